@@ -1,0 +1,34 @@
+# bmc_shared_library(<name> EXPORTS <version script> SOURCES ... [LINK ...])
+#
+# A shared library whose exported names are exactly those listed in its
+# linker version script (checked in beside the sources, the one place to grep
+# for what a library offers).  An ABI test compares the built library's
+# dynamic symbols against that list.
+function(bmc_shared_library name)
+  cmake_parse_arguments(ARG "" "EXPORTS" "SOURCES;LINK;INCLUDES" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  if(ARG_EXPORTS)
+    get_filename_component(map ${ARG_EXPORTS} ABSOLUTE)
+    target_link_options(${name} PRIVATE "LINKER:--version-script=${map}")
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
+    add_test(NAME abi.${name}
+             COMMAND ${PROJECT_SOURCE_DIR}/tools/check-exports.sh $<TARGET_FILE:${name}> ${map})
+  endif()
+  if(ARG_LINK)
+    target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  endif()
+  if(ARG_INCLUDES)
+    target_include_directories(${name} PUBLIC ${ARG_INCLUDES})
+  endif()
+  target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+endfunction()
+
+# bmc_gtest(<name> SOURCES ... [LINK ...]) — one GoogleTest program, its cases
+# registered with ctest one by one.
+function(bmc_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LINK})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "BMC_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

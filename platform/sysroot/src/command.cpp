@@ -1,0 +1,159 @@
+// Shell commands through the system root (see bmc/command.h).
+//
+// Under a root the command runs as "<root>/bin/sh -c <text>" with every
+// absolute path of the text rooted and PATH limited to the root's bin
+// folders.  Without a root the plain system() and popen() are used, as on
+// the BMC itself.
+
+#include "bmc/command.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bmc/sysroot.h"
+
+extern char **environ;
+
+namespace {
+
+bool starts_word(char prev) { return std::strchr(" \t\n'\"=<>|;&(`", prev) != nullptr; }
+
+std::string rewrite(const std::string &root, const char *text) {
+  std::string out;
+  size_t len = std::strlen(text);
+  for (size_t i = 0; i < len; ++i) {
+    bool at_word = (i == 0) || starts_word(text[i - 1]);
+    if (text[i] == '/' && at_word &&
+        !(std::strncmp(text + i, root.c_str(), root.size()) == 0 &&
+          (text[i + root.size()] == '/' || text[i + root.size()] == '\0')))
+      out += root;
+    out += text[i];
+  }
+  return out;
+}
+
+// The environment of a rooted command: ours, with PATH replaced.
+std::vector<std::string> rooted_env(const std::string &root) {
+  std::vector<std::string> env;
+  for (char **e = environ; e && *e; ++e)
+    if (std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
+  env.push_back("PATH=" + root + "/bin:" + root + "/sbin:" + root + "/usr/bin:" + root +
+                "/usr/sbin:" + root + "/usr/local/bin");
+  return env;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &v) {
+  std::vector<char *> p;
+  for (auto &s : v) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+// Spawns the command; child_fd (0 or 1) is connected to pipe_fd when given.
+pid_t spawn(const char *command, int pipe_fd, int child_fd) {
+  std::string root = bmc_sysroot();
+  std::string shell = root.empty() ? "/bin/sh" : root + "/bin/sh";
+  std::string text = root.empty() ? std::string(command) : rewrite(root, command);
+  std::vector<std::string> args{"sh", "-c", text};
+  std::vector<std::string> env;
+  if (!root.empty()) env = rooted_env(root);
+  auto argv = pointers(args);
+  auto envp = pointers(env);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (pipe_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, pipe_fd, child_fd);
+    posix_spawn_file_actions_addclose(&actions, pipe_fd);
+  }
+  pid_t pid = -1;
+  int err = posix_spawn(&pid, shell.c_str(), &actions, nullptr, argv.data(),
+                        root.empty() ? environ : envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return err == 0 ? pid : -1;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) == -1)
+    if (errno != EINTR) return -1;
+  return status;
+}
+
+std::mutex g_mutex;
+std::map<FILE *, pid_t> g_children;
+
+}  // namespace
+
+int bmc_rewrite_command(const char *command, char *out, size_t n) {
+  if (!command) return -1;
+  std::string root = bmc_sysroot();
+  std::string text = root.empty() ? std::string(command) : rewrite(root, command);
+  if (out && n) {
+    size_t k = text.size() < n - 1 ? text.size() : n - 1;
+    std::memcpy(out, text.data(), k);
+    out[k] = '\0';
+  }
+  return static_cast<int>(text.size());
+}
+
+int bmc_system(const char *command) {
+  if (!command) return -1;
+  std::string root = bmc_sysroot();
+  if (root.empty()) return std::system(command);
+  if (access((root + "/bin/sh").c_str(), X_OK) != 0) return 127 << 8;
+  pid_t pid = spawn(command, -1, -1);
+  return pid < 0 ? -1 : wait_for(pid);
+}
+
+FILE *bmc_popen(const char *command, const char *mode) {
+  if (!command || !mode || (mode[0] != 'r' && mode[0] != 'w')) return nullptr;
+  std::string root = bmc_sysroot();
+  if (root.empty()) return popen(command, mode);
+  bool reading = mode[0] == 'r';
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+  int ours = reading ? fds[0] : fds[1];
+  int theirs = reading ? fds[1] : fds[0];
+  pid_t pid = spawn(command, theirs, reading ? 1 : 0);
+  close(theirs);
+  if (pid < 0) {
+    close(ours);
+    return nullptr;
+  }
+  FILE *stream = fdopen(ours, reading ? "r" : "w");
+  if (!stream) {
+    close(ours);
+    wait_for(pid);
+    return nullptr;
+  }
+  std::lock_guard lock(g_mutex);
+  g_children[stream] = pid;
+  return stream;
+}
+
+int bmc_pclose(FILE *stream) {
+  if (!stream) return -1;
+  pid_t pid = -1;
+  {
+    std::lock_guard lock(g_mutex);
+    auto it = g_children.find(stream);
+    if (it != g_children.end()) {
+      pid = it->second;
+      g_children.erase(it);
+    }
+  }
+  if (pid < 0) return pclose(stream);
+  fclose(stream);
+  return wait_for(pid);
+}

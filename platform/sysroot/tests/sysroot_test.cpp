@@ -1,0 +1,105 @@
+// The system root, the command runner and the sleep hook.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bmc/command.h"
+#include "bmc/sleep.h"
+#include "bmc/sysroot.h"
+
+namespace fs = std::filesystem;
+
+class SysrootTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("bmcsys-" + std::to_string(getpid()));
+    fs::create_directories(root_ / "bin");
+    fs::create_directories(root_ / "conf");
+    setenv("BMC_SYSROOT", (root_.string() + "/").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("BMC_SYSROOT");
+    fs::remove_all(root_);
+  }
+  void stage(const char *tool) { fs::create_symlink(std::string("/bin/") + tool, root_ / "bin" / tool); }
+  fs::path root_;
+};
+
+TEST_F(SysrootTest, PathsAreRootedOnce) {
+  char out[512];
+  std::string r = root_.string();
+  EXPECT_STREQ(bmc_root_path("/conf/a.ini", out, sizeof out), (r + "/conf/a.ini").c_str());
+  EXPECT_STREQ(bmc_root_path((r + "/conf/a.ini").c_str(), out, sizeof out), (r + "/conf/a.ini").c_str());
+  EXPECT_STREQ(bmc_root_path("relative", out, sizeof out), "relative");
+  EXPECT_EQ(bmc_root_path("/conf/a.ini", out, 4), nullptr);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(bmc::rooted("/tmp/x"), r + "/tmp/x");
+  unsetenv("BMC_SYSROOT");
+  EXPECT_STREQ(bmc_root_path("/conf/a.ini", out, sizeof out), "/conf/a.ini");
+}
+
+TEST_F(SysrootTest, CommandTextIsRooted) {
+  char out[512];
+  std::string r = root_.string();
+  bmc_rewrite_command("cp /conf/a /mnt/b >/tmp/log; echo x=/etc/y 'z' http://h", out, sizeof out);
+  EXPECT_EQ(std::string(out), "cp " + r + "/conf/a " + r + "/mnt/b >" + r + "/tmp/log; echo x=" +
+                                  r + "/etc/y 'z' http://h");
+}
+
+TEST_F(SysrootTest, CommandsRunOnlyStagedPrograms) {
+  int none = bmc_system("true");
+  EXPECT_TRUE(WIFEXITED(none) && WEXITSTATUS(none) == 127) << "no shell staged: nothing runs";
+  stage("sh");
+  stage("touch");
+  int st = bmc_system("touch /conf/marker");
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  EXPECT_TRUE(fs::exists(root_ / "conf/marker"));
+  st = bmc_system("reboot");
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 127) << "an unstaged program must not reach the machine";
+  st = bmc_system("/sbin/reboot");
+  EXPECT_EQ(WEXITSTATUS(st), 127);
+}
+
+TEST_F(SysrootTest, PopenReadsCommandOutput) {
+  stage("sh");
+  stage("cat");
+  std::ofstream(root_ / "conf/data") << "hello\n";
+  FILE *f = bmc_popen("cat /conf/data", "r");
+  ASSERT_NE(f, nullptr);
+  char buf[64] = {};
+  ASSERT_NE(fgets(buf, sizeof buf, f), nullptr);
+  EXPECT_STREQ(buf, "hello\n");
+  int st = bmc_pclose(f);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+}
+
+namespace {
+unsigned long g_slept;
+void count(unsigned long us) { g_slept += us; }
+}  // namespace
+
+TEST(Sleep, HookReceivesWaits) {
+  g_slept = 0;
+  bmc_set_sleep_hook(count);
+  bmc_sleep(5);
+  bmc_usleep(250);
+  bmc_set_sleep_hook(nullptr);
+  EXPECT_EQ(g_slept, 5000250UL);
+}
+
+TEST(Sleep, ZeroScaleDoesNotWait) {
+  setenv("BMC_SLEEP_SCALE", "0", 1);
+  auto t0 = std::chrono::steady_clock::now();
+  bmc_sleep(30);
+  unsetenv("BMC_SLEEP_SCALE");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+}

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs every Debian package the project, its stack and its tests need.
+# Idempotent: packages already present are left alone, and nothing is
+# fetched when all are there.
+set -eu
+
+PACKAGES="
+  build-essential cmake ninja-build pkg-config binutils
+  libgtest-dev libgmock-dev
+  libsqlite3-dev sqlite3
+  libiniparser-dev
+  libsnmp-dev snmpd snmp
+  libcurl4-openssl-dev
+  libxml2-dev
+  libmicrohttpd-dev
+  nlohmann-json3-dev
+  sblim-wbemcli
+  python3 python3-aiosmtpd
+  psmisc procps
+"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  echo "setup: installing$missing"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
+fi
