@@ -1,0 +1,282 @@
+/*
+ * The class-module framework.
+ *
+ * Every CIM class that libClassWorks serves is one class module: a fixed
+ * family of exported C functions named after the class (PH_EI_X, PH_GI_X,
+ * ..., PH_X_GetInstArray) that the entry library and the instance-array
+ * lookup find by name at run time.  A module declares its class once:
+ *
+ *   - the record (a trivially copyable struct of fixed-width texts, integers
+ *     and -1-ended integer lists, key fields first),
+ *   - a ClassSpec: the CIM class name, the keys in key-list order, the other
+ *     properties in publishing order, where the records come from, and only
+ *     the operations that differ from the family's defaults,
+ *   - one CLASS_MODULE(X, spec) line that exports the family.
+ *
+ * The defaults: get checks the path's keys and finds the record by every key
+ * (case-sensitive); enumerations build one instance or path per record; keys
+ * are always published, other properties only when the property list names
+ * them (ignoring case) and, for texts, only when not empty; create, modify,
+ * delete and invoke answer status 7.  Any one function of the family can be
+ * replaced through the spec's Overrides, and the family then calls the
+ * replacement wherever it would call its own.
+ *
+ * Nothing here keeps state between calls, and no exception leaves an
+ * exported function: each turns a failure into the family's status.
+ */
+#ifndef CLASSMODULE_H
+#define CLASSMODULE_H
+
+#include <cmpimacs.h>
+#include <stdint.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <type_traits>
+
+#include "Utility.h"
+
+namespace cw {
+
+// ---- record conventions -----------------------------------------------------
+
+// Copies at most N-1 characters and always ends the field with a NUL.
+template <std::size_t N>
+void copy_text(char (&field)[N], const char *text) {
+  std::strncpy(field, text ? text : "", N - 1);
+  field[N - 1] = '\0';
+}
+
+// Presets an integer list: every element -1, so the list is empty.
+template <std::size_t N>
+void clear_list(int32_t (&list)[N]) {
+  std::memset(list, 0xFF, sizeof list);
+}
+
+// Grows the caller's record array by n zeroed records and returns the first
+// new one, or nullptr (array and count untouched) when memory runs out.
+template <class R>
+R *grow(R **array, int *count, int n) {
+  static_assert(std::is_trivially_copyable_v<R>, "records are plain fixed-size structs");
+  if (*count <= 0) {
+    R *fresh = static_cast<R *>(std::calloc(static_cast<std::size_t>(n), sizeof(R)));
+    if (!fresh) return nullptr;
+    *array = fresh;
+    return fresh;
+  }
+  auto *bigger = static_cast<R *>(
+      std::realloc(*array, static_cast<std::size_t>(*count + n) * sizeof(R)));
+  if (!bigger) return nullptr;
+  std::memset(bigger + *count, 0, static_cast<std::size_t>(n) * sizeof(R));
+  *array = bigger;
+  return bigger + *count;
+}
+
+// ---- descriptors ------------------------------------------------------------
+
+// Publishes one property of a record on an instance; false when setProperty
+// failed.  Returning true without setting anything leaves the property out.
+using PublishFn = bool (*)(const CMPIBroker *, const CMPIInstance *, const char *name,
+                           const void *record);
+
+template <class R>
+struct Property {
+  const char *name;
+  PublishFn publish;
+};
+
+template <class R>
+struct Key {
+  const char *name;
+  const char *(*text)(const void *record);
+  char *(*field)(void *record, std::size_t *width);
+};
+
+template <class M>
+struct member;
+template <class C, class F>
+struct member<F C::*> {
+  using record = C;
+  using field = F;
+};
+template <auto M>
+using record_of = typename member<decltype(M)>::record;
+
+// setProperty with the CMPI value convention: for CMPI_chars the text
+// pointer itself is passed, for every other type a pointer to the value.
+bool set_value(const CMPIInstance *inst, const char *name, CMPIValue value, CMPIType type);
+
+template <auto M>
+constexpr Key<record_of<M>> key(const char *name) {
+  using R = record_of<M>;
+  return {name, [](const void *r) -> const char * { return (static_cast<const R *>(r)->*M); },
+          [](void *r, std::size_t *width) -> char * {
+            *width = sizeof(static_cast<R *>(r)->*M);
+            return static_cast<R *>(r)->*M;
+          }};
+}
+
+// A fixed-width text, published with CMPI_chars when not empty.
+template <auto M>
+constexpr Property<record_of<M>> text(const char *name) {
+  using R = record_of<M>;
+  return {name, [](const CMPIBroker *, const CMPIInstance *inst, const char *n, const void *r) {
+            const char *t = static_cast<const R *>(r)->*M;
+            if (t[0] == '\0') return true;
+            CMPIValue v;
+            v.chars = const_cast<char *>(t);
+            return set_value(inst, n, v, CMPI_chars);
+          }};
+}
+
+// An integer or boolean field, published with the CMPI type of its width.
+template <auto M, CMPIType T>
+constexpr Property<record_of<M>> scalar(const char *name) {
+  using R = record_of<M>;
+  return {name, [](const CMPIBroker *, const CMPIInstance *inst, const char *n, const void *r) {
+            CMPIValue v;
+            std::memset(&v, 0, sizeof v);
+            const auto &field = static_cast<const R *>(r)->*M;
+            static_assert(sizeof field <= sizeof(CMPIUint64));
+            std::memcpy(&v, &field, sizeof field);
+            return set_value(inst, n, v, T);
+          }};
+}
+template <auto M>
+constexpr auto boolean(const char *name) { return scalar<M, CMPI_boolean>(name); }
+template <auto M>
+constexpr auto uint8(const char *name) { return scalar<M, CMPI_uint8>(name); }
+template <auto M>
+constexpr auto uint16(const char *name) { return scalar<M, CMPI_uint16>(name); }
+template <auto M>
+constexpr auto uint32(const char *name) { return scalar<M, CMPI_uint32>(name); }
+template <auto M>
+constexpr auto uint64(const char *name) { return scalar<M, CMPI_uint64>(name); }
+template <auto M>
+constexpr auto sint32(const char *name) { return scalar<M, CMPI_sint32>(name); }
+
+// A -1-ended int32 list, published as a uint16 array; an empty list leaves
+// the property out.
+template <auto M>
+constexpr Property<record_of<M>> uint16_list(const char *name) {
+  using R = record_of<M>;
+  return {name, [](const CMPIBroker *b, const CMPIInstance *inst, const char *n, const void *r) {
+            const auto &list = static_cast<const R *>(r)->*M;
+            constexpr std::size_t cap = sizeof list / sizeof list[0];
+            if (list[cap - 1] >= 0) return false;  // an unterminated list is a broken record
+            CMPIArray *array = PH_Dup_uint16_Array(b, list);
+            if (!array) return true;
+            CMPIValue v;
+            v.array = array;
+            return set_value(inst, n, v, CMPI_uint16A);
+          }};
+}
+
+// A property whose value the module computes: Fn(broker, instance, name,
+// record) -> false on failure.
+template <class R, bool (*Fn)(const CMPIBroker *, const CMPIInstance *, const char *, const R &)>
+constexpr Property<R> custom(const char *name) {
+  return {name, [](const CMPIBroker *b, const CMPIInstance *inst, const char *n, const void *r) {
+            return Fn(b, inst, n, *static_cast<const R *>(r));
+          }};
+}
+
+// ---- the family's functions, as the module may replace them ----------------
+
+template <class R>
+struct Overrides {
+  CMPIStatus (*create)(const CMPIBroker *, CMPIInstanceMI *, const CMPIContext *,
+                       const CMPIObjectPath *, const CMPIInstance *, const CMPIResult *) = nullptr;
+  CMPIStatus (*modify)(const CMPIBroker *, CMPIInstanceMI *, const CMPIContext *,
+                       const CMPIObjectPath *, const CMPIInstance *, const char **,
+                       const CMPIResult *) = nullptr;
+  CMPIStatus (*remove)(const CMPIBroker *, CMPIInstanceMI *, const CMPIContext *,
+                       const CMPIObjectPath *, const CMPIResult *) = nullptr;
+  CMPIStatus (*invoke)(const CMPIBroker *, CMPIMethodMI *, const CMPIContext *,
+                       const CMPIObjectPath *, const char *, const CMPIArgs *, const CMPIResult *,
+                       CMPIArgs *) = nullptr;
+  void (*get_instance)(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
+                       const char **, const CMPIResult *, CMPIStatus *) = nullptr;
+  void (*enumerate)(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
+                    const char **, const CMPIResult *, CMPIStatus *) = nullptr;
+  void (*enumerate_names)(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
+                          const CMPIResult *, CMPIStatus *) = nullptr;
+  CMPIObjectPath *(*make_path)(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
+                               const R *, CMPIStatus *) = nullptr;
+  CMPIInstance *(*make_instance)(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
+                                 const char **, const R *, CMPIStatus *) = nullptr;
+  int (*get)(R **, CMPIString **) = nullptr;
+  void (*clean)(R **) = nullptr;
+  CMPIArray *(*instance_array)(const CMPIObjectPath *, const CMPIBroker *, const CMPIContext *,
+                               const char **) = nullptr;
+};
+
+// Where the records come from.  enumerate_all appends the class's records to
+// the caller's array (PH_Enum_All_X), filling each unless keys_only is set;
+// fill completes one record from its source (PH_Fill_X), and is what
+// enumerate_all calls for that.
+template <class R>
+struct Records {
+  int (*enumerate_all)(R **array, int *count, int keys_only) = nullptr;
+  void (*fill)(R *record, const void *source) = nullptr;
+};
+
+// Wording that a few modules change.
+struct Messages {
+  const char *enumerate_failed = "Failed to Enumerate Instance";
+  const char *enumerate_names_failed = "Failed to Enumerate Instance Names";
+  const char *invoke_not_supported = "Invoke Method not supported";
+};
+
+template <class R>
+struct ClassSpec {
+  using Record = R;
+  const char *cim_class;
+  std::span<const Key<R>> keys;
+  std::span<const Property<R>> properties;
+  Records<R> records;
+  Overrides<R> overrides{};
+  Messages messages{};
+};
+
+// A fixed number of built-in records: SetKeys writes record i's keys, Fill
+// the rest (skipped for names-only enumerations; may be nullptr).
+template <class R, int N, void (*SetKeys)(R &, int), void (*Fill)(R *, const void *)>
+int built_in(R **array, int *count, int keys_only);
+
+// ---- compile-time checks of a descriptor ----------------------------------
+
+constexpr bool same_name(const char *a, const char *b) {
+  for (; *a && *b; ++a, ++b) {
+    char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
+    char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+template <class R>
+constexpr bool valid(const ClassSpec<R> &s) {
+  if (!s.cim_class || s.keys.empty() || !s.records.enumerate_all) return false;
+  const char *names[128] = {};
+  std::size_t n = 0;
+  for (const auto &k : s.keys) {
+    if (!k.name || !k.text || !k.field || n == 128) return false;
+    names[n++] = k.name;
+  }
+  for (const auto &p : s.properties) {
+    if (!p.name || !p.publish || n == 128) return false;
+    names[n++] = p.name;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (same_name(names[i], names[j])) return false;
+  return true;
+}
+
+}  // namespace cw
+
+#include "ClassModuleImpl.h"
+
+#endif /* CLASSMODULE_H */

@@ -1,0 +1,396 @@
+/*
+ * The default behaviour of a class module's family, and the macro that
+ * exports it under the class's C names.  Included by ClassModule.h; modules
+ * do not include this file themselves.
+ */
+#ifndef CLASSMODULEIMPL_H
+#define CLASSMODULEIMPL_H
+
+namespace cw {
+
+CMPIString *new_string(const CMPIBroker *broker, const char *text);
+CMPIStatus status(const CMPIBroker *broker, CMPIrc rc, const char *message);
+void set_status(const CMPIBroker *broker, CMPIStatus *st, CMPIrc rc, const char *message);
+void release(CMPIObjectPath *path);
+void release(CMPIInstance *inst);
+void release(CMPIArray *array);
+
+template <class R, int N, void (*SetKeys)(R &, int), void (*Fill)(R *, const void *)>
+int built_in(R **array, int *count, int keys_only) {
+  R *first = grow(array, count, N);
+  if (!first) return -1;
+  for (int i = 0; i < N; ++i) {
+    SetKeys(first[i], i);
+    if (!keys_only && Fill) Fill(&first[i], nullptr);
+  }
+  *count = (*count < 0 ? 0 : *count) + N;
+  return 0;
+}
+
+template <const auto &S>
+struct Family {
+  using R = typename std::remove_cvref_t<decltype(S)>::Record;
+  static_assert(valid(S), "class descriptor needs keys, a record source and unique names");
+  static constexpr std::size_t kKeys = S.keys.size();
+
+  // ---- records -------------------------------------------------------------
+
+  static int enumerate_all(R **array, int *count, int keys_only) {
+    if (!array || !count) return -1;
+    return S.records.enumerate_all(array, count, keys_only);
+  }
+
+  static void fill(R *record, const void *source) {
+    if (record && S.records.fill) S.records.fill(record, source);
+  }
+
+  static void clean(R **array) {
+    if (S.overrides.clean) return S.overrides.clean(array);
+    if (!array) return;
+    std::free(*array);
+    *array = nullptr;
+  }
+
+  static bool matches(const R &record, CMPIString **values) {
+    for (std::size_t i = 0; i < kKeys; ++i) {
+      const char *want = values[i]->ft->getCharPtr(values[i], nullptr);
+      if (!want || std::strcmp(S.keys[i].text(&record), want) != 0) return false;
+    }
+    return true;
+  }
+
+  static int get(R **out, CMPIString **values) {
+    if (S.overrides.get) return S.overrides.get(out, values);
+    if (!out || !values) return -1;
+    for (std::size_t i = 0; i < kKeys; ++i)
+      if (!values[i]) return -1;  // every key must be given
+    R *all = nullptr;
+    int count = 0;
+    if (enumerate_all(&all, &count, 0) != 0) {
+      clean(&all);
+      return -1;
+    }
+    int found = -1;
+    for (int i = 0; i < count && found < 0; ++i)
+      if (matches(all[i], values)) found = i;
+    int result = -1;
+    if (found >= 0) {
+      R *copy = static_cast<R *>(std::malloc(sizeof(R)));
+      if (copy) {
+        std::memcpy(copy, &all[found], sizeof(R));
+        *out = copy;
+        result = 0;
+      }
+    }
+    clean(&all);
+    return result;
+  }
+
+  // ---- publishing ----------------------------------------------------------
+
+  static CMPIObjectPath *new_path(const CMPIBroker *b, const CMPIObjectPath *request) {
+    if (!b || !request || !request->ft) return nullptr;
+    CMPIString *ns = request->ft->getNameSpace(request, nullptr);
+    const char *ns_text = ns ? ns->ft->getCharPtr(ns, nullptr) : nullptr;
+    CMPIStatus rc{CMPI_RC_OK, nullptr};
+    CMPIObjectPath *path = b->eft->newObjectPath(b, ns_text, S.cim_class, &rc);
+    return rc.rc == CMPI_RC_OK ? path : nullptr;
+  }
+
+  static CMPIObjectPath *make_path(const CMPIBroker *b, const CMPIContext *ctx,
+                                   const CMPIObjectPath *request, const R *record,
+                                   CMPIStatus *st) {
+    if (S.overrides.make_path) return S.overrides.make_path(b, ctx, request, record, st);
+    CMPIObjectPath *path = record ? new_path(b, request) : nullptr;
+    if (!path) {
+      set_status(b, st, CMPI_RC_ERR_FAILED, "Make ObjectPath failed.");
+      return nullptr;
+    }
+    for (const auto &k : S.keys) {
+      const char *value = k.text(record);
+      if (value[0] == '\0' ||
+          path->ft->addKey(path, k.name, reinterpret_cast<const CMPIValue *>(value), CMPI_chars)
+                  .rc != CMPI_RC_OK) {
+        release(path);
+        set_status(b, st, CMPI_RC_ERR_FAILED, "Make ObjectPath failed.");
+        return nullptr;
+      }
+    }
+    return path;
+  }
+
+  static CMPIInstance *make_instance(const CMPIBroker *b, const CMPIContext *ctx,
+                                     const CMPIObjectPath *request, const char **properties,
+                                     const R *record, CMPIStatus *st) {
+    if (S.overrides.make_instance)
+      return S.overrides.make_instance(b, ctx, request, properties, record, st);
+    CMPIObjectPath *path = record ? new_path(b, request) : nullptr;
+    CMPIStatus rc{CMPI_RC_OK, nullptr};
+    CMPIInstance *inst = path ? b->eft->newInstance(b, path, &rc) : nullptr;
+    bool ok = inst && rc.rc == CMPI_RC_OK;
+    for (std::size_t i = 0; ok && i < kKeys; ++i) {
+      const char *value = S.keys[i].text(record);
+      CMPIValue v;
+      v.chars = const_cast<char *>(value);
+      ok = value[0] != '\0' && set_value(inst, S.keys[i].name, v, CMPI_chars);
+    }
+    for (std::size_t i = 0; ok && i < S.properties.size(); ++i) {
+      const auto &p = S.properties[i];
+      if (ExistsInList(properties, p.name)) ok = p.publish(b, inst, p.name, record);
+    }
+    if (!ok) {
+      release(inst);
+      release(path);
+      set_status(b, st, CMPI_RC_ERR_FAILED, "Make instance failed.");
+      return nullptr;
+    }
+    return inst;
+  }
+
+  // ---- operations ------------------------------------------------------------
+
+  static void get_instance(const CMPIBroker *b, const CMPIContext *ctx, const CMPIObjectPath *op,
+                           const char **properties, const CMPIResult *result, CMPIStatus *st) {
+    if (S.overrides.get_instance)
+      return S.overrides.get_instance(b, ctx, op, properties, result, st);
+    CMPIStatus local{CMPI_RC_OK, nullptr};
+    if (!st) st = &local;
+    const char *names[kKeys];
+    CMPIString *values[kKeys];
+    for (std::size_t i = 0; i < kKeys; ++i) {
+      names[i] = S.keys[i].name;
+      values[i] = nullptr;
+    }
+    R *record = nullptr;
+    CheckForValidObjectPath(b, op, names, values, static_cast<int>(kKeys), st);
+    if (st->rc == CMPI_RC_OK && get(&record, values) == 0 && record) {
+      CMPIInstance *inst = make_instance(b, ctx, op, properties, record, st);
+      if (st->rc == CMPI_RC_OK && inst && result) {
+        result->ft->returnInstance(result, inst);
+        clean(&record);
+        return;
+      }
+    }
+    set_status(b, st, CMPI_RC_ERR_FAILED, "Failed to Get Instance");
+    clean(&record);
+  }
+
+  static void enumerate(const CMPIBroker *b, const CMPIContext *ctx, const CMPIObjectPath *op,
+                        const char **properties, const CMPIResult *result, CMPIStatus *st) {
+    if (S.overrides.enumerate) return S.overrides.enumerate(b, ctx, op, properties, result, st);
+    CMPIStatus local{CMPI_RC_OK, nullptr};
+    if (!st) st = &local;
+    R *records = nullptr;
+    int count = 0;
+    if (enumerate_all(&records, &count, 0) != 0) {
+      set_status(b, st, CMPI_RC_ERR_FAILED, S.messages.enumerate_failed);
+    } else {
+      for (int i = 0; i < count; ++i) {
+        CMPIInstance *inst = make_instance(b, ctx, op, properties, &records[i], st);
+        if (!inst || !result) {
+          set_status(b, st, CMPI_RC_ERR_FAILED, S.messages.enumerate_failed);
+          break;
+        }
+        result->ft->returnInstance(result, inst);
+      }
+    }
+    clean(&records);
+  }
+
+  static void enumerate_names(const CMPIBroker *b, const CMPIContext *ctx,
+                              const CMPIObjectPath *op, const CMPIResult *result,
+                              CMPIStatus *st) {
+    if (S.overrides.enumerate_names) return S.overrides.enumerate_names(b, ctx, op, result, st);
+    CMPIStatus local{CMPI_RC_OK, nullptr};
+    if (!st) st = &local;
+    R *records = nullptr;
+    int count = 0;
+    if (enumerate_all(&records, &count, 1) != 0) {
+      set_status(b, st, CMPI_RC_ERR_FAILED, S.messages.enumerate_names_failed);
+    } else {
+      for (int i = 0; i < count; ++i) {
+        CMPIObjectPath *path = make_path(b, ctx, op, &records[i], st);
+        if (!path || !result) {
+          set_status(b, st, CMPI_RC_ERR_FAILED, S.messages.enumerate_names_failed);
+          break;
+        }
+        result->ft->returnObjectPath(result, path);
+      }
+    }
+    clean(&records);
+  }
+
+  static CMPIArray *instance_array(const CMPIObjectPath *op, const CMPIBroker *b,
+                                   const CMPIContext *ctx, const char **properties) {
+    if (S.overrides.instance_array) return S.overrides.instance_array(op, b, ctx, properties);
+    if (!b) return nullptr;
+    R *records = nullptr;
+    int count = 0;
+    if (enumerate_all(&records, &count, 0) != 0) {
+      clean(&records);
+      return nullptr;
+    }
+    CMPIStatus rc{CMPI_RC_OK, nullptr};
+    CMPIArray *array = b->eft->newArray(b, static_cast<CMPICount>(count), CMPI_instance, &rc);
+    if (rc.rc != CMPI_RC_OK) array = nullptr;
+    for (int i = 0; array && i < count; ++i) {
+      CMPIStatus st{CMPI_RC_OK, nullptr};
+      CMPIInstance *inst = make_instance(b, ctx, op, properties, &records[i], &st);
+      if (!inst || st.rc != CMPI_RC_OK) {
+        release(array);
+        array = nullptr;
+        break;
+      }
+      array->ft->setElementAt(array, static_cast<CMPICount>(i),
+                              reinterpret_cast<const CMPIValue *>(&inst), CMPI_instance);
+    }
+    clean(&records);
+    return array;
+  }
+
+  static CMPIStatus create(const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *ctx,
+                           const CMPIObjectPath *op, const CMPIInstance *inst,
+                           const CMPIResult *result) {
+    if (S.overrides.create) return S.overrides.create(b, mi, ctx, op, inst, result);
+    return status(b, CMPI_RC_ERR_NOT_SUPPORTED, "CreateInstance not supported");
+  }
+
+  static CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *ctx,
+                           const CMPIObjectPath *op, const CMPIInstance *inst,
+                           const char **properties, const CMPIResult *result) {
+    if (S.overrides.modify) return S.overrides.modify(b, mi, ctx, op, inst, properties, result);
+    return status(b, CMPI_RC_ERR_NOT_SUPPORTED, "SetInstance not supported");
+  }
+
+  static CMPIStatus remove(const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *ctx,
+                           const CMPIObjectPath *op, const CMPIResult *result) {
+    if (S.overrides.remove) return S.overrides.remove(b, mi, ctx, op, result);
+    return status(b, CMPI_RC_ERR_NOT_SUPPORTED, "DeleteInstance not supported");
+  }
+
+  static CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *mi, const CMPIContext *ctx,
+                           const CMPIObjectPath *op, const char *method, const CMPIArgs *in,
+                           const CMPIResult *result, CMPIArgs *out) {
+    if (S.overrides.invoke) return S.overrides.invoke(b, mi, ctx, op, method, in, result, out);
+    return status(b, CMPI_RC_ERR_NOT_SUPPORTED, S.messages.invoke_not_supported);
+  }
+};
+
+// Runs an operation with no exception escaping into C callers.
+template <class F, class Fallback>
+auto guarded(F &&f, Fallback &&fallback) noexcept {
+  try {
+    return f();
+  } catch (...) {
+    return fallback();
+  }
+}
+
+}  // namespace cw
+
+// ---- exported names ----------------------------------------------------------
+//
+// One macro per family function, each only spelling the C name and
+// forwarding; CLASS_MODULE exports them all.  A module that must write one
+// function by hand (because its C signature differs) uses the single macros
+// for the others.  The names are listed in libClassWorks's exports.map.
+
+#define CW_GUARD_STATUS(S, call)                                                      \
+  cw::guarded([&] { return call; },                                                   \
+              [&] { return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr}; })
+#define CW_GUARD_VOID(st, call)                                                       \
+  cw::guarded([&] { call; }, [&] { if (st) st->rc = CMPI_RC_ERR_FAILED; })
+#define CW_GUARD_PTR(call) cw::guarded([&] { return call; }, [&] { return decltype(call){}; })
+
+#define CW_EXPORT_CI(X, S)                                                                  \
+  extern "C" BMC_EXPORT CMPIStatus PH_CI_##X(                                               \
+      const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *c, const CMPIObjectPath *p, \
+      const CMPIInstance *i, const CMPIResult *r) {                                         \
+    return CW_GUARD_STATUS(S, cw::Family<S>::create(b, mi, c, p, i, r));                    \
+  }
+#define CW_EXPORT_MI(X, S)                                                                  \
+  extern "C" BMC_EXPORT CMPIStatus PH_MI_##X(                                               \
+      const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *c, const CMPIObjectPath *p, \
+      const CMPIInstance *i, const char **pl, const CMPIResult *r) {                        \
+    return CW_GUARD_STATUS(S, cw::Family<S>::modify(b, mi, c, p, i, pl, r));                \
+  }
+#define CW_EXPORT_DI(X, S)                                                                  \
+  extern "C" BMC_EXPORT CMPIStatus PH_DI_##X(const CMPIBroker *b, CMPIInstanceMI *mi,        \
+                                             const CMPIContext *c, const CMPIObjectPath *p,  \
+                                             const CMPIResult *r) {                          \
+    return CW_GUARD_STATUS(S, cw::Family<S>::remove(b, mi, c, p, r));                       \
+  }
+#define CW_EXPORT_IM(X, S)                                                                  \
+  extern "C" BMC_EXPORT CMPIStatus PH_IM_##X(                                               \
+      const CMPIBroker *b, CMPIMethodMI *mi, const CMPIContext *c, const CMPIObjectPath *p,  \
+      const char *m, const CMPIArgs *in, const CMPIResult *r, CMPIArgs *out) {              \
+    return CW_GUARD_STATUS(S, cw::Family<S>::invoke(b, mi, c, p, m, in, r, out));           \
+  }
+#define CW_EXPORT_GI(X, S)                                                                  \
+  extern "C" BMC_EXPORT void PH_GI_##X(const CMPIBroker *b, const CMPIContext *c,           \
+                                       const CMPIObjectPath *p, const char **pl,            \
+                                       const CMPIResult *r, CMPIStatus *st) {               \
+    CW_GUARD_VOID(st, cw::Family<S>::get_instance(b, c, p, pl, r, st));                     \
+  }
+#define CW_EXPORT_EI(X, S)                                                                  \
+  extern "C" BMC_EXPORT void PH_EI_##X(const CMPIBroker *b, const CMPIContext *c,           \
+                                       const CMPIObjectPath *p, const char **pl,            \
+                                       const CMPIResult *r, CMPIStatus *st) {               \
+    CW_GUARD_VOID(st, cw::Family<S>::enumerate(b, c, p, pl, r, st));                        \
+  }
+#define CW_EXPORT_EIN(X, S)                                                                 \
+  extern "C" BMC_EXPORT void PH_EIN_##X(const CMPIBroker *b, const CMPIContext *c,          \
+                                        const CMPIObjectPath *p, const CMPIResult *r,       \
+                                        CMPIStatus *st) {                                   \
+    CW_GUARD_VOID(st, cw::Family<S>::enumerate_names(b, c, p, r, st));                      \
+  }
+#define CW_EXPORT_MAKEPATH(X, S)                                                            \
+  extern "C" BMC_EXPORT CMPIObjectPath *PH_MakePath_##X(                                    \
+      const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,                   \
+      const cw::Family<S>::R *rec, CMPIStatus *st) {                                        \
+    return CW_GUARD_PTR(cw::Family<S>::make_path(b, c, p, rec, st));                        \
+  }
+#define CW_EXPORT_MAKEINST(X, S)                                                            \
+  extern "C" BMC_EXPORT CMPIInstance *PH_MakeInst_##X(                                      \
+      const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p, const char **pl,  \
+      const cw::Family<S>::R *rec, CMPIStatus *st) {                                        \
+    return CW_GUARD_PTR(cw::Family<S>::make_instance(b, c, p, pl, rec, st));                \
+  }
+#define CW_EXPORT_FILL(X, S)                                                                \
+  extern "C" BMC_EXPORT void PH_Fill_##X(cw::Family<S>::R *rec, const void *src) {          \
+    cw::guarded([&] { cw::Family<S>::fill(rec, src); }, [] {});                             \
+  }
+#define CW_EXPORT_ENUMALL(X, S)                                                             \
+  extern "C" BMC_EXPORT int PH_Enum_All_##X(cw::Family<S>::R **a, int *n, int keys_only) {  \
+    return cw::guarded([&] { return cw::Family<S>::enumerate_all(a, n, keys_only); },       \
+                       [] { return -1; });                                                  \
+  }
+#define CW_EXPORT_CLEAN(X, S)                                                               \
+  extern "C" BMC_EXPORT void PH_Clean_##X(cw::Family<S>::R **a) { cw::Family<S>::clean(a); }
+#define CW_EXPORT_GET(X, S)                                                                 \
+  extern "C" BMC_EXPORT int PH_Get_##X(cw::Family<S>::R **out, CMPIString **keys) {         \
+    return cw::guarded([&] { return cw::Family<S>::get(out, keys); }, [] { return -1; });   \
+  }
+#define CW_EXPORT_INSTARRAY(X, S)                                                           \
+  extern "C" BMC_EXPORT CMPIArray *PH_##X##_GetInstArray(                                   \
+      const CMPIObjectPath *p, const CMPIBroker *b, const CMPIContext *c, const char **pl) { \
+    return CW_GUARD_PTR(cw::Family<S>::instance_array(p, b, c, pl));                        \
+  }
+
+#define CLASS_MODULE(X, S) \
+  CW_EXPORT_CI(X, S)       \
+  CW_EXPORT_MI(X, S)       \
+  CW_EXPORT_DI(X, S)       \
+  CW_EXPORT_IM(X, S)       \
+  CW_EXPORT_GI(X, S)       \
+  CW_EXPORT_EI(X, S)       \
+  CW_EXPORT_EIN(X, S)      \
+  CW_EXPORT_MAKEPATH(X, S) \
+  CW_EXPORT_MAKEINST(X, S) \
+  CW_EXPORT_FILL(X, S)     \
+  CW_EXPORT_ENUMALL(X, S)  \
+  CW_EXPORT_CLEAN(X, S)    \
+  CW_EXPORT_GET(X, S)      \
+  CW_EXPORT_INSTARRAY(X, S)
+
+#endif /* CLASSMODULEIMPL_H */
