@@ -21,7 +21,8 @@ int built_in(R **array, int *count, int keys_only) {
   if (!first) return -1;
   for (int i = 0; i < N; ++i) {
     SetKeys(first[i], i);
-    if (!keys_only && Fill) Fill(&first[i], nullptr);
+    if constexpr (Fill != nullptr)
+      if (!keys_only) Fill(&first[i], nullptr);
   }
   *count = (*count < 0 ? 0 : *count) + N;
   return 0;
@@ -41,11 +42,12 @@ struct Family {
   }
 
   static void fill(R *record, const void *source) {
-    if (record && S.records.fill) S.records.fill(record, source);
+    if constexpr (S.records.fill != nullptr)
+      if (record) S.records.fill(record, source);
   }
 
   static void clean(R **array) {
-    if (S.overrides.clean) return S.overrides.clean(array);
+    if constexpr (S.overrides.clean != nullptr) return S.overrides.clean(array);
     if (!array) return;
     std::free(*array);
     *array = nullptr;
@@ -60,7 +62,7 @@ struct Family {
   }
 
   static int get(R **out, CMPIString **values) {
-    if (S.overrides.get) return S.overrides.get(out, values);
+    if constexpr (S.overrides.get != nullptr) return S.overrides.get(out, values);
     if (!out || !values) return -1;
     for (std::size_t i = 0; i < kKeys; ++i)
       if (!values[i]) return -1;  // every key must be given
@@ -100,7 +102,7 @@ struct Family {
   static CMPIObjectPath *make_path(const CMPIBroker *b, const CMPIContext *ctx,
                                    const CMPIObjectPath *request, const R *record,
                                    CMPIStatus *st) {
-    if (S.overrides.make_path) return S.overrides.make_path(b, ctx, request, record, st);
+    if constexpr (S.overrides.make_path != nullptr) return S.overrides.make_path(b, ctx, request, record, st);
     CMPIObjectPath *path = record ? new_path(b, request) : nullptr;
     if (!path) {
       set_status(b, st, CMPI_RC_ERR_FAILED, "Make ObjectPath failed.");
@@ -122,7 +124,7 @@ struct Family {
   static CMPIInstance *make_instance(const CMPIBroker *b, const CMPIContext *ctx,
                                      const CMPIObjectPath *request, const char **properties,
                                      const R *record, CMPIStatus *st) {
-    if (S.overrides.make_instance)
+    if constexpr (S.overrides.make_instance != nullptr)
       return S.overrides.make_instance(b, ctx, request, properties, record, st);
     CMPIObjectPath *path = record ? new_path(b, request) : nullptr;
     CMPIStatus rc{CMPI_RC_OK, nullptr};
@@ -151,7 +153,7 @@ struct Family {
 
   static void get_instance(const CMPIBroker *b, const CMPIContext *ctx, const CMPIObjectPath *op,
                            const char **properties, const CMPIResult *result, CMPIStatus *st) {
-    if (S.overrides.get_instance)
+    if constexpr (S.overrides.get_instance != nullptr)
       return S.overrides.get_instance(b, ctx, op, properties, result, st);
     CMPIStatus local{CMPI_RC_OK, nullptr};
     if (!st) st = &local;
@@ -177,7 +179,7 @@ struct Family {
 
   static void enumerate(const CMPIBroker *b, const CMPIContext *ctx, const CMPIObjectPath *op,
                         const char **properties, const CMPIResult *result, CMPIStatus *st) {
-    if (S.overrides.enumerate) return S.overrides.enumerate(b, ctx, op, properties, result, st);
+    if constexpr (S.overrides.enumerate != nullptr) return S.overrides.enumerate(b, ctx, op, properties, result, st);
     CMPIStatus local{CMPI_RC_OK, nullptr};
     if (!st) st = &local;
     R *records = nullptr;
@@ -200,7 +202,7 @@ struct Family {
   static void enumerate_names(const CMPIBroker *b, const CMPIContext *ctx,
                               const CMPIObjectPath *op, const CMPIResult *result,
                               CMPIStatus *st) {
-    if (S.overrides.enumerate_names) return S.overrides.enumerate_names(b, ctx, op, result, st);
+    if constexpr (S.overrides.enumerate_names != nullptr) return S.overrides.enumerate_names(b, ctx, op, result, st);
     CMPIStatus local{CMPI_RC_OK, nullptr};
     if (!st) st = &local;
     R *records = nullptr;
@@ -222,7 +224,7 @@ struct Family {
 
   static CMPIArray *instance_array(const CMPIObjectPath *op, const CMPIBroker *b,
                                    const CMPIContext *ctx, const char **properties) {
-    if (S.overrides.instance_array) return S.overrides.instance_array(op, b, ctx, properties);
+    if constexpr (S.overrides.instance_array != nullptr) return S.overrides.instance_array(op, b, ctx, properties);
     if (!b) return nullptr;
     R *records = nullptr;
     int count = 0;
@@ -251,27 +253,27 @@ struct Family {
   static CMPIStatus create(const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *ctx,
                            const CMPIObjectPath *op, const CMPIInstance *inst,
                            const CMPIResult *result) {
-    if (S.overrides.create) return S.overrides.create(b, mi, ctx, op, inst, result);
+    if constexpr (S.overrides.create != nullptr) return S.overrides.create(b, mi, ctx, op, inst, result);
     return status(b, CMPI_RC_ERR_NOT_SUPPORTED, "CreateInstance not supported");
   }
 
   static CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *ctx,
                            const CMPIObjectPath *op, const CMPIInstance *inst,
                            const char **properties, const CMPIResult *result) {
-    if (S.overrides.modify) return S.overrides.modify(b, mi, ctx, op, inst, properties, result);
+    if constexpr (S.overrides.modify != nullptr) return S.overrides.modify(b, mi, ctx, op, inst, properties, result);
     return status(b, CMPI_RC_ERR_NOT_SUPPORTED, "SetInstance not supported");
   }
 
   static CMPIStatus remove(const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *ctx,
                            const CMPIObjectPath *op, const CMPIResult *result) {
-    if (S.overrides.remove) return S.overrides.remove(b, mi, ctx, op, result);
+    if constexpr (S.overrides.remove != nullptr) return S.overrides.remove(b, mi, ctx, op, result);
     return status(b, CMPI_RC_ERR_NOT_SUPPORTED, "DeleteInstance not supported");
   }
 
   static CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *mi, const CMPIContext *ctx,
                            const CMPIObjectPath *op, const char *method, const CMPIArgs *in,
                            const CMPIResult *result, CMPIArgs *out) {
-    if (S.overrides.invoke) return S.overrides.invoke(b, mi, ctx, op, method, in, result, out);
+    if constexpr (S.overrides.invoke != nullptr) return S.overrides.invoke(b, mi, ctx, op, method, in, result, out);
     return status(b, CMPI_RC_ERR_NOT_SUPPORTED, S.messages.invoke_not_supported);
   }
 };

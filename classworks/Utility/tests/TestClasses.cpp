@@ -1,0 +1,88 @@
+// Class modules used by the framework and entry-library tests.
+//
+// CIM_TestElement: three built-in records keyed by InstanceID and Name, with
+// a text, two integers, a boolean and a -1-ended list; record 2 has an empty
+// ElementName, so the text is left out while its integers are published.
+// CIM_TestBroken: one record whose second key is empty, so building its
+// path or instance fails.
+// CIM_TestCreatable: a module that replaces create, to show that one
+// function of the family can be swapped.
+
+#include <cstdio>
+
+#include "ClassModule.h"
+
+namespace {
+
+struct TestElementRecord {
+  char InstanceID[256];
+  char Name[256];
+  char ElementName[64];
+  uint16_t EnabledState;
+  uint32_t Speed;
+  unsigned char Active;
+  int32_t OperationalStatus[8];
+};
+
+void set_element_keys(TestElementRecord &r, int i) {
+  std::snprintf(r.InstanceID, sizeof r.InstanceID, "test:%d", i);
+  std::snprintf(r.Name, sizeof r.Name, "Element %d", i);
+}
+
+void fill_element(TestElementRecord *r, const void *) {
+  int i = r->InstanceID[5] - '0';
+  if (i != 2) std::snprintf(r->ElementName, sizeof r->ElementName, "Test element %d", i);
+  r->EnabledState = static_cast<uint16_t>(i == 2 ? 0 : 2);
+  r->Speed = 1000u * static_cast<uint32_t>(i);
+  r->Active = i == 1;
+  cw::clear_list(r->OperationalStatus);
+  r->OperationalStatus[0] = 2;
+  if (i == 1) r->OperationalStatus[1] = 5;
+}
+
+using R = TestElementRecord;
+constexpr cw::Key<R> kElementKeys[] = {cw::key<&R::InstanceID>("InstanceID"),
+                                       cw::key<&R::Name>("Name")};
+constexpr cw::Property<R> kElementProps[] = {
+    cw::text<&R::ElementName>("ElementName"),
+    cw::uint16<&R::EnabledState>("EnabledState"),
+    cw::uint32<&R::Speed>("Speed"),
+    cw::boolean<&R::Active>("Active"),
+    cw::uint16_list<&R::OperationalStatus>("OperationalStatus"),
+};
+constexpr cw::ClassSpec<R> kTestElement{
+    .cim_class = "CIM_TestElement",
+    .keys = kElementKeys,
+    .properties = kElementProps,
+    .records = {.enumerate_all = cw::built_in<R, 3, set_element_keys, fill_element>,
+                .fill = fill_element},
+};
+
+void set_broken_keys(TestElementRecord &r, int) { cw::copy_text(r.InstanceID, "broken:0"); }
+
+constexpr cw::ClassSpec<R> kTestBroken{
+    .cim_class = "CIM_TestBroken",
+    .keys = kElementKeys,
+    .properties = kElementProps,
+    .records = {.enumerate_all = cw::built_in<R, 1, set_broken_keys, nullptr>},
+    .messages = {.enumerate_failed = "Failed to Enumerate Instances"},
+};
+
+CMPIStatus create_creatable(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *,
+                            const CMPIObjectPath *, const CMPIInstance *, const CMPIResult *) {
+  return cw::status(b, CMPI_RC_OK, nullptr);
+}
+
+constexpr cw::ClassSpec<R> kTestCreatable{
+    .cim_class = "CIM_TestCreatable",
+    .keys = kElementKeys,
+    .properties = kElementProps,
+    .records = {.enumerate_all = cw::built_in<R, 1, set_element_keys, fill_element>},
+    .overrides = {.create = create_creatable},
+};
+
+}  // namespace
+
+CLASS_MODULE(TestElement, kTestElement)
+CLASS_MODULE(TestBroken, kTestBroken)
+CLASS_MODULE(TestCreatable, kTestCreatable)

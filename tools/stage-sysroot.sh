@@ -1,0 +1,65 @@
+#!/bin/sh
+# stage-sysroot.sh BUILD_DIR ROOT [FIXTURE_DIR]
+#
+# Lays out a complete system root for the stack: the built libraries in
+# usr/local/lib, the configuration in conf and etc, the harmless shell tools
+# the providers call in bin, and recording stand-ins for the dangerous ones
+# (reboot, clock setting, mount, firewall, downloads, sibling daemons), so
+# nothing the stack runs can reach the machine.  Stores are seeded from the
+# fixture (default: fixtures/default).
+set -eu
+build=$(cd "$1" && pwd)
+root=$2
+src=$(cd "$(dirname "$0")/.." && pwd)
+fixture=${3:-$src/fixtures/default}
+
+mkdir -p "$root"
+root=$(cd "$root" && pwd)
+mkdir -p "$root/usr/local/lib" "$root/usr/local/bin" "$root/bin" "$root/sbin" "$root/conf" \
+         "$root/etc/ssh" "$root/etc/init.d" "$root/etc/defconfig" "$root/tmp" "$root/mnt" \
+         "$root/proc/hexaloom/Helper" "$root/var/log"
+
+# Libraries: links into the build tree, so a rebuild needs no restaging.
+for lib in "$build"/lib/lib*.so; do
+  [ -e "$lib" ] || continue
+  ln -sf "$lib" "$root/usr/local/lib/$(basename "$lib")"
+done
+
+# Harmless tools the providers run, taken from the machine.
+for tool in sh ps grep rm cp touch killall cat echo sleep mkdir ls; do
+  path=$(command -v "$tool" 2>/dev/null || true)
+  [ -n "$path" ] && ln -sf "$path" "$root/bin/$tool"
+done
+
+# Dangerous commands are recorded, never run.
+for tool in reboot mount umount iptables ip6tables tftp clpshelld clpshell solbridge \
+            kvmhostd conterm; do
+  cat > "$root/sbin/$tool" <<STUB
+#!/bin/sh
+echo "\$(basename "\$0") \$*" >> "$root/var/log/commands.log"
+STUB
+  chmod +x "$root/sbin/$tool"
+done
+
+# date reads the clock through the machine's date, but never sets it.
+cat > "$root/sbin/date" <<STUB
+#!/bin/sh
+case "\${1:-}" in
+  ''|-R|-u|+*) exec $(command -v date) "\$@" ;;
+esac
+echo "date \$*" >> "$root/var/log/commands.log"
+STUB
+chmod +x "$root/sbin/date"
+
+# Build features of the simulated firmware.
+[ -f "$root/etc/buildopts.conf" ] || cp "$src/fixtures/default/buildopts.conf" "$root/etc/"
+
+# Seed the data store and the simulated BMC when their tools are built.
+for seed in smashstore-seed:store.json bmcsim-seed:bmc.json; do
+  tool=${seed%%:*}
+  file=${seed#*:}
+  if [ -x "$build/bin/$tool" ] && [ -f "$fixture/$file" ]; then
+    BMC_SYSROOT=$root "$build/bin/$tool" "$fixture/$file"
+  fi
+done
+echo "staged system root: $root"
