@@ -1,0 +1,17 @@
+/*
+ * libsmashstore, the SMASH data store: the record layouts the providers share
+ * with it and the db_* operations on each record kind.  Usable from C and
+ * C++.  Records that the store hands out are allocated with malloc and freed
+ * by the caller with free(); every operation answers 0 on success and a
+ * non-zero value on failure.
+ */
+#ifndef SMASHSTORE_H
+#define SMASHSTORE_H
+
+#include "smashstore/concretejob.h"
+#include "smashstore/device.h"
+#include "smashstore/error_info.h"
+#include "smashstore/ipmi_session_info.h"
+#include "smashstore/store.h"
+
+#endif /* SMASHSTORE_H */

@@ -1,0 +1,48 @@
+// The record kinds of the store, one source file each in this folder, and
+// the list of them all (the store creates their tables from it, the seeding
+// finds fixture kinds in it).
+//
+// Adding a kind <k>:
+//  1. include/smashstore/<k>.h: the C record with the byte layout its callers
+//     use (fixed-width char arrays, <stdint.h> integers, explicit reserved
+//     bytes where the layout has a gap) and the prototypes of the db_*
+//     functions the callers name, exactly as they call them; include it from
+//     include/smashstore.h.
+//  2. kinds/<k>.cpp: static_asserts on the size and the offsets callers rely
+//     on; the field list, one field<decltype(R::m)>("column", offsetof(R, m))
+//     per stored member (the column name is also the fixture field name);
+//     the kind, kind<R>("<k>", Store::k..., fields, "unique key column");
+//     and the db_* functions as one-line calls of the typed operations of
+//     src/ops.h (get_all, get, insert, upsert, update, remove).
+//  3. Here: declare the kind and add it to kAllKinds.
+//  4. exports.map: the new db_* names.  CMakeLists.txt: the new source.
+//  5. fixtures: rows of the new kind where the default server has them.
+// Keys are always bound as SQL parameters by the operations; a kind never
+// writes SQL text of its own.
+
+#pragma once
+
+#include "kind.h"
+#include "smashstore.h"
+
+namespace smashstore::kinds {
+
+extern const Kind<concretejob> kConcreteJob;
+extern const Kind<device> kDevice;
+extern const Kind<error_info> kErrorInfo;
+extern const Kind<error_info> kClpErrorInfo;
+extern const Kind<ipmi_session_info> kIpmiSessionInfo;
+
+}  // namespace smashstore::kinds
+
+namespace smashstore {
+
+inline constexpr const Table* kAllKinds[] = {
+    &kinds::kConcreteJob.table,      // tmp
+    &kinds::kDevice.table,           // main
+    &kinds::kErrorInfo.table,        // tmp
+    &kinds::kClpErrorInfo.table,     // smash
+    &kinds::kIpmiSessionInfo.table,  // main
+};
+
+}  // namespace smashstore

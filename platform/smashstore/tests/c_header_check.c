@@ -1,0 +1,17 @@
+/* Compiling this file as C checks that the public header is C and that the
+   records keep the byte layouts their callers read. */
+#include <smashstore.h>
+#include <stddef.h>
+
+_Static_assert(sizeof(ipmi_session_info) == 964, "ipmi_session_info size");
+_Static_assert(offsetof(ipmi_session_info, user_name) == 132, "user name offset");
+_Static_assert(offsetof(ipmi_session_info, number_e) == 900, "number text E offset");
+_Static_assert(sizeof(device) == 528, "device size");
+_Static_assert(offsetof(device, identifier) == 256, "identifier offset");
+_Static_assert(offsetof(device, requested_state) == 516, "requested state offset");
+_Static_assert(sizeof(concretejob) == 528, "concretejob size");
+_Static_assert(offsetof(concretejob, operational_status) == 264, "operational status offset");
+_Static_assert(offsetof(concretejob, percent_complete) == 520, "percent complete offset");
+_Static_assert(sizeof(error_info) == 276, "error_info size");
+_Static_assert(offsetof(error_info, error_source) == 12, "error source offset");
+_Static_assert(offsetof(error_info, cim_status_code) == 272, "status code offset");
