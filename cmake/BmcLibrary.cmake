@@ -32,3 +32,24 @@ function(bmc_gtest name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "BMC_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# bmc_version_script(<output map> <list files...>) — writes a linker version
+# script exporting every name of the lists (one per line, '#' comments) and
+# nothing else.  Rewritten at configure time; the lists are configure
+# dependencies, so editing one re-runs CMake.
+function(bmc_version_script output)
+  set(names "")
+  foreach(list_file ${ARGN})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+    file(STRINGS ${list_file} lines)
+    foreach(line ${lines})
+      string(REGEX REPLACE "#.*$" "" line "${line}")
+      string(STRIP "${line}" line)
+      if(line)
+        string(APPEND names "    ${line};\n")
+      endif()
+    endforeach()
+  endforeach()
+  file(WRITE ${output}.tmp "{\n  global:\n${names}  local: *;\n};\n")
+  file(COPY_FILE ${output}.tmp ${output} ONLY_IF_DIFFERENT)
+endfunction()

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bmc/clock.h"
 #include "bmc/command.h"
 #include "bmc/sleep.h"
 #include "bmc/sysroot.h"
@@ -102,4 +103,13 @@ TEST(Sleep, ZeroScaleDoesNotWait) {
   bmc_sleep(30);
   unsetenv("BMC_SLEEP_SCALE");
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+}
+
+TEST(Clock, OffsetShiftsTheProvidersClock) {
+  setenv("BMC_TIME_OFFSET", "180", 1);
+  time_t shifted = bmc_time();
+  unsetenv("BMC_TIME_OFFSET");
+  time_t now = bmc_time();
+  EXPECT_GE(shifted - now, 179);
+  EXPECT_LE(shifted - now, 181);
 }
