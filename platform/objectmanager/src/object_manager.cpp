@@ -1,0 +1,399 @@
+// The object manager: request checks, routing through the registration
+// table, and the provider calls themselves, each in a scope of its own.
+
+#include "om/object_manager.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+
+#include "objects.h"
+#include "provider_loader.h"
+#include "result.h"
+
+namespace om {
+
+using detail::Heap;
+using detail::ObjectPathObj;
+
+namespace {
+
+std::atomic<ObjectManager*> g_current{nullptr};
+
+constexpr std::size_t kKeptIndications = 256;
+
+const char* kind_word(ProviderKind kind) {
+  switch (kind) {
+    case kInstanceProvider:
+      return "instance";
+    case kMethodProvider:
+      return "method";
+    case kIndicationProvider:
+      return "indication";
+    default:
+      return "association";
+  }
+}
+
+Status fail(CMPIrc rc, std::string message) { return Status{rc, std::move(message)}; }
+
+// A provider call made through `call`, inside a new scope with a clone of
+// the caller's context naming the request's namespace.  The status message
+// is copied out before the scope frees it.
+template <class F>
+Status call_provider(const CMPIContext* ctx, std::string_view name_space, F&& call) {
+  RequestScope scope;
+  detail::ContextObj* request_ctx = nullptr;
+  if (auto* given = Heap::get().find<detail::ContextObj>(ctx))
+    request_ctx =
+        static_cast<detail::ContextObj*>(detail::duplicate_as(*given, detail::Owner::kScope));
+  else
+    request_ctx = Heap::get().find<detail::ContextObj>(detail::new_context_object());
+  if (!request_ctx->entries.find(CMPIInvocationFlags)) {
+    CMPIValue flags;
+    flags.uint32 = 0;
+    request_ctx->entries.set(CMPIInvocationFlags, &flags, CMPI_uint32);
+  }
+  request_ctx->entries.put_text(CMPIInitNameSpace, name_space);
+  CMPIStatus st = call(static_cast<const CMPIContext*>(request_ctx->cmpi()));
+  return Status{st.rc, detail::text_of(st.msg)};
+}
+
+// The request's path when it names `cls` exactly as registered, else a copy
+// (in the current scope) that does: providers build symbol names and
+// messages from the class name, so they get the registered spelling
+// whatever case the client used.
+const CMPIObjectPath* path_naming(const CMPIObjectPath* op, const ObjectPathObj& path,
+                                  const std::string& cls) {
+  if (path.class_name == cls) return op;
+  auto* copy = detail::make_scoped<ObjectPathObj>(path);
+  copy->class_name = cls;
+  return copy->cmpi();
+}
+
+CMPIStatus missing_function(const std::string& provider, const char* function) {
+  return CMPIStatus{
+      CMPI_RC_ERR_NOT_SUPPORTED,
+      detail::new_string("provider " + provider + " has no " + function + " function")};
+}
+
+}  // namespace
+
+struct ObjectManager::Impl {
+  Registry registry;
+  detail::ProviderLoader loader;
+  mutable std::mutex mutex;  // guards the indication sink and records
+  IndicationSink sink;
+  std::deque<detail::InstanceObj*> delivered;
+  std::deque<std::string> delivered_ns;
+
+  // The checks every request starts with.  On success `path` is the live
+  // path object.
+  Status check(const CMPIContext* ctx, const CMPIObjectPath* op, const CMPIResult* result,
+               ObjectPathObj** path) const {
+    *path = Heap::get().find<ObjectPathObj>(op);
+    if (!*path) return fail(CMPI_RC_ERR_INVALID_HANDLE, "the object path is not a live object");
+    if (ctx && !Heap::get().find<detail::ContextObj>(ctx))
+      return fail(CMPI_RC_ERR_INVALID_HANDLE, "the context is not a live object");
+    if (!result) return fail(CMPI_RC_ERR_INVALID_HANDLE, "no result was given");
+    const std::string& ns = (*path)->name_space;
+    if (!registry.serves_namespace(ns))
+      return fail(CMPI_RC_ERR_INVALID_NAMESPACE, "namespace " + ns + " is not served");
+    return {};
+  }
+
+  Status check_class(const ObjectPathObj& path) const {
+    if (!registry.known_in(path.class_name, path.name_space))
+      return fail(CMPI_RC_ERR_INVALID_CLASS,
+                  "class " + path.class_name + " is not served in namespace " + path.name_space);
+    return {};
+  }
+
+  // A request for one class's own provider of `kind`.
+  template <class Call>
+  Status single(const CMPIContext* ctx, const CMPIObjectPath* op, const CMPIResult* result,
+                ProviderKind kind, Call&& call) {
+    ObjectPathObj* path;
+    Status st = check(ctx, op, result, &path);
+    if (st.ok()) st = check_class(*path);
+    if (!st.ok()) return st;
+    const ClassEntry* entry = registry.find(path->class_name);
+    if (!entry || !(entry->kinds & kind) || !entry->serves(path->name_space))
+      return fail(CMPI_RC_ERR_NOT_SUPPORTED, "class " + path->class_name + " has no " +
+                                                 kind_word(kind) + " provider in namespace " +
+                                                 path->name_space);
+    void* mi = loader.mi(*entry, kind, &st);
+    if (!mi) return st;
+    return call_provider(ctx, path->name_space, [&](const CMPIContext* c) {
+      return call(mi, c, path_naming(op, *path, entry->name), *entry);
+    });
+  }
+
+  // A request that reaches every target in turn.  Answers of
+  // CMPI_RC_ERR_NOT_SUPPORTED are passed over while another target serves
+  // the request; any other failure ends it.
+  template <class Call>
+  Status each(const CMPIContext* ctx, const ObjectPathObj& path,
+              const std::vector<const ClassEntry*>& targets, ProviderKind kind, Call&& call) {
+    Status not_supported;
+    bool served = false;
+    for (const ClassEntry* target : targets) {
+      Status st;
+      void* mi = loader.mi(*target, kind, &st);
+      if (!mi) return st;
+      st = call_provider(ctx, path.name_space,
+                         [&](const CMPIContext* c) { return call(mi, c, *target); });
+      if (st.rc == CMPI_RC_ERR_NOT_SUPPORTED) {
+        not_supported = st;
+        continue;
+      }
+      if (!st.ok()) return st;
+      served = true;
+    }
+    return served || targets.empty() ? Status{} : not_supported;
+  }
+
+  // getInstance, createInstance, ...: the class's own instance provider,
+  // called through the table member `Member`.
+  template <auto Member, class... Args>
+  Status instance_call(const char* function, const CMPIContext* ctx, const CMPIObjectPath* op,
+                       const CMPIResult* result, Args... args) {
+    return single(ctx, op, result, kInstanceProvider,
+                  [&](void* m, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e) {
+                    auto* mi = static_cast<CMPIInstanceMI*>(m);
+                    auto entry_point = mi->ft->*Member;
+                    if (!entry_point) return missing_function(e.provider, function);
+                    return entry_point(mi, c, result, p, args...);
+                  });
+  }
+
+  // Enumerations and queries: the class and its descendants, each given a
+  // path naming its own class.
+  template <class Call>
+  Status family(const CMPIContext* ctx, const CMPIObjectPath* op, const CMPIResult* result,
+                Call&& call) {
+    ObjectPathObj* path;
+    Status st = check(ctx, op, result, &path);
+    if (st.ok()) st = check_class(*path);
+    if (!st.ok()) return st;
+    auto targets = registry.family(path->class_name, path->name_space, kInstanceProvider);
+    if (targets.empty())
+      return fail(CMPI_RC_ERR_NOT_SUPPORTED, "no instance provider serves class " +
+                                                 path->class_name + " in namespace " +
+                                                 path->name_space);
+    return each(ctx, *path, targets, kInstanceProvider,
+                [&](void* mi, const CMPIContext* c, const ClassEntry& target) {
+                  return call(static_cast<CMPIInstanceMI*>(mi), c,
+                              path_naming(op, *path, target.name), target);
+                });
+  }
+};
+
+ObjectManager::ObjectManager(Registry registry) : impl_(std::make_unique<Impl>()) {
+  impl_->registry = std::move(registry);
+  ObjectManager* expected = nullptr;
+  if (!g_current.compare_exchange_strong(expected, this))
+    throw std::logic_error("another ObjectManager is running");
+}
+
+ObjectManager::~ObjectManager() {
+  impl_->loader.shutdown();  // providers may still call the broker from cleanup
+  g_current = nullptr;
+  std::lock_guard lock(impl_->mutex);
+  for (auto* indication : impl_->delivered) Heap::get().destroy(indication);
+}
+
+ObjectManager* ObjectManager::current() { return g_current.load(); }
+
+const Registry& ObjectManager::registry() const { return impl_->registry; }
+
+Status ObjectManager::enumerate_instance_names(const CMPIContext* ctx, const CMPIObjectPath* cls,
+                                               const CMPIResult* result) {
+  return impl_->family(
+      ctx, cls, result,
+      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e) {
+        if (!mi->ft->enumerateInstanceNames)
+          return missing_function(e.provider, "enumerateInstanceNames");
+        return mi->ft->enumerateInstanceNames(mi, c, result, p);
+      });
+}
+
+Status ObjectManager::enumerate_instances(const CMPIContext* ctx, const CMPIObjectPath* cls,
+                                          const char** properties, const CMPIResult* result) {
+  return impl_->family(
+      ctx, cls, result,
+      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e) {
+        if (!mi->ft->enumerateInstances) return missing_function(e.provider, "enumerateInstances");
+        return mi->ft->enumerateInstances(mi, c, result, p, properties);
+      });
+}
+
+Status ObjectManager::exec_query(const CMPIContext* ctx, const CMPIObjectPath* cls,
+                                 const char* query, const char* language,
+                                 const CMPIResult* result) {
+  return impl_->family(
+      ctx, cls, result,
+      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e) {
+        if (!mi->ft->execQuery) return missing_function(e.provider, "execQuery");
+        return mi->ft->execQuery(mi, c, result, p, query, language);
+      });
+}
+
+Status ObjectManager::get_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
+                                   const char** properties, const CMPIResult* result) {
+  return impl_->instance_call<&CMPIInstanceMIFT::getInstance>("getInstance", ctx, path, result,
+                                                              properties);
+}
+
+Status ObjectManager::create_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
+                                      const CMPIInstance* instance, const CMPIResult* result) {
+  return impl_->instance_call<&CMPIInstanceMIFT::createInstance>("createInstance", ctx, path,
+                                                                 result, instance);
+}
+
+Status ObjectManager::modify_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
+                                      const CMPIInstance* instance, const char** properties,
+                                      const CMPIResult* result) {
+  return impl_->instance_call<&CMPIInstanceMIFT::modifyInstance>("modifyInstance", ctx, path,
+                                                                 result, instance, properties);
+}
+
+Status ObjectManager::delete_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
+                                      const CMPIResult* result) {
+  return impl_->instance_call<&CMPIInstanceMIFT::deleteInstance>("deleteInstance", ctx, path,
+                                                                 result);
+}
+
+Status ObjectManager::invoke_method(const CMPIContext* ctx, const CMPIObjectPath* path,
+                                    const char* method, const CMPIArgs* in, CMPIArgs* out,
+                                    const CMPIResult* result) {
+  return impl_->single(
+      ctx, path, result, kMethodProvider,
+      [&](void* m, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e) {
+        auto* mi = static_cast<CMPIMethodMI*>(m);
+        if (!mi->ft->invokeMethod) return missing_function(e.provider, "invokeMethod");
+        CMPIArgs* out_args = out;
+        if (!out_args) out_args = detail::make_scoped<detail::ArgsObj>()->cmpi();
+        return mi->ft->invokeMethod(mi, c, result, p, method, in, out_args);
+      });
+}
+
+Status ObjectManager::associator_names(const CMPIContext* ctx, const CMPIObjectPath* path,
+                                       const char* assoc_class, const char* result_class,
+                                       const char* role, const char* result_role,
+                                       const CMPIResult* result) {
+  ObjectPathObj* source;
+  Status st = impl_->check(ctx, path, result, &source);
+  if (!st.ok()) return st;
+  std::vector<const ClassEntry*> targets;
+  if (assoc_class) {
+    targets = impl_->registry.family(assoc_class, source->name_space, kAssociationProvider);
+  } else {
+    for (const ClassEntry& e : impl_->registry.classes())
+      if ((e.kinds & kAssociationProvider) && e.serves(source->name_space)) targets.push_back(&e);
+  }
+  if (targets.empty())
+    return fail(CMPI_RC_ERR_NOT_SUPPORTED, std::string("no association provider serves ") +
+                                               (assoc_class ? assoc_class : "any association") +
+                                               " in namespace " + source->name_space);
+  return impl_->each(ctx, *source, targets, kAssociationProvider,
+                     [&](void* m, const CMPIContext* c, const ClassEntry& e) {
+                       auto* mi = static_cast<CMPIAssociationMI*>(m);
+                       if (!mi->ft->associatorNames)
+                         return missing_function(e.provider, "associatorNames");
+                       return mi->ft->associatorNames(mi, c, result, path, e.name.c_str(),
+                                                      result_class, role, result_role);
+                     });
+}
+
+Status ObjectManager::deliver_indication(std::string_view name_space,
+                                         const CMPIInstance* indication) {
+  auto* given = Heap::get().find<detail::InstanceObj>(indication);
+  if (!given) return fail(CMPI_RC_ERR_INVALID_HANDLE, "the indication is not a live instance");
+  auto* kept =
+      static_cast<detail::InstanceObj*>(detail::duplicate_as(*given, detail::Owner::kContainer));
+  IndicationSink sink;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->delivered.push_back(kept);
+    impl_->delivered_ns.emplace_back(name_space);
+    if (impl_->delivered.size() > kKeptIndications) {
+      Heap::get().destroy(impl_->delivered.front());
+      impl_->delivered.pop_front();
+      impl_->delivered_ns.pop_front();
+    }
+    sink = impl_->sink;
+  }
+  return sink ? sink(name_space, kept->cmpi()) : Status{};
+}
+
+void ObjectManager::set_indication_sink(IndicationSink sink) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->sink = std::move(sink);
+}
+
+std::vector<DeliveredIndication> ObjectManager::delivered_indications() const {
+  std::lock_guard lock(impl_->mutex);
+  std::vector<DeliveredIndication> out;
+  for (std::size_t i = 0; i < impl_->delivered.size(); ++i)
+    out.push_back({impl_->delivered_ns[i], impl_->delivered[i]->cmpi()});
+  return out;
+}
+
+std::vector<Status> ObjectManager::load_providers() {
+  std::vector<Status> failures;
+  for (const ClassEntry& entry : impl_->registry.classes()) {
+    for (ProviderKind kind :
+         {kInstanceProvider, kMethodProvider, kIndicationProvider, kAssociationProvider}) {
+      Status st;
+      if ((entry.kinds & kind) && !impl_->loader.mi(entry, kind, &st)) {
+        // Several classes of one provider share its failure: report it once.
+        bool known = false;
+        for (const Status& f : failures) known = known || f.message == st.message;
+        if (!known) failures.push_back(st);
+      }
+    }
+  }
+  return failures;
+}
+
+namespace {
+
+template <class MI>
+MI* mi_for(const Registry& registry, detail::ProviderLoader& loader, std::string_view cls,
+           ProviderKind kind, Status* error) {
+  const ClassEntry* entry = registry.find(cls);
+  Status st;
+  void* mi = nullptr;
+  if (!entry)
+    st = fail(CMPI_RC_ERR_INVALID_CLASS, "class " + std::string(cls) + " is not registered");
+  else if (!(entry->kinds & kind))
+    st = fail(CMPI_RC_ERR_NOT_SUPPORTED,
+              "class " + entry->name + " has no " + kind_word(kind) + " provider");
+  else
+    mi = loader.mi(*entry, kind, &st);
+  if (error) *error = st;
+  return static_cast<MI*>(mi);
+}
+
+}  // namespace
+
+CMPIInstanceMI* ObjectManager::instance_mi(std::string_view cls, Status* error) {
+  return mi_for<CMPIInstanceMI>(impl_->registry, impl_->loader, cls, kInstanceProvider, error);
+}
+
+CMPIMethodMI* ObjectManager::method_mi(std::string_view cls, Status* error) {
+  return mi_for<CMPIMethodMI>(impl_->registry, impl_->loader, cls, kMethodProvider, error);
+}
+
+CMPIIndicationMI* ObjectManager::indication_mi(std::string_view cls, Status* error) {
+  return mi_for<CMPIIndicationMI>(impl_->registry, impl_->loader, cls, kIndicationProvider, error);
+}
+
+CMPIAssociationMI* ObjectManager::association_mi(std::string_view cls, Status* error) {
+  return mi_for<CMPIAssociationMI>(impl_->registry, impl_->loader, cls, kAssociationProvider,
+                                   error);
+}
+
+}  // namespace om
