@@ -1,0 +1,62 @@
+// The simulated BMC behind libbmccmd, as tests and tools drive it.
+//
+// Its state is one SQLite database under the system root
+// (/conf/bmcsim/bmc.db), shared by every process of the stack.  A fixture
+// (fixtures/default/bmc.json is the default server) describes the server it
+// starts from; seeding replaces the whole state, so each test can start from
+// its own.  A named command can be told to fail, to answer a completion code
+// or to time out, for every call or for the next few; and the BMC keeps a log
+// of the commands it ran and the sessions that are open, so a test can check
+// what a component asked of it.  Nothing here works without a system root
+// (BMC_SYSROOT): the simulated BMC never writes outside one.
+
+#ifndef BMCSIM_BMCSIM_H
+#define BMCSIM_BMCSIM_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bmcsim {
+
+// The state database of the current system root, "" without one.
+std::string state_path();
+
+// (Re)creates the state from a fixture file or fixture text.  On failure
+// returns false with the reason in *error and leaves the old state in place.
+bool seed_file(const std::string &fixture_path, std::string *error = nullptr);
+bool seed_json(std::string_view fixture_json, std::string *error = nullptr);
+
+enum class FaultMode {
+  kFail,            // the command returns `value` (non-zero) without running
+  kCompletionCode,  // the BMC answers completion code `value` (1-255)
+  kTimeout,         // no answer: the command waits out its time-out (bmc_usleep)
+};
+
+struct Fault {
+  std::string command;  // exported name, for example "LIBIPMI_HL_PowerUp"
+  FaultMode mode = FaultMode::kFail;
+  int value = -1;
+  int count = -1;  // calls affected; -1: every call until cleared
+};
+
+bool set_fault(const Fault &fault, std::string *error = nullptr);
+bool clear_fault(std::string_view command);
+bool clear_faults();
+
+// Parses the command-line form "fail[=RESULT]", "cc=CODE" or "timeout"
+// (numbers decimal or 0x hexadecimal) into fault.mode and fault.value.
+bool parse_fault_mode(std::string_view text, Fault *fault);
+
+// The commands run since seeding (or the last clear_calls), oldest first;
+// how often one command ran; -1 when the state cannot be read.
+std::vector<std::string> calls();
+long long call_count(std::string_view command);
+bool clear_calls();
+
+// Sessions opened and not yet closed; -1 when the state cannot be read.
+long long open_sessions();
+
+}  // namespace bmcsim
+
+#endif  // BMCSIM_BMCSIM_H

@@ -1,0 +1,89 @@
+// (Re)creating the simulated BMC's state from a fixture.
+//
+// The new state is built in a file beside the database and renamed over it
+// when complete, so another process sees either the old state or the new
+// one, never a half-seeded database; a fixture that is refused leaves the
+// old state as it was.
+
+#include "sim/seed.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "bmcsim/bmcsim.h"
+#include "sim/schema.h"
+#include "sim/state.h"
+
+namespace bmcsim {
+namespace {
+
+void make_directories(const std::string &path) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  if (ec) throw Error("cannot create the directory of " + path + ": " + ec.message());
+}
+
+void seed_all(Database &db, const json &fixture) {
+  if (!fixture.is_object()) throw Error("fixture: not a JSON object");
+  db.exec(kSchemaSql);
+  db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+  Transaction tx(db);
+  // Sessions of an earlier state must not pass for sessions of this one.
+  put_setting(db, "state_id", static_cast<long long>(std::random_device{}()));
+  seed_lan(db, fixture);
+  seed_device(db, fixture);
+  seed_users(db, fixture);
+  seed_sel(db, fixture);
+  seed_sensors(db, fixture);
+  seed_alerting(db, fixture);
+  seed_dns(db, fixture);
+  seed_services(db, fixture);
+  tx.commit();
+}
+
+}  // namespace
+
+bool seed_json(std::string_view fixture_json, std::string *error) {
+  std::string path = state_path();
+  std::string fresh = path + ".new." + std::to_string(getpid());
+  try {
+    json fixture = json::parse(fixture_json);
+    if (path.empty()) throw Error("no system root (BMC_SYSROOT): refusing to seed");
+    make_directories(path);
+    std::remove(fresh.c_str());
+    {
+      Database db(fresh, true);
+      seed_all(db, fixture);
+    }
+    // The state holds the BMC's users and SMTP credentials: owner only.
+    chmod(fresh.c_str(), 0600);
+    if (std::rename(fresh.c_str(), path.c_str()) != 0)
+      throw Error("cannot replace " + path + ": " + std::strerror(errno));
+    return true;
+  } catch (const std::exception &e) {
+    if (!path.empty()) std::remove(fresh.c_str());
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+bool seed_file(const std::string &fixture_path, std::string *error) {
+  std::ifstream in(fixture_path);
+  if (!in) {
+    if (error) *error = "cannot read " + fixture_path;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return seed_json(text.str(), error);
+}
+
+}  // namespace bmcsim

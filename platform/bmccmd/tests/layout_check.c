@@ -1,0 +1,2 @@
+/* The command library's header compiles as C with its layout checks. */
+#include "libbmccmd.h"

@@ -1,0 +1,171 @@
+// The SEL (counts, entries, clearing, policy) and the SDR repository
+// (records as bytes, reservations).
+
+#include <cstring>
+#include <vector>
+
+#include "sim_test.h"
+
+namespace {
+
+class BmccmdSelSdrTest : public SimTest {};
+
+TEST_F(BmccmdSelSdrTest, SelCountsInfoAndPolicy) {
+  uint16_t count = 0, max = 0;
+  uint8_t policy = 9;
+  ASSERT_EQ(LIBIPMI_HL_GetNumOfSELEntries(&session_, &count, 30), 0);
+  ASSERT_EQ(LIBIPMI_HL_GetMaxPossibleSELEntries(&session_, &max, 30), 0);
+  ASSERT_EQ(LIBIPMI_HL_ZOQGetSELPolicy(&session_, &policy, 30), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(max, 512);
+  EXPECT_EQ(policy, LIBIPMI_SEL_POLICY_CIRCULAR);
+  SELInfo_T info{};
+  ASSERT_EQ(IPMICMD_GetSELInfo(&session_, &info, 30), 0);
+  EXPECT_EQ(info.Version, 0x51);
+  EXPECT_EQ(info.Entries, 3);
+  EXPECT_EQ(info.FreeSpace, (512 - 3) * 16);
+  EXPECT_EQ(info.AddTimeStamp, 1717297960u) << "2024-06-02T03:12:40Z, the last entry";
+
+  auto fixture = default_fixture();
+  fixture["sel"]["policy"] = "linear";
+  reseed(fixture);
+  ASSERT_EQ(LIBIPMI_HL_ZOQGetSELPolicy(&session_, &policy, 30), 0);
+  EXPECT_EQ(policy, LIBIPMI_SEL_POLICY_LINEAR);
+}
+
+TEST_F(BmccmdSelSdrTest, SelEntriesWalkInOrder) {
+  std::vector<uint16_t> ids;
+  uint16_t next = 0x0000;
+  GetSELEntryRes_T r{};
+  while (next != 0xFFFF) {
+    GetSELEntryReq_T request{0, next, 0, 0xFF};
+    ASSERT_EQ(IPMICMD_GetSELEntry(&session_, &request, &r, 30), 0);
+    SELEventRecord_T e;
+    std::memcpy(&e, r.Data, sizeof e);
+    ids.push_back(e.RecordID);
+    next = r.NextRecordID;
+  }
+  EXPECT_EQ(ids, (std::vector<uint16_t>{1, 2, 3}));
+
+  GetSELEntryReq_T last{0, 0xFFFF, 0, 0xFF};
+  ASSERT_EQ(IPMICMD_GetSELEntry(&session_, &last, &r, 30), 0);
+  SELEventRecord_T e;
+  std::memcpy(&e, r.Data, sizeof e);
+  EXPECT_EQ(e.RecordID, 3);
+  EXPECT_EQ(e.SensorType, 0x08);
+  EXPECT_EQ(e.SensorNum, 5);
+  EXPECT_EQ(e.EventDirType, 0x6F);
+
+  GetSELEntryReq_T part{0, 2, 11, 2};  // sensor number and event type of entry 2
+  ASSERT_EQ(IPMICMD_GetSELEntry(&session_, &part, &r, 30), 0);
+  EXPECT_EQ(r.Data[0], 1);
+  EXPECT_EQ(r.Data[1], 0x81) << "deassertion of a threshold event";
+
+  GetSELEntryReq_T beyond{0, 2, 10, 8};
+  EXPECT_EQ(IPMICMD_GetSELEntry(&session_, &beyond, &r, 30),
+            LIBIPMI_E_COMPLETION(IPMI_CC_PARAM_OUT_OF_RANGE));
+  GetSELEntryReq_T missing{0, 9, 0, 0xFF};
+  EXPECT_EQ(IPMICMD_GetSELEntry(&session_, &missing, &r, 30),
+            LIBIPMI_E_COMPLETION(IPMI_CC_NOT_PRESENT));
+  EXPECT_EQ(r.CompletionCode, IPMI_CC_NOT_PRESENT);
+}
+
+TEST_F(BmccmdSelSdrTest, AllSelEntriesFillOnlyTheRoomGiven) {
+  SELEventRecord_T entries[4]{};
+  uint16_t count = 2;
+  ASSERT_EQ(LIBIPMI_HL_ZOQGetSELEntires(&session_, entries, &count, 30), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(entries[1].RecordID, 2);
+  EXPECT_EQ(entries[2].RecordID, 0) << "beyond the room: untouched";
+  count = 4;
+  ASSERT_EQ(LIBIPMI_HL_ZOQGetSELEntires(&session_, entries, &count, 30), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(entries[0].TimeStamp, 1717236000u);
+}
+
+TEST_F(BmccmdSelSdrTest, ClearingEmptiesTheSel) {
+  ASSERT_EQ(IPMICMD_ClearSEL(&session_, 30), 0);
+  uint16_t count = 99;
+  ASSERT_EQ(LIBIPMI_HL_GetNumOfSELEntries(&session_, &count, 30), 0);
+  EXPECT_EQ(count, 0);
+  SELInfo_T info{};
+  ASSERT_EQ(IPMICMD_GetSELInfo(&session_, &info, 30), 0);
+  EXPECT_NE(info.EraseTimeStamp, 0u);
+  GetSELEntryReq_T first{0, 0, 0, 0xFF};
+  GetSELEntryRes_T r{};
+  EXPECT_EQ(IPMICMD_GetSELEntry(&session_, &first, &r, 30),
+            LIBIPMI_E_COMPLETION(IPMI_CC_NOT_PRESENT));
+}
+
+TEST_F(BmccmdSelSdrTest, SdrRecordsDescribeTheSensors) {
+  SDRRepositoryInfo_T info{};
+  ASSERT_EQ(IPMICMD_GetSDRRepositoryInfo(&session_, &info, 30), 0);
+  EXPECT_EQ(info.Version, 0x51);
+  EXPECT_EQ(info.RecordCount, 7);
+  SDRRepositoryAllocInfo_T alloc{};
+  ASSERT_EQ(IPMICMD_GetSDRRepositoryAllocInfo(&session_, &alloc, 30), 0);
+  EXPECT_EQ(alloc.AllocUnitSize, 16);
+  EXPECT_LT(alloc.NumFreeAllocUnits, alloc.NumAllocUnits);
+  EXPECT_EQ(info.FreeSpace, alloc.NumFreeAllocUnits * 16);
+
+  struct Expected {
+    uint8_t type, number;
+    const char *name;
+  } expected[] = {{1, 1, "CPU0 Temp"},  {1, 2, "Inlet Temp"},  {1, 3, "P12V"},
+                  {1, 4, "FAN1"},       {2, 5, "PSU1 Status"}, {2, 6, "CPU0 Status"},
+                  {2, 7, "CPU1 Status"}};
+  uint16_t id = 0;
+  for (const Expected &e : expected) {
+    SCOPED_TRACE(e.name);
+    uint8_t record[LIBIPMI_MAX_SDR_SIZE];
+    uint32_t size = sizeof record;
+    uint16_t next = 0;
+    ASSERT_EQ(LIBIPMI_HL_GetCompleteSDR(&session_, id, &next, record, &size, 30), 0);
+    EXPECT_EQ(record[2], 0x51);
+    EXPECT_EQ(record[3], e.type);
+    EXPECT_EQ(record[4], size - 5) << "record length";
+    EXPECT_EQ(record[7], e.number);
+    size_t name_at = e.type == 1 ? 47 : 31;
+    EXPECT_EQ(record[name_at], 0xC0 | std::strlen(e.name));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(record) + name_at + 1, size - name_at - 1),
+              e.name);
+    if (e.number == 3) {  // P12V: M 6, K2 -2, thresholds as raw counts
+      EXPECT_EQ(record[24], 6);
+      EXPECT_EQ(record[29], 0xE0);
+      EXPECT_EQ(record[31], 200) << "nominal 12.0 V";
+      EXPECT_EQ(record[37], 220) << "upper critical 13.2 V";
+      EXPECT_EQ(record[41], 190) << "lower non-critical 11.4 V";
+      EXPECT_EQ(record[18], 0x1B) << "readable thresholds LNC, LC, UNC, UC";
+    }
+    id = next;
+  }
+  EXPECT_EQ(id, 0xFFFF) << "the last record points nowhere";
+
+  uint8_t small[10];
+  uint32_t size = sizeof small;
+  uint16_t next = 0;
+  EXPECT_EQ(LIBIPMI_HL_GetCompleteSDR(&session_, 1, &next, small, &size, 30),
+            LIBIPMI_E_COMPLETION(IPMI_CC_CANNOT_RETURN_BYTES));
+  EXPECT_EQ(size, 48u + 9) << "the room a full record of 'CPU0 Temp' needs";
+}
+
+TEST_F(BmccmdSelSdrTest, PartialSdrReadsNeedTheCurrentReservation) {
+  ReserveSDRRepositoryRes_T first{}, second{};
+  ASSERT_EQ(IPMICMD_ReserveSDRRepository(&session_, &first, 30), 0);
+  GetSDRReq_T part{first.ReservationID, 1, 5, 3};
+  GetSDRRes_T r{};
+  ASSERT_EQ(IPMICMD_GetSDR(&session_, &part, &r, 30), 0);
+  EXPECT_EQ(r.Data[2], 1) << "sensor number of record 1";
+  EXPECT_EQ(r.NextRecordID, 2);
+  ASSERT_EQ(IPMICMD_ReserveSDRRepository(&session_, &second, 30), 0);
+  EXPECT_NE(second.ReservationID, first.ReservationID);
+  EXPECT_EQ(IPMICMD_GetSDR(&session_, &part, &r, 30),
+            LIBIPMI_E_COMPLETION(IPMI_CC_RESERVATION_CANCELLED));
+  GetSDRReq_T whole{0, 4, 0, 0xFF};
+  ASSERT_EQ(IPMICMD_GetSDR(&session_, &whole, &r, 30), 0) << "a read from 0 needs none";
+  EXPECT_EQ(r.Data[7], 4);
+  GetSDRReq_T missing{0, 77, 0, 0xFF};
+  EXPECT_EQ(IPMICMD_GetSDR(&session_, &missing, &r, 30), LIBIPMI_E_COMPLETION(IPMI_CC_NOT_PRESENT));
+}
+
+}  // namespace

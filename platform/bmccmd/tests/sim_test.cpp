@@ -1,0 +1,87 @@
+// The common set-up of the simulated BMC's tests (see sim_test.h).
+
+#include "sim_test.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "sim/db.h"
+
+namespace fs = std::filesystem;
+
+void SimTest::SetUp() {
+  char pattern[] = "/tmp/bmccmd-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  root_ = pattern;
+  setenv("BMC_SYSROOT", root_.c_str(), 1);
+  setenv("BMC_SLEEP_SCALE", "0", 1);
+  std::string error;
+  ASSERT_TRUE(bmcsim::seed_file(BMC_DEFAULT_FIXTURE, &error)) << error;
+  uint8_t privilege = IPMI_PRIV_ADMIN;
+  ASSERT_EQ(LIBIPMI_Create_IPMI_Local_Session(&session_, "", "", &privilege, 0, 2, 30), 0);
+}
+
+void SimTest::TearDown() {
+  if (session_.Magic == LIBIPMI_SESSION_MAGIC) LIBIPMI_CloseSession(&session_);
+  unsetenv("BMC_SYSROOT");
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+nlohmann::json SimTest::default_fixture() {
+  std::ifstream in(BMC_DEFAULT_FIXTURE);
+  return nlohmann::json::parse(in);
+}
+
+void SimTest::reseed(const nlohmann::json &fixture) {
+  std::string error;
+  ASSERT_TRUE(bmcsim::seed_json(fixture.dump(), &error)) << error;
+  uint8_t privilege = IPMI_PRIV_ADMIN;
+  ASSERT_EQ(LIBIPMI_Create_IPMI_Local_Session(&session_, "", "", &privilege, 0, 2, 30), 0);
+}
+
+long long SimTest::state_int(const std::string &sql) {
+  auto db = bmcsim::Database::open_state();
+  return db->integer(sql);
+}
+
+std::string SimTest::state_text(const std::string &sql) {
+  auto db = bmcsim::Database::open_state();
+  return db->text(sql);
+}
+
+void SimTest::state_exec(const std::string &sql) {
+  auto db = bmcsim::Database::open_state();
+  db->exec(sql.c_str());
+}
+
+int SimTest::run_program(const std::string &name, std::initializer_list<std::string> args) {
+  return wait_program(start_program(name, args));
+}
+
+int SimTest::start_program(const std::string &name, std::initializer_list<std::string> args) {
+  const char *build = std::getenv("BMC_BUILD_DIR");
+  std::string path = std::string(build ? build : ".") + "/bin/" + name;
+  std::vector<std::string> argv_text{path};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (auto &a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int SimTest::wait_program(int pid) {
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
