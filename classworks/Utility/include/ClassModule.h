@@ -35,6 +35,7 @@
 #include <span>
 #include <type_traits>
 
+#include "BmcAccess.h"
 #include "Utility.h"
 
 namespace cw {
@@ -44,14 +45,32 @@ namespace cw {
 // Copies at most N-1 characters and always ends the field with a NUL.
 template <std::size_t N>
 void copy_text(char (&field)[N], const char *text) {
-  std::strncpy(field, text ? text : "", N - 1);
-  field[N - 1] = '\0';
+  std::size_t n = text ? ::strnlen(text, N - 1) : 0;
+  std::memcpy(field, text ? text : "", n);
+  field[n] = '\0';
 }
 
 // Presets an integer list: every element -1, so the list is empty.
 template <std::size_t N>
 void clear_list(int32_t (&list)[N]) {
   std::memset(list, 0xFF, sizeof list);
+}
+
+// Fills an integer list from a comma-separated text of decimal values, as
+// stored lists are kept; values beyond the list's capacity are dropped and
+// the list stays -1-ended.
+template <std::size_t N>
+void set_list(int32_t (&list)[N], const char *text) {
+  clear_list(list);
+  char **items = nullptr;
+  uint16_t count = 0;
+  if (PH_GetArrayCount(text, &items, &count) != 0) return;
+  std::size_t k = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    if (items[i] && k + 1 < N) list[k++] = static_cast<int32_t>(std::strtol(items[i], nullptr, 10));
+    std::free(items[i]);
+  }
+  std::free(items);
 }
 
 // Grows the caller's record array by n zeroed records and returns the first
@@ -130,17 +149,29 @@ constexpr Property<record_of<M>> text(const char *name) {
           }};
 }
 
-// An integer or boolean field, published with the CMPI type of its width.
+// Puts an integer of any width into a CMPIValue of type T, by value.
+template <CMPIType T, class F>
+CMPIValue value_of(F field) {
+  CMPIValue v;
+  std::memset(&v, 0, sizeof v);
+  if constexpr (T == CMPI_boolean) v.boolean = static_cast<CMPIBoolean>(field);
+  else if constexpr (T == CMPI_uint8) v.uint8 = static_cast<CMPIUint8>(field);
+  else if constexpr (T == CMPI_uint16) v.uint16 = static_cast<CMPIUint16>(field);
+  else if constexpr (T == CMPI_uint32) v.uint32 = static_cast<CMPIUint32>(field);
+  else if constexpr (T == CMPI_uint64) v.uint64 = static_cast<CMPIUint64>(field);
+  else if constexpr (T == CMPI_sint32) v.sint32 = static_cast<CMPISint32>(field);
+  else if constexpr (T == CMPI_sint64) v.sint64 = static_cast<CMPISint64>(field);
+  else static_assert(T == CMPI_boolean, "unsupported scalar type");
+  return v;
+}
+
+// An integer or boolean field, published with the CMPI type T (which may be
+// wider than the field, as some classes publish a uint16 field as uint32).
 template <auto M, CMPIType T>
 constexpr Property<record_of<M>> scalar(const char *name) {
   using R = record_of<M>;
   return {name, [](const CMPIBroker *, const CMPIInstance *inst, const char *n, const void *r) {
-            CMPIValue v;
-            std::memset(&v, 0, sizeof v);
-            const auto &field = static_cast<const R *>(r)->*M;
-            static_assert(sizeof field <= sizeof(CMPIUint64));
-            std::memcpy(&v, &field, sizeof field);
-            return set_value(inst, n, v, T);
+            return set_value(inst, n, value_of<T>(static_cast<const R *>(r)->*M), T);
           }};
 }
 template <auto M>
@@ -155,6 +186,24 @@ template <auto M>
 constexpr auto uint64(const char *name) { return scalar<M, CMPI_uint64>(name); }
 template <auto M>
 constexpr auto sint32(const char *name) { return scalar<M, CMPI_sint32>(name); }
+
+// A count of days, seconds or microseconds published as a CMPI date-time
+// interval of that many microseconds (Unit: microseconds per unit).
+template <auto M, CMPIUint64 Unit>
+constexpr Property<record_of<M>> interval(const char *name) {
+  using R = record_of<M>;
+  return {name, [](const CMPIBroker *b, const CMPIInstance *inst, const char *n, const void *r) {
+            auto units = static_cast<CMPIUint64>(static_cast<const R *>(r)->*M);
+            CMPIStatus rc{CMPI_RC_OK, nullptr};
+            CMPIDateTime *dt = b->eft->newDateTimeFromBinary(b, units * Unit, 1, &rc);
+            if (!dt || rc.rc != CMPI_RC_OK) return false;
+            CMPIValue v;
+            v.dateTime = dt;
+            return set_value(inst, n, v, CMPI_dateTime);
+          }};
+}
+constexpr CMPIUint64 kMicrosPerSecond = 1000000ULL;
+constexpr CMPIUint64 kMicrosPerDay = 86400000000ULL;
 
 // A -1-ended int32 list, published as a uint16 array; an empty list leaves
 // the property out.

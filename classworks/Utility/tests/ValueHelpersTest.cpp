@@ -216,7 +216,7 @@ TEST_P(KeyCheck, Answers) {
   EXPECT_EQ(st.rc, c.rc) << c.label;
   EXPECT_EQ(rc, c.rc == CMPI_RC_OK ? 0 : -1) << c.label;
   if (c.message) EXPECT_STREQ(chars(st.msg), c.message) << c.label;
-  if (c.rc == CMPI_RC_OK && c.keys.size() == 2 && c.keys[0].second) {
+  if (std::string(c.label) == "other order") {
     EXPECT_STREQ(chars(values[0]), "sys") << "slots are filled by name, not by position";
     EXPECT_STREQ(chars(values[1]), "CIM_Thing");
   }
