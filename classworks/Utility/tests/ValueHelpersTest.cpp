@@ -79,7 +79,9 @@ TEST_F(Helpers, TypedReadersFromStringsAndOwnTypes) {
     if (t == "sint32") { int32_t v = 0; rc = GetSINT32Value(d, &v); got = v; }
     if (t == "sint64") { int64_t v = 0; rc = GetSINT64Value(d, &v); got = v; }
     EXPECT_EQ(rc, c.rc) << c.text << " as " << c.target;
-    if (c.rc == 0) EXPECT_EQ(got, c.value) << c.text << " as " << c.target;
+    if (c.rc == 0) {
+      EXPECT_EQ(got, c.value) << c.text << " as " << c.target;
+    }
   }
 
   CMPIData big{CMPI_uint64, CMPI_goodValue, {}};
@@ -215,7 +217,9 @@ TEST_P(KeyCheck, Answers) {
   int rc = CheckForValidObjectPath(b, p, names, values, 2, &st);
   EXPECT_EQ(st.rc, c.rc) << c.label;
   EXPECT_EQ(rc, c.rc == CMPI_RC_OK ? 0 : -1) << c.label;
-  if (c.message) EXPECT_STREQ(chars(st.msg), c.message) << c.label;
+  if (c.message) {
+    EXPECT_STREQ(chars(st.msg), c.message) << c.label;
+  }
   if (std::string(c.label) == "other order") {
     EXPECT_STREQ(chars(values[0]), "sys") << "slots are filled by name, not by position";
     EXPECT_STREQ(chars(values[1]), "CIM_Thing");
