@@ -1,13 +1,4 @@
-# The CLP daemon client and the Telnet and SSH helpers of libClassWorks:
-# what the library needs for them, and their tests.
-
-# libClassWorks reads libclppacket's records but opens the library at run
-# time, never links it; the Telnet helpers read the connection list of
-# libnethelpers and the service file with iniparser.
-find_library(BMC_INIPARSER_LIBRARY iniparser REQUIRED)
-find_path(BMC_INIPARSER_INCLUDE_DIR iniparser.h PATH_SUFFIXES iniparser REQUIRED)
-target_include_directories(ClassWorks PRIVATE ${BMC_INIPARSER_INCLUDE_DIR})
-target_link_libraries(ClassWorks PUBLIC clppacket_headers PRIVATE nethelpers ${BMC_INIPARSER_LIBRARY})
+# Tests of the CLP daemon client and the Telnet and SSH helpers.
 
 # A scripted libclppacket, in full and with SMP_Connect only, each in its own
 # folder under the name the client opens.
