@@ -307,7 +307,7 @@ constexpr bool same_name(const char *a, const char *b) {
 
 template <class R>
 constexpr bool valid(const ClassSpec<R> &s) {
-  if (!s.cim_class || s.keys.empty() || !s.records.enumerate_all) return false;
+  if (!s.cim_class || s.keys.empty()) return false;
   const char *names[128] = {};
   std::size_t n = 0;
   for (const auto &k : s.keys) {

@@ -31,13 +31,13 @@ int built_in(R **array, int *count, int keys_only) {
 template <const auto &S>
 struct Family {
   using R = typename std::remove_cvref_t<decltype(S)>::Record;
-  static_assert(valid(S), "class descriptor needs keys, a record source and unique names");
+  static_assert(valid(S), "class descriptor needs a class name, keys and unique names");
   static constexpr std::size_t kKeys = S.keys.size();
 
   // ---- records -------------------------------------------------------------
 
   static int enumerate_all(R **array, int *count, int keys_only) {
-    if (!array || !count) return -1;
+    if (!array || !count || !S.records.enumerate_all) return -1;
     return S.records.enumerate_all(array, count, keys_only);
   }
 
