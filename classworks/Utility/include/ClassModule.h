@@ -265,9 +265,15 @@ struct Overrides {
 // the caller's array (PH_Enum_All_X), filling each unless keys_only is set;
 // fill completes one record from its source (PH_Fill_X), and is what
 // enumerate_all calls for that.
+// The record source of a descriptor that names none: every enumeration fails.
+template <class R>
+int no_records(R **, int *, int) {
+  return -1;
+}
+
 template <class R>
 struct Records {
-  int (*enumerate_all)(R **array, int *count, int keys_only) = nullptr;
+  int (*enumerate_all)(R **array, int *count, int keys_only) = no_records<R>;
   void (*fill)(R *record, const void *source) = nullptr;
 };
 

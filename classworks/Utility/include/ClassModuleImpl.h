@@ -37,7 +37,7 @@ struct Family {
   // ---- records -------------------------------------------------------------
 
   static int enumerate_all(R **array, int *count, int keys_only) {
-    if (!array || !count || !S.records.enumerate_all) return -1;
+    if (!array || !count) return -1;
     return S.records.enumerate_all(array, count, keys_only);
   }
 

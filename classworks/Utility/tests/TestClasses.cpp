@@ -9,6 +9,7 @@
 // function of the family can be swapped.
 
 #include <cstdio>
+#include <string>
 
 #include "ClassModule.h"
 
@@ -86,3 +87,36 @@ constexpr cw::ClassSpec<R> kTestCreatable{
 CLASS_MODULE(TestElement, kTestElement)
 CLASS_MODULE(TestBroken, kTestBroken)
 CLASS_MODULE(TestCreatable, kTestCreatable)
+
+// CIM_TestJobMethod: a method-shaped module that runs under the job service.
+// Method "Succeed" does its work, "Fail" fails it, "Refuse" fails the
+// argument check before any job exists.
+#include "JobService.h"
+
+namespace {
+
+CMPIStatus invoke_job_method(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
+                             const CMPIObjectPath *op, const char *method, const CMPIArgs *,
+                             const CMPIResult *result, CMPIArgs *out) {
+  std::string name = method ? method : "";
+  return cw::run_under_job(
+      b, op, result, out, {.job_name = "Test_RequestStateChange"},
+      [&] {
+        return name == "Refuse" ? cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER,
+                                             "RequestedState Parameter is Invalid")
+                                : CMPIStatus{CMPI_RC_OK, nullptr};
+      },
+      [&] { return name == "Succeed"; });
+}
+
+constexpr cw::ClassSpec<R> kTestJobMethod{
+    .cim_class = "CIM_TestJobMethod",
+    .keys = kElementKeys,
+    .properties = kElementProps,
+    .records = {.enumerate_all = cw::built_in<R, 1, set_element_keys, fill_element>},
+    .overrides = {.invoke = invoke_job_method},
+};
+
+}  // namespace
+
+CLASS_MODULE(TestJobMethod, kTestJobMethod)

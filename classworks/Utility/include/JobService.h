@@ -1,0 +1,106 @@
+/*
+ * The job service: every extrinsic method that changes the BMC's state runs
+ * under a CIM_ConcreteJob kept in the temporary store.  The method records a
+ * Running job, does its work, marks the job Completed or Exception (with a
+ * CIM_Error on failure) and hands the job back as the output reference
+ * "Job", answering ReturnValue 0 when done and 2 when failed.
+ */
+#ifndef JOBSERVICE_H
+#define JOBSERVICE_H
+
+#include "Utility.h"
+
+BMC_BEGIN_C
+
+/* Stores a new job (state 4 and OperationalStatus "2" or "" in practice)
+   and writes its InstanceID into instance_id (64 bytes). */
+BMC_EXPORT int PH_CreateJobInstance(const char *job_name, char *instance_id, int job_state,
+                                    const char *operational_status);
+/* Moves a job to a new state (7 completed, 10 exception, 4 running). */
+BMC_EXPORT int PH_ModifyConcreteJob(const char *instance_id, int job_state,
+                                    const char *operational_status);
+/* Records the CIM_Error of a failed job. */
+BMC_EXPORT int PH_CreateErrorInstance(const char *instance_id);
+/* The body of the method GetErrors of a job. */
+BMC_EXPORT int PH_GetErrors(const CMPIBroker *broker, const CMPIContext *context,
+                            const CMPIResult *result, const CMPIObjectPath *job_path,
+                            const CMPIArgs *in, CMPIArgs *out, CMPIStatus *status);
+
+BMC_END_C
+
+#ifdef __cplusplus
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace cw {
+
+// How one method runs under its job.  (Inline, so that class modules built
+// outside libClassWorks can use it through the exported job functions.)
+struct JobMethod {
+  const char *job_name;                // e.g. "Host_RequestStateChange"
+  const char *initial_status = "2";    // OperationalStatus of the Running job
+  CMPIType return_type = CMPI_uint32;  // the type of ReturnValue
+};
+
+namespace job_detail {
+
+inline void return_value(const CMPIResult *result, CMPIType type, int value) {
+  if (!result) return;
+  CMPIValue v;
+  std::memset(&v, 0, sizeof v);
+  if (type == CMPI_sint32)
+    v.sint32 = value;
+  else
+    v.uint32 = static_cast<CMPIUint32>(value);
+  result->ft->returnData(result, &v, type);
+  result->ft->returnDone(result);
+}
+
+}  // namespace job_detail
+
+// Runs a method under a job: makes the job path (failure: {1, "Create
+// CMPIObjectPath failed."}), runs check (a status other than 0 is answered
+// as it is), creates the Running job, runs work, and finishes the job as
+// Completed (ReturnValue 0) or Exception with its error (ReturnValue 2),
+// adding "Job" to out when the job could be finished.  A failure before the
+// job exists or before it can be finished answers ReturnValue 2 without a
+// "Job".  The result is closed with returnDone after the ReturnValue.
+inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *request,
+                         const CMPIResult *result, CMPIArgs *out, const JobMethod &method,
+                         const std::function<CMPIStatus()> &check,
+                         const std::function<bool()> &work) {
+  CMPIString *ns = request ? request->ft->getNameSpace(request, nullptr) : nullptr;
+  CMPIStatus rc{CMPI_RC_OK, nullptr};
+  CMPIObjectPath *job_path =
+      b->eft->newObjectPath(b, ns ? ns->ft->getCharPtr(ns, nullptr) : nullptr, "CIM_ConcreteJob", &rc);
+  if (!job_path || !job_path->hdl || rc.rc != CMPI_RC_OK)
+    return CMPIStatus{CMPI_RC_ERR_FAILED, b->eft->newString(b, "Create CMPIObjectPath failed.", nullptr)};
+  if (check) {
+    CMPIStatus checked = check();
+    if (checked.rc != CMPI_RC_OK) return checked;
+  }
+  char id[64] = {};
+  if (PH_CreateJobInstance(method.job_name, id, 4, method.initial_status) != 0) {
+    job_detail::return_value(result, method.return_type, 2);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+  }
+  bool done = work ? work() : false;
+  char operational[16];
+  std::snprintf(operational, sizeof operational, "%d,%d", 17, done ? 2 : 6);
+  bool finished = PH_ModifyConcreteJob(id, done ? 7 : 10, operational) == 0 &&
+                  (done || PH_CreateErrorInstance(id) == 0);
+  if (finished && out) {
+    job_path->ft->addKey(job_path, "InstanceID", reinterpret_cast<const CMPIValue *>(id), CMPI_chars);
+    CMPIValue ref;
+    ref.ref = job_path;
+    out->ft->addArg(out, "Job", &ref, CMPI_ref);
+  }
+  job_detail::return_value(result, method.return_type, finished && done ? 0 : 2);
+  return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+}  // namespace cw
+#endif
+
+#endif /* JOBSERVICE_H */
