@@ -82,3 +82,15 @@ OEM_API CMPIStatus PH_OEM_EQ_TestElement(const CMPIBroker *b, CMPIInstanceMI *, 
                                          const CMPIResult *) {
   return answer(b);
 }
+
+// An OEM instance array for CIM_Sensor, counting its calls: OEM classes
+// bypass the instance cache.
+static int g_oem_sensor_calls = 0;
+
+OEM_API CMPIArray *PH_OEM_Sensor_GetInstArray(const CMPIObjectPath *, const CMPIBroker *b,
+                                              const CMPIContext *, const char **) {
+  ++g_oem_sensor_calls;
+  return CMNewArray(b, 0, CMPI_instance, nullptr);
+}
+
+OEM_API int cwoemtest_sensor_calls(void) { return g_oem_sensor_calls; }

@@ -317,11 +317,11 @@ constexpr bool valid(const ClassSpec<R> &s) {
   const char *names[128] = {};
   std::size_t n = 0;
   for (const auto &k : s.keys) {
-    if (!k.name || !k.text || !k.field || n == 128) return false;
+    if (!k.name || n == 128) return false;
     names[n++] = k.name;
   }
   for (const auto &p : s.properties) {
-    if (!p.name || !p.publish || n == 128) return false;
+    if (!p.name || n == 128) return false;
     names[n++] = p.name;
   }
   for (std::size_t i = 0; i < n; ++i)

@@ -120,3 +120,34 @@ constexpr cw::ClassSpec<R> kTestJobMethod{
 }  // namespace
 
 CLASS_MODULE(TestJobMethod, kTestJobMethod)
+
+// CIM_Sensor stand-in for the instance-array cache tests: counts how often
+// its records are fetched, and fails while TEST_SENSOR_FAIL is set.
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<int> g_sensor_fetches{0};
+
+int enumerate_test_sensors(R **array, int *count, int keys_only) {
+  ++g_sensor_fetches;
+  if (std::getenv("TEST_SENSOR_FAIL")) return -1;
+  return cw::built_in<R, 2, set_element_keys, fill_element>(array, count, keys_only);
+}
+
+constexpr cw::ClassSpec<R> kTestSensor{
+    .cim_class = "CIM_Sensor",
+    .keys = kElementKeys,
+    .properties = kElementProps,
+    .records = {.enumerate_all = enumerate_test_sensors},
+};
+
+}  // namespace
+
+CLASS_MODULE(Sensor, kTestSensor)
+CLASS_MODULE(TestUncached, kTestElement)
+
+extern "C" __attribute__((visibility("default"))) int cwtest_sensor_fetches(void) {
+  return g_sensor_fetches.load();
+}
