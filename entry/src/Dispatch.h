@@ -70,6 +70,61 @@ CMPIStatus dispatch(const CMPIBroker *broker, void *library, const Policy &polic
 // with returnDone, *answered is set and its status returned.
 CMPIStatus try_oem_first(const CMPIBroker *broker, const Request &request, bool *answered);
 
+// The MI functions of an entry library, each turning its CMPI arguments into
+// a Request: Read runs enumerations and gets, Write runs create, modify,
+// delete and invoke.  Each library exports its own named functions as
+// one-line forwards to these.
+template <CMPIStatus (*Read)(const Request &), CMPIStatus (*Write)(const Request &)>
+struct Operations {
+  static CMPIStatus enumerate_names(CMPIInstanceMI *mi, const CMPIContext *ctx,
+                                    const CMPIResult *rslt, const CMPIObjectPath *op) {
+    Request r{Op::EnumerateNames, ctx, rslt, op};
+    r.instance_mi = mi;
+    return Read(r);
+  }
+  static CMPIStatus enumerate(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
+                              const CMPIObjectPath *op, const char **properties) {
+    Request r{Op::Enumerate, ctx, rslt, op, properties};
+    r.instance_mi = mi;
+    return Read(r);
+  }
+  static CMPIStatus get(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
+                        const CMPIObjectPath *op, const char **properties) {
+    Request r{Op::Get, ctx, rslt, op, properties};
+    r.instance_mi = mi;
+    return Read(r);
+  }
+  static CMPIStatus create(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
+                           const CMPIObjectPath *op, const CMPIInstance *inst) {
+    Request r{Op::Create, ctx, rslt, op, nullptr, inst};
+    r.instance_mi = mi;
+    return Write(r);
+  }
+  static CMPIStatus modify(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
+                           const CMPIObjectPath *op, const CMPIInstance *inst,
+                           const char **properties) {
+    Request r{Op::Modify, ctx, rslt, op, properties, inst};
+    r.instance_mi = mi;
+    return Write(r);
+  }
+  static CMPIStatus remove(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
+                           const CMPIObjectPath *op) {
+    Request r{Op::Delete, ctx, rslt, op};
+    r.instance_mi = mi;
+    return Write(r);
+  }
+  static CMPIStatus invoke(CMPIMethodMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
+                           const CMPIObjectPath *op, const char *method, const CMPIArgs *in,
+                           CMPIArgs *out) {
+    Request r{Op::Invoke, ctx, rslt, op};
+    r.method = method;
+    r.in = in;
+    r.out = out;
+    r.method_mi = mi;
+    return Write(r);
+  }
+};
+
 }  // namespace entry
 
 #endif  // ENTRY_DISPATCH_H

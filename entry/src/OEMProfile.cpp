@@ -34,6 +34,8 @@ CMPIStatus run(const entry::Request &request) {
   return entry::dispatch(g_broker, g_oem_class_works, kPolicy, request);
 }
 
+using Ops = entry::Operations<run, run>;
+
 using ExecQueryFn = CMPIStatus (*)(const CMPIBroker *, CMPIInstanceMI *, const CMPIContext *,
                                    const CMPIObjectPath *, const char *, const char *,
                                    const CMPIResult *);
@@ -54,54 +56,39 @@ CMPIStatus Mgmt_OEMProfileCleanup(CMPIInstanceMI *, const CMPIContext *, CMPIBoo
 }
 
 CMPIStatus Mgmt_OEMProfileEnumInstanceNames(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                            const CMPIResult *rslt, const CMPIObjectPath *op) {
-  entry::Request r{entry::Op::EnumerateNames, ctx, rslt, op};
-  r.instance_mi = mi;
-  return run(r);
+                                         const CMPIResult *rslt, const CMPIObjectPath *op) {
+  return Ops::enumerate_names(mi, ctx, rslt, op);
 }
 
 CMPIStatus Mgmt_OEMProfileEnumInstances(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                        const CMPIResult *rslt, const CMPIObjectPath *op,
-                                        const char **properties) {
-  entry::Request r{entry::Op::Enumerate, ctx, rslt, op, properties};
-  r.instance_mi = mi;
-  return run(r);
+                                     const CMPIResult *rslt, const CMPIObjectPath *op,
+                                     const char **properties) {
+  return Ops::enumerate(mi, ctx, rslt, op, properties);
 }
 
 CMPIStatus Mgmt_OEMProfileGetInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                      const CMPIResult *rslt, const CMPIObjectPath *op,
-                                      const char **properties) {
-  entry::Request r{entry::Op::Get, ctx, rslt, op, properties};
-  r.instance_mi = mi;
-  return run(r);
+                                   const CMPIResult *rslt, const CMPIObjectPath *op,
+                                   const char **properties) {
+  return Ops::get(mi, ctx, rslt, op, properties);
 }
 
 CMPIStatus Mgmt_OEMProfileCreateInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                         const CMPIResult *rslt, const CMPIObjectPath *op,
-                                         const CMPIInstance *inst) {
-  entry::Request r{entry::Op::Create, ctx, rslt, op, nullptr, inst};
-  r.instance_mi = mi;
-  return run(r);
+                                      const CMPIResult *rslt, const CMPIObjectPath *op,
+                                      const CMPIInstance *inst) {
+  return Ops::create(mi, ctx, rslt, op, inst);
 }
 
 CMPIStatus Mgmt_OEMProfileModifyInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                         const CMPIResult *rslt, const CMPIObjectPath *op,
-                                         const CMPIInstance *inst, const char **properties) {
-  entry::Request r{entry::Op::Modify, ctx, rslt, op, properties, inst};
-  r.instance_mi = mi;
-  return run(r);
+                                      const CMPIResult *rslt, const CMPIObjectPath *op,
+                                      const CMPIInstance *inst, const char **properties) {
+  return Ops::modify(mi, ctx, rslt, op, inst, properties);
 }
 
 CMPIStatus Mgmt_OEMProfileDeleteInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                         const CMPIResult *rslt, const CMPIObjectPath *op) {
-  entry::Request r{entry::Op::Delete, ctx, rslt, op};
-  r.instance_mi = mi;
-  return run(r);
+                                      const CMPIResult *rslt, const CMPIObjectPath *op) {
+  return Ops::remove(mi, ctx, rslt, op);
 }
 
-// Queries go to PH_OEM_EQ_<name>, the name being the class name after its
-// first underscore; there is no class-query fallback.  A class name without
-// an underscore has no such name and answers as a missing function does.
 CMPIStatus Mgmt_OEMProfileExecQuery(CMPIInstanceMI *mi, const CMPIContext *ctx,
                                     const CMPIResult *rslt, const CMPIObjectPath *op,
                                     const char *query, const char *lang) {
@@ -127,14 +114,9 @@ CMPIStatus Mgmt_OEMProfileMethodCleanup(CMPIMethodMI *, const CMPIContext *, CMP
 }
 
 CMPIStatus Mgmt_OEMProfileInvokeMethod(CMPIMethodMI *mi, const CMPIContext *ctx,
-                                       const CMPIResult *rslt, const CMPIObjectPath *op,
-                                       const char *method, const CMPIArgs *in, CMPIArgs *out) {
-  entry::Request r{entry::Op::Invoke, ctx, rslt, op};
-  r.method = method;
-  r.in = in;
-  r.out = out;
-  r.method_mi = mi;
-  return run(r);
+                                    const CMPIResult *rslt, const CMPIObjectPath *op,
+                                    const char *method, const CMPIArgs *in, CMPIArgs *out) {
+  return Ops::invoke(mi, ctx, rslt, op, method, in, out);
 }
 
 namespace {

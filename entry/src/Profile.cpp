@@ -42,6 +42,8 @@ CMPIStatus run_oem_first(const entry::Request &request) {
   return answered ? st : run(request);
 }
 
+using Ops = entry::Operations<run, run_oem_first>;
+
 }  // namespace
 
 void Profile_Init(void) {
@@ -61,48 +63,36 @@ CMPIStatus Mgmt_ProfileCleanup(CMPIInstanceMI *, const CMPIContext *, CMPIBoolea
 
 CMPIStatus Mgmt_ProfileEnumInstanceNames(CMPIInstanceMI *mi, const CMPIContext *ctx,
                                          const CMPIResult *rslt, const CMPIObjectPath *op) {
-  entry::Request r{entry::Op::EnumerateNames, ctx, rslt, op};
-  r.instance_mi = mi;
-  return run(r);
+  return Ops::enumerate_names(mi, ctx, rslt, op);
 }
 
 CMPIStatus Mgmt_ProfileEnumInstances(CMPIInstanceMI *mi, const CMPIContext *ctx,
                                      const CMPIResult *rslt, const CMPIObjectPath *op,
                                      const char **properties) {
-  entry::Request r{entry::Op::Enumerate, ctx, rslt, op, properties};
-  r.instance_mi = mi;
-  return run(r);
+  return Ops::enumerate(mi, ctx, rslt, op, properties);
 }
 
 CMPIStatus Mgmt_ProfileGetInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
                                    const CMPIResult *rslt, const CMPIObjectPath *op,
                                    const char **properties) {
-  entry::Request r{entry::Op::Get, ctx, rslt, op, properties};
-  r.instance_mi = mi;
-  return run(r);
+  return Ops::get(mi, ctx, rslt, op, properties);
 }
 
 CMPIStatus Mgmt_ProfileCreateInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
                                       const CMPIResult *rslt, const CMPIObjectPath *op,
                                       const CMPIInstance *inst) {
-  entry::Request r{entry::Op::Create, ctx, rslt, op, nullptr, inst};
-  r.instance_mi = mi;
-  return run_oem_first(r);
+  return Ops::create(mi, ctx, rslt, op, inst);
 }
 
 CMPIStatus Mgmt_ProfileModifyInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
                                       const CMPIResult *rslt, const CMPIObjectPath *op,
                                       const CMPIInstance *inst, const char **properties) {
-  entry::Request r{entry::Op::Modify, ctx, rslt, op, properties, inst};
-  r.instance_mi = mi;
-  return run_oem_first(r);
+  return Ops::modify(mi, ctx, rslt, op, inst, properties);
 }
 
 CMPIStatus Mgmt_ProfileDeleteInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
                                       const CMPIResult *rslt, const CMPIObjectPath *op) {
-  entry::Request r{entry::Op::Delete, ctx, rslt, op};
-  r.instance_mi = mi;
-  return run_oem_first(r);
+  return Ops::remove(mi, ctx, rslt, op);
 }
 
 CMPIStatus Mgmt_ProfileExecQuery(CMPIInstanceMI *, const CMPIContext *, const CMPIResult *,
@@ -117,12 +107,7 @@ CMPIStatus Mgmt_ProfileMethodCleanup(CMPIMethodMI *, const CMPIContext *, CMPIBo
 CMPIStatus Mgmt_ProfileInvokeMethod(CMPIMethodMI *mi, const CMPIContext *ctx,
                                     const CMPIResult *rslt, const CMPIObjectPath *op,
                                     const char *method, const CMPIArgs *in, CMPIArgs *out) {
-  entry::Request r{entry::Op::Invoke, ctx, rslt, op};
-  r.method = method;
-  r.in = in;
-  r.out = out;
-  r.method_mi = mi;
-  return run_oem_first(r);
+  return Ops::invoke(mi, ctx, rslt, op, method, in, out);
 }
 
 namespace {

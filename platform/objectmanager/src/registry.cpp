@@ -39,10 +39,25 @@ std::vector<std::string> words(std::string_view line) {
 
 Status error(std::string message) { return Status{CMPI_RC_ERR_FAILED, std::move(message)}; }
 
+// The optional seventh field: "keys=" and comma-separated names.
+std::string parse_keys(const std::string& field, ClassEntry& entry) {
+  constexpr std::string_view kPrefix = "keys=";
+  if (field.compare(0, kPrefix.size(), kPrefix) != 0)
+    return "expected keys=Name,... in the seventh field, found '" + field + "'";
+  for (std::string& key : split(std::string_view(field).substr(kPrefix.size()), ',')) {
+    if (key.empty()) return "empty key name in '" + field + "'";
+    for (const std::string& known : entry.keys)
+      if (same_name(known, key)) return "key " + key + " is named twice in '" + field + "'";
+    entry.keys.push_back(std::move(key));
+  }
+  return {};
+}
+
 // Parses one non-empty line into `entry`; an error message otherwise.
 std::string parse_line(const std::vector<std::string>& f, ClassEntry& entry) {
-  if (f.size() != 6)
-    return "expected 6 fields (class parent namespaces library provider kinds), found " +
+  if (f.size() != 6 && f.size() != 7)
+    return "expected 6 fields (class parent namespaces library provider kinds) and optional "
+           "keys=..., found " +
            std::to_string(f.size());
   auto field = [](const std::string& value) { return value == "-" ? std::string() : value; };
   entry.name = field(f[0]);
@@ -76,6 +91,7 @@ std::string parse_line(const std::vector<std::string>& f, ClassEntry& entry) {
   if (has_provider && !entry.kinds) return "class " + entry.name + " names a provider but no kinds";
   if (entry.kinds && entry.namespaces.empty())
     return "class " + entry.name + " has a provider but no namespace";
+  if (f.size() == 7) return parse_keys(f[6], entry);
   return {};
 }
 
@@ -167,6 +183,20 @@ std::vector<const ClassEntry*> Registry::family(std::string_view cls, std::strin
   for (const ClassEntry& e : classes_)
     if (!same_name(e.name, cls) && fits(e) && is_a(e.name, cls)) out.push_back(&e);
   return out;
+}
+
+const std::vector<std::string>& Registry::key_names(std::string_view cls) const {
+  static const std::vector<std::string> kNone;
+  std::string name(cls);
+  // Chains were checked for cycles; the bound only guards the loop.
+  for (std::size_t steps = 0; steps <= classes_.size() + 1; ++steps) {
+    const ClassEntry* entry = find(name);
+    if (!entry) break;
+    if (!entry->keys.empty()) return entry->keys;
+    if (entry->parent.empty()) break;
+    name = entry->parent;
+  }
+  return kNone;
 }
 
 }  // namespace om

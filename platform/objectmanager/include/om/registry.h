@@ -1,12 +1,12 @@
 // The registration table: which provider serves which class, in which
 // namespaces, and how the served classes descend from one another.
 //
-// File format: one class per line, six fields separated by blanks, '#'
-// starts a comment.
+// File format: one class per line, six fields and an optional seventh
+// separated by blanks, '#' starts a comment.
 //
-//   # class            parent             namespaces  library  provider  kinds
+//   # class            parent             namespaces  library  provider  kinds            keys
 //   CIM_ManagedElement -                  -           -        -         -
-//   CIM_Fan            CIM_ManagedElement root/cimv2  prof     Prof      instance,method
+//   CIM_Fan            CIM_ManagedElement root/cimv2  prof     Prof      instance,method  keys=DeviceID,CreationClassName
 //
 //   class       the CIM class name (compared without regard to case);
 //   parent      its superclass, or "-" for a root class; a parent that has no
@@ -16,7 +16,11 @@
 //               or a path containing '/' used as it stands; "-" for none;
 //   provider    the factory prefix: <provider>_Create_InstanceMI, ...;
 //   kinds       comma-separated from instance, method, indication,
-//               association; "-" for none.
+//               association; "-" for none;
+//   keys        optional: "keys=" and the comma-separated names of the
+//               class's key properties in key-list order.  Providers may
+//               build instances on key-less paths; a front that must name
+//               such an instance completes its path from these names.
 //
 // A class without a provider is still part of the hierarchy: a request for
 // it reaches its descendants.  A class is known in a namespace when it is
@@ -45,8 +49,9 @@ struct ClassEntry {
   std::vector<std::string> namespaces;  // as registered
   std::string library;                  // empty when no provider
   std::string provider;
-  unsigned kinds = 0;  // ProviderKind bits
-  std::string origin;  // "file:line" of its line, for messages
+  unsigned kinds = 0;             // ProviderKind bits
+  std::vector<std::string> keys;  // key property names, empty when not registered
+  std::string origin;             // "file:line" of its line, for messages
 
   bool serves(std::string_view name_space) const;
 };
@@ -72,6 +77,9 @@ class Registry {
   // provider of `kind` serving `name_space`.
   std::vector<const ClassEntry*> family(std::string_view cls, std::string_view name_space,
                                         ProviderKind kind) const;
+  // The key property names of the class: its own, else those of its nearest
+  // ancestor that registers some (keys are inherited); empty when none does.
+  const std::vector<std::string>& key_names(std::string_view cls) const;
   const std::vector<ClassEntry>& classes() const { return classes_; }
 
  private:
