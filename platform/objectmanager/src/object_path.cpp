@@ -38,27 +38,8 @@ CMPIString* get_field(const CMPIObjectPath* op, CMPIStatus* rc, Getter getter) {
 }
 
 bool is_key_type(CMPIType t) {
-  switch (t) {
-    case CMPI_boolean:
-    case CMPI_char16:
-    case CMPI_real32:
-    case CMPI_real64:
-    case CMPI_uint8:
-    case CMPI_uint16:
-    case CMPI_uint32:
-    case CMPI_uint64:
-    case CMPI_sint8:
-    case CMPI_sint16:
-    case CMPI_sint32:
-    case CMPI_sint64:
-    case CMPI_string:
-    case CMPI_chars:
-    case CMPI_ref:
-    case CMPI_dateTime:
-      return true;
-    default:
-      return false;
-  }
+  return is_scalar_number(t) || t == CMPI_string || t == CMPI_chars || t == CMPI_ref ||
+         t == CMPI_dateTime;
 }
 
 CMPIStatus add_key(CMPIObjectPath* op, const char* name, const CMPIValue* value, CMPIType type) {

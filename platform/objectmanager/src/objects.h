@@ -188,6 +188,9 @@ std::string text_of(const CMPIString* string);
 // true); "NULL" for a null value.
 std::string value_text(const CMPIData& data);
 
+// Booleans, char16, reals and integers: the types held by value.
+bool is_scalar_number(CMPIType t);
+
 // The text form of any live object, for the broker's toString.
 std::string object_text(const Object& object);
 

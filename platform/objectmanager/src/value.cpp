@@ -13,25 +13,6 @@ namespace om::detail {
 
 namespace {
 
-bool is_scalar_number(CMPIType t) {
-  switch (t) {
-    case CMPI_boolean:
-    case CMPI_char16:
-    case CMPI_real32:
-    case CMPI_real64:
-    case CMPI_uint8:
-    case CMPI_uint16:
-    case CMPI_uint32:
-    case CMPI_uint64:
-    case CMPI_sint8:
-    case CMPI_sint16:
-    case CMPI_sint32:
-    case CMPI_sint64:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Copies exactly the bytes of a scalar of type t.
 CMPIValue copy_scalar(const CMPIValue& in, CMPIType t) {
@@ -153,6 +134,26 @@ bool is_element_type(CMPIType t) {
 }
 
 }  // namespace
+
+bool is_scalar_number(CMPIType t) {
+  switch (t) {
+    case CMPI_boolean:
+    case CMPI_char16:
+    case CMPI_real32:
+    case CMPI_real64:
+    case CMPI_uint8:
+    case CMPI_uint16:
+    case CMPI_uint32:
+    case CMPI_uint64:
+    case CMPI_sint8:
+    case CMPI_sint16:
+    case CMPI_sint32:
+    case CMPI_sint64:
+      return true;
+    default:
+      return false;
+  }
+}
 
 CMPIType stored_type(CMPIType type) {
   if (type == CMPI_chars) return CMPI_string;
