@@ -101,7 +101,8 @@ TEST_F(BmccmdSelSdrTest, SdrRecordsDescribeTheSensors) {
   SDRRepositoryInfo_T info{};
   ASSERT_EQ(IPMICMD_GetSDRRepositoryInfo(&session_, &info, 30), 0);
   EXPECT_EQ(info.Version, 0x51);
-  EXPECT_EQ(info.RecordCount, 7);
+  const std::size_t sensors = default_fixture()["sensors"].size();
+  EXPECT_EQ(info.RecordCount, sensors);
   SDRRepositoryAllocInfo_T alloc{};
   ASSERT_EQ(IPMICMD_GetSDRRepositoryAllocInfo(&session_, &alloc, 30), 0);
   EXPECT_EQ(alloc.AllocUnitSize, 16);
@@ -138,6 +139,12 @@ TEST_F(BmccmdSelSdrTest, SdrRecordsDescribeTheSensors) {
       EXPECT_EQ(record[18], 0x1B) << "readable thresholds LNC, LC, UNC, UC";
     }
     id = next;
+  }
+  // The records after these describe the other sensors; the last points nowhere.
+  for (std::size_t walked = std::size(expected); walked < sensors && id != 0xFFFF; ++walked) {
+    uint8_t record[LIBIPMI_MAX_SDR_SIZE];
+    uint32_t size = sizeof record;
+    ASSERT_EQ(LIBIPMI_HL_GetCompleteSDR(&session_, id, &id, record, &size, 30), 0);
   }
   EXPECT_EQ(id, 0xFFFF) << "the last record points nowhere";
 

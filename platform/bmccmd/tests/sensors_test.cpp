@@ -107,13 +107,14 @@ TEST_F(BmccmdSensorsTest, UnavailableAndUnknownSensors) {
 }
 
 TEST_F(BmccmdSensorsTest, AllSensorReadingsFillTheRecordLayout) {
+  const int sensors = static_cast<int>(default_fixture()["sensors"].size());
   int count = 0;
   ASSERT_EQ(LIBIPMI_HL_GetSensorCount(&session_, &count, 30), 0);
-  ASSERT_EQ(count, 7);
+  ASSERT_EQ(count, sensors);
   auto records = std::make_unique<SensorReadingRecord_T[]>(count);
   int written = -1;
   ASSERT_EQ(LIBIPMI_HL_GetAllSensorReadings(&session_, records.get(), &written, 30), 0);
-  ASSERT_EQ(written, 7);
+  ASSERT_EQ(written, sensors);
   const auto *bytes = reinterpret_cast<const uint8_t *>(&records[2]);  // P12V
   float reading, lc, lnc, unc, uc;
   std::memcpy(&reading, bytes + 28, 4);
@@ -151,12 +152,13 @@ TEST_F(BmccmdSensorsTest, AllSensorReadingsNeverWriteMoreThanTheCountReported) {
   state_exec(
       "INSERT INTO sensors(number, name, sensor_type, reading_type, unit, entity_id, "
       "entity_instance, m, b, k1, k2, nominal, variation, value, states, available) "
-      "VALUES(9, 'Late', 1, 1, 1, 0, 0, 1, 0, 0, 0, 20, 0, 20, 0, 1)");
+      "VALUES(200, 'Late', 1, 1, 1, 0, 0, 1, 0, 0, 0, 20, 0, 20, 0, 1)");
   auto records = std::make_unique<SensorReadingRecord_T[]>(count);
   ASSERT_EQ(LIBIPMI_HL_GetAllSensorReadings(&session_, records.get(), &written, 30), 0);
   EXPECT_EQ(written, count) << "only as many as the buffer was sized for";
+  const int before = count;
   ASSERT_EQ(LIBIPMI_HL_GetSensorCount(&session_, &count, 30), 0);
-  EXPECT_EQ(count, 8);
+  EXPECT_EQ(count, before + 1);
 }
 
 TEST_F(BmccmdSensorsTest, AnotherProcessReadsTheSameSensors) {

@@ -33,9 +33,17 @@ void SimTest::TearDown() {
   fs::remove_all(root_, ec);
 }
 
+// The sensors are described in a file beside the fixture; tests get them
+// inline, so they can change them.
 nlohmann::json SimTest::default_fixture() {
   std::ifstream in(BMC_DEFAULT_FIXTURE);
-  return nlohmann::json::parse(in);
+  nlohmann::json fixture = nlohmann::json::parse(in);
+  if (fixture["sensors"].is_string()) {
+    std::string dir = BMC_DEFAULT_FIXTURE;
+    std::ifstream sensors(dir.substr(0, dir.rfind('/') + 1) + fixture["sensors"].get<std::string>());
+    fixture["sensors"] = nlohmann::json::parse(sensors)["sensors"];
+  }
+  return fixture;
 }
 
 void SimTest::reseed(const nlohmann::json &fixture) {

@@ -12,6 +12,8 @@
 #include "smashstore/device.h"
 #include "smashstore/error_info.h"
 #include "smashstore/ipmi_session_info.h"
+#include "smashstore/physical_asset.h"
+#include "smashstore/sensor_sdr.h"
 #include "smashstore/store.h"
 
 #endif /* SMASHSTORE_H */

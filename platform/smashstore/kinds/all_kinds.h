@@ -32,6 +32,10 @@ extern const Kind<device> kDevice;
 extern const Kind<error_info> kErrorInfo;
 extern const Kind<error_info> kClpErrorInfo;
 extern const Kind<ipmi_session_info> kIpmiSessionInfo;
+extern const Kind<compact_sdr> kCompactSdr;
+extern const Kind<full_sdr> kFullSdr;
+extern const Kind<physicalasset_element> kPhysicalAssetElement;
+extern const Kind<phy_asset_capabilities> kPhyAssetCapabilities;
 
 }  // namespace smashstore::kinds
 
@@ -43,6 +47,10 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kErrorInfo.table,        // tmp
     &kinds::kClpErrorInfo.table,     // smash
     &kinds::kIpmiSessionInfo.table,  // main
+    &kinds::kCompactSdr.table,            // main
+    &kinds::kFullSdr.table,               // main
+    &kinds::kPhysicalAssetElement.table,  // main
+    &kinds::kPhyAssetCapabilities.table,  // main
 };
 
 }  // namespace smashstore

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,7 @@
 #include "bmc/sysroot.h"
 #include "handle.h"
 #include "ops.h"
+#include "sensor_rows.h"
 #include "sql.h"
 
 namespace smashstore {
@@ -87,6 +89,15 @@ std::map<Store, std::vector<Rows>> parse(const std::string& path) {
   json doc = json::parse(in, nullptr, false);
   if (doc.is_discarded()) refuse(path, "not valid JSON");
   if (!doc.is_object()) refuse(path, "expected an object of stores");
+  // "sensors": a sensor description beside the fixture, whose sensor data
+  // records join the main store's rows.
+  if (doc.contains("sensors") && doc["sensors"].is_string()) {
+    auto file = std::filesystem::path(path).parent_path() / doc["sensors"].get<std::string>();
+    json derived = sensor_sdr_rows(file.string());
+    for (const auto& [kind, rows] : derived.items())
+      for (const json& row : rows) doc["main"][kind].push_back(row);
+    doc.erase("sensors");
+  }
   std::map<Store, std::vector<Rows>> stores;
   for (const auto& [store_key, kinds] : doc.items()) {
     if (store_key == "description" && kinds.is_string()) continue;  // for the reader

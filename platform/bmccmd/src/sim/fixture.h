@@ -48,9 +48,9 @@ uint32_t timestamp_of(const json &value, std::string_view what);
 inline constexpr NamedCode kPrivilegeNames[] = {{"callback", 1}, {"user", 2},
                                                 {"operator", 3}, {"administrator", 4},
                                                 {"oem", 5},      {"no-access", 15}};
-inline constexpr NamedCode kSensorTypeNames[] = {{"temperature", 0x01}, {"voltage", 0x02},
-                                                 {"current", 0x03},     {"fan", 0x04},
-                                                 {"processor", 0x07},   {"power_supply", 0x08}};
+inline constexpr NamedCode kSensorTypeNames[] = {
+    {"temperature", 0x01}, {"voltage", 0x02},      {"current", 0x03},    {"fan", 0x04},
+    {"physical_security", 0x05}, {"processor", 0x07}, {"power_supply", 0x08}, {"power_unit", 0x09}};
 inline constexpr NamedCode kIpSourceNames[] = {{"static", 1}, {"dhcp", 2}};
 
 }  // namespace bmcsim

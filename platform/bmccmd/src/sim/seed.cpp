@@ -75,6 +75,8 @@ bool seed_json(std::string_view fixture_json, std::string *error) {
   }
 }
 
+// A fixture's "sensors" may name a sensor description beside it (shared with
+// the data store's fixture); its list of sensors is taken in place.
 bool seed_file(const std::string &fixture_path, std::string *error) {
   std::ifstream in(fixture_path);
   if (!in) {
@@ -83,6 +85,19 @@ bool seed_file(const std::string &fixture_path, std::string *error) {
   }
   std::stringstream text;
   text << in.rdbuf();
+  json fixture = json::parse(text.str(), nullptr, false);
+  if (fixture.is_object() && fixture.contains("sensors") && fixture["sensors"].is_string()) {
+    auto file = std::filesystem::path(fixture_path).parent_path() /
+                fixture["sensors"].get<std::string>();
+    std::ifstream described(file);
+    json sensors = json::parse(described, nullptr, false);
+    if (!described || !sensors.is_object() || !sensors.contains("sensors")) {
+      if (error) *error = "cannot read the sensor description " + file.string();
+      return false;
+    }
+    fixture["sensors"] = sensors["sensors"];
+    return seed_json(fixture.dump(), error);
+  }
   return seed_json(text.str(), error);
 }
 

@@ -1,0 +1,108 @@
+// CIM_Card: the boards and add-in cards of the managed server, from the
+// store's element rows of kind 1.  A system board (entity 7) is the hosting
+// board; a card whose package is "Other" is named after its package name
+// and instance ("System Board 1").  FRU texts come from the board area.
+
+#include "OwnedRecords.h"
+#include "PhysicalAssetRecords.h"
+#include "PhysicalElement.h"
+
+namespace {
+
+using R = CardRecord;
+
+int enumerate_all(R **array, int *count, int keys_only) {
+  return hw::enumerate_elements<R>(array, count, keys_only, hw::kCard, "CIM_Card", PH_Fill_Card);
+}
+
+int get(R **out, CMPIString **keys) { return hw::get_element(out, keys, enumerate_all); }
+
+void clean(R **array, int count) { hw::clean_elements(array, count); }
+
+bool publish_list(const CMPIBroker *b, const CMPIInstance *inst, const char *name, const R &r) {
+  return hw::publish_vendor_strings(b, inst, name, r);
+}
+
+void enumerate(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *, const char **,
+               const CMPIResult *, CMPIStatus *);
+void enumerate_names(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
+                     const CMPIResult *, CMPIStatus *);
+CMPIArray *instance_array(const CMPIObjectPath *, const CMPIBroker *, const CMPIContext *,
+                          const char **);
+void clean_one(R **);
+
+constexpr cw::Key<R> kKeys[] = {cw::key<&R::Tag>("Tag"),
+                                cw::key<&R::CreationClassName>("CreationClassName")};
+
+constexpr cw::Property<R> kProperties[] = {
+    cw::text<&R::ElementName>("ElementName"),
+    cw::text<&R::OtherPackageType>("OtherPackageType"),
+    cw::text<&R::Manufacturer>("Manufacturer"),
+    cw::text<&R::Model>("Model"),
+    cw::text<&R::SerialNumber>("SerialNumber"),
+    cw::text<&R::PartNumber>("PartNumber"),
+    cw::text<&R::SKU>("SKU"),
+    cw::text<&R::Caption>("Caption"),
+    cw::uint16<&R::PackageType>("PackageType"),
+    cw::boolean<&R::HostingBoard>("HostingBoard"),
+    cw::custom<R, publish_list>("VendorCompatibilityStrings"),
+    cw::boolean<&R::CanBeFRUed>("CanBeFRUed"),
+};
+
+constexpr cw::ClassSpec<R> kCard{
+    .cim_class = "CIM_Card",
+    .keys = kKeys,
+    .properties = kProperties,
+    .records = {.enumerate_all = enumerate_all},
+    .overrides = {.enumerate = enumerate,
+                  .enumerate_names = enumerate_names,
+                  .get = get,
+                  .clean = clean_one,
+                  .instance_array = instance_array},
+};
+
+using Owned = hw::OwnedRecords<kCard, clean>;
+
+void enumerate(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p, const char **pl,
+               const CMPIResult *r, CMPIStatus *st) {
+  Owned::enumerate(b, c, p, pl, r, st);
+}
+void enumerate_names(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,
+                     const CMPIResult *r, CMPIStatus *st) {
+  Owned::enumerate_names(b, c, p, r, st);
+}
+CMPIArray *instance_array(const CMPIObjectPath *p, const CMPIBroker *b, const CMPIContext *c,
+                          const char **pl) {
+  return Owned::instance_array(p, b, c, pl);
+}
+void clean_one(R **record) { Owned::clean_one(record); }
+
+}  // namespace
+
+CW_EXPORT_CI(Card, kCard)
+CW_EXPORT_MI(Card, kCard)
+CW_EXPORT_DI(Card, kCard)
+CW_EXPORT_IM(Card, kCard)
+CW_EXPORT_GI(Card, kCard)
+CW_EXPORT_EI(Card, kCard)
+CW_EXPORT_EIN(Card, kCard)
+CW_EXPORT_MAKEPATH(Card, kCard)
+CW_EXPORT_MAKEINST(Card, kCard)
+CW_EXPORT_ENUMALL(Card, kCard)
+CW_EXPORT_GET(Card, kCard)
+CW_EXPORT_INSTARRAY(Card, kCard)
+
+void PH_Clean_Card(CardRecord **array, int count) { hw::clean_elements(array, count); }
+
+int PH_Fill_Card(CardRecord *r, const physicalasset_element *row, const char *sku) {
+  if (!r || !row) return -1;
+  hw::Package p = hw::package_of(*row);
+  r->PackageType = static_cast<uint16_t>(p.type);
+  cw::copy_text(r->OtherPackageType, p.type == 1 ? p.name : "");
+  r->HostingBoard = row->entity_id == 7 ? 1 : 0;
+  hw::fill_common(*r, *row, sku, hw::board_area(*row), p);
+  if (p.type == 1)
+    std::snprintf(r->ElementName, sizeof r->ElementName, "%s %d", p.name, row->entity_instance);
+  return hw::set_vendor_string(*r, std::string("CIM_Card:") + hw::entity_name(row->entity_id)) ? 0
+                                                                                               : -1;
+}

@@ -1,0 +1,112 @@
+// CIM_Chassis: the server's chassis and sub-chassis, from the store's
+// element rows of kind 2.  The ChassisPackageType is 17 (main system
+// chassis) for the system chassis entity and 19 (sub-chassis) otherwise, and
+// names the element; FRU texts come from the board manufacturer and the
+// chassis area; a chassis has no caption.
+
+#include "OwnedRecords.h"
+#include "PhysicalAssetRecords.h"
+#include "PhysicalElement.h"
+
+namespace {
+
+using R = ChassisRecord;
+
+int enumerate_all(R **array, int *count, int keys_only) {
+  return hw::enumerate_elements<R>(array, count, keys_only, hw::kChassis, "CIM_Chassis",
+                                   PH_Fill_Chassis);
+}
+
+int get(R **out, CMPIString **keys) { return hw::get_element(out, keys, enumerate_all); }
+
+void clean(R **array, int count) { hw::clean_elements(array, count); }
+
+bool publish_list(const CMPIBroker *b, const CMPIInstance *inst, const char *name, const R &r) {
+  return hw::publish_vendor_strings(b, inst, name, r);
+}
+
+void enumerate(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *, const char **,
+               const CMPIResult *, CMPIStatus *);
+void enumerate_names(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
+                     const CMPIResult *, CMPIStatus *);
+CMPIArray *instance_array(const CMPIObjectPath *, const CMPIBroker *, const CMPIContext *,
+                          const char **);
+void clean_one(R **);
+
+constexpr cw::Key<R> kKeys[] = {cw::key<&R::Tag>("Tag"),
+                                cw::key<&R::CreationClassName>("CreationClassName")};
+
+constexpr cw::Property<R> kProperties[] = {
+    cw::text<&R::ElementName>("ElementName"),
+    cw::text<&R::Manufacturer>("Manufacturer"),
+    cw::text<&R::SKU>("SKU"),
+    cw::text<&R::Model>("Model"),
+    cw::text<&R::SerialNumber>("SerialNumber"),
+    cw::text<&R::PartNumber>("PartNumber"),
+    cw::text<&R::ChassisTypeDescription>("ChassisTypeDescription"),
+    cw::text<&R::Caption>("Caption"),
+    cw::uint16<&R::PackageType>("PackageType"),
+    cw::uint16<&R::ChassisPackageType>("ChassisPackageType"),
+    cw::custom<R, publish_list>("VendorCompatibilityStrings"),
+    cw::boolean<&R::CanBeFRUed>("CanBeFRUed"),
+};
+
+constexpr cw::ClassSpec<R> kChassis{
+    .cim_class = "CIM_Chassis",
+    .keys = kKeys,
+    .properties = kProperties,
+    .records = {.enumerate_all = enumerate_all},
+    .overrides = {.enumerate = enumerate,
+                  .enumerate_names = enumerate_names,
+                  .get = get,
+                  .clean = clean_one,
+                  .instance_array = instance_array},
+};
+
+using Owned = hw::OwnedRecords<kChassis, clean>;
+
+void enumerate(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p, const char **pl,
+               const CMPIResult *r, CMPIStatus *st) {
+  Owned::enumerate(b, c, p, pl, r, st);
+}
+void enumerate_names(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,
+                     const CMPIResult *r, CMPIStatus *st) {
+  Owned::enumerate_names(b, c, p, r, st);
+}
+CMPIArray *instance_array(const CMPIObjectPath *p, const CMPIBroker *b, const CMPIContext *c,
+                          const char **pl) {
+  return Owned::instance_array(p, b, c, pl);
+}
+void clean_one(R **record) { Owned::clean_one(record); }
+
+}  // namespace
+
+CW_EXPORT_CI(Chassis, kChassis)
+CW_EXPORT_MI(Chassis, kChassis)
+CW_EXPORT_DI(Chassis, kChassis)
+CW_EXPORT_IM(Chassis, kChassis)
+CW_EXPORT_GI(Chassis, kChassis)
+CW_EXPORT_EI(Chassis, kChassis)
+CW_EXPORT_EIN(Chassis, kChassis)
+CW_EXPORT_MAKEPATH(Chassis, kChassis)
+CW_EXPORT_MAKEINST(Chassis, kChassis)
+CW_EXPORT_ENUMALL(Chassis, kChassis)
+CW_EXPORT_GET(Chassis, kChassis)
+CW_EXPORT_INSTARRAY(Chassis, kChassis)
+
+void PH_Clean_Chassis(ChassisRecord **array, int count) { hw::clean_elements(array, count); }
+
+int PH_Fill_Chassis(ChassisRecord *r, const physicalasset_element *row, const char *sku) {
+  if (!r || !row) return -1;
+  constexpr int kSystemChassis = 23;
+  hw::Package p = hw::package_of(*row);
+  r->ChassisPackageType = row->entity_id == kSystemChassis ? 17 : 19;
+  r->PackageType = static_cast<uint16_t>(p.type);
+  cw::copy_text(r->ChassisTypeDescription, p.name);
+  hw::FruArea chassis{row->board_manufacturer, row->chassis_part_number, row->chassis_serial};
+  hw::fill_common(*r, *row, sku, chassis, p);
+  std::snprintf(r->ElementName, sizeof r->ElementName, "%d(%d:%d)", r->ChassisPackageType,
+                row->entity_id, row->entity_instance);
+  r->Caption[0] = '\0';
+  return hw::set_vendor_string(*r, "CIM_Chassis:" + std::to_string(kSystemChassis)) ? 0 : -1;
+}

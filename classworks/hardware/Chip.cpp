@@ -1,0 +1,57 @@
+// CIM_Chip: the chips of the managed server (BMC, controllers, memory
+// devices), from the store's element rows of kind 4.  FRU texts come from
+// the board area.
+
+#include "PhysicalAssetRecords.h"
+#include "PhysicalElement.h"
+
+namespace {
+
+using R = ChipRecord;
+
+int enumerate_all(R **array, int *count, int keys_only) {
+  return hw::enumerate_elements<R>(array, count, keys_only, hw::kChip, "CIM_Chip", PH_Fill_Chip);
+}
+
+constexpr cw::Key<R> kKeys[] = {cw::key<&R::Tag>("Tag"),
+                                cw::key<&R::CreationClassName>("CreationClassName")};
+
+constexpr cw::Property<R> kProperties[] = {
+    cw::text<&R::ElementName>("ElementName"),
+    cw::text<&R::Manufacturer>("Manufacturer"),
+    cw::text<&R::Model>("Model"),
+    cw::text<&R::SerialNumber>("SerialNumber"),
+    cw::text<&R::PartNumber>("PartNumber"),
+    cw::text<&R::SKU>("SKU"),
+    cw::text<&R::Caption>("Caption"),
+    cw::boolean<&R::CanBeFRUed>("CanBeFRUed"),
+};
+
+constexpr cw::ClassSpec<R> kChip{
+    .cim_class = "CIM_Chip",
+    .keys = kKeys,
+    .properties = kProperties,
+    .records = {.enumerate_all = enumerate_all},
+};
+
+}  // namespace
+
+CW_EXPORT_CI(Chip, kChip)
+CW_EXPORT_MI(Chip, kChip)
+CW_EXPORT_DI(Chip, kChip)
+CW_EXPORT_IM(Chip, kChip)
+CW_EXPORT_GI(Chip, kChip)
+CW_EXPORT_EI(Chip, kChip)
+CW_EXPORT_EIN(Chip, kChip)
+CW_EXPORT_MAKEPATH(Chip, kChip)
+CW_EXPORT_MAKEINST(Chip, kChip)
+CW_EXPORT_ENUMALL(Chip, kChip)
+CW_EXPORT_CLEAN(Chip, kChip)
+CW_EXPORT_GET(Chip, kChip)
+CW_EXPORT_INSTARRAY(Chip, kChip)
+
+int PH_Fill_Chip(ChipRecord *r, const physicalasset_element *row, const char *sku) {
+  if (!r || !row) return -1;
+  hw::fill_common(*r, *row, sku, hw::board_area(*row), hw::package_of(*row));
+  return 0;
+}

@@ -1,0 +1,110 @@
+// CIM_PhysicalPackage: the packages of the managed server (power supplies,
+// fans, drive bays and other enclosures), from the store's element rows of
+// kind 32.  FRU texts come from the product area.
+
+#include "OwnedRecords.h"
+#include "PhysicalAssetRecords.h"
+#include "PhysicalElement.h"
+
+namespace {
+
+using R = PhysicalPackageRecord;
+
+int enumerate_all(R **array, int *count, int keys_only) {
+  return hw::enumerate_elements<R>(array, count, keys_only, hw::kPackage, "CIM_PhysicalPackage",
+                                   PH_Fill_PhysicalPackage);
+}
+
+int get(R **out, CMPIString **keys) { return hw::get_element(out, keys, enumerate_all); }
+
+void clean(R **array, int count) { hw::clean_elements(array, count); }
+
+bool publish_list(const CMPIBroker *b, const CMPIInstance *inst, const char *name, const R &r) {
+  return hw::publish_vendor_strings(b, inst, name, r);
+}
+
+void enumerate(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *, const char **,
+               const CMPIResult *, CMPIStatus *);
+void enumerate_names(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
+                     const CMPIResult *, CMPIStatus *);
+CMPIArray *instance_array(const CMPIObjectPath *, const CMPIBroker *, const CMPIContext *,
+                          const char **);
+void clean_one(R **);
+
+constexpr cw::Key<R> kKeys[] = {cw::key<&R::Tag>("Tag"),
+                                cw::key<&R::CreationClassName>("CreationClassName")};
+
+constexpr cw::Property<R> kProperties[] = {
+    cw::text<&R::ElementName>("ElementName"),
+    cw::text<&R::OtherPackageType>("OtherPackageType"),
+    cw::text<&R::Manufacturer>("Manufacturer"),
+    cw::text<&R::Model>("Model"),
+    cw::text<&R::SerialNumber>("SerialNumber"),
+    cw::text<&R::PartNumber>("PartNumber"),
+    cw::text<&R::SKU>("SKU"),
+    cw::text<&R::Caption>("Caption"),
+    cw::uint16<&R::PackageType>("PackageType"),
+    cw::custom<R, publish_list>("VendorCompatibilityStrings"),
+    cw::boolean<&R::CanBeFRUed>("CanBeFRUed"),
+};
+
+constexpr cw::ClassSpec<R> kPhysicalPackage{
+    .cim_class = "CIM_PhysicalPackage",
+    .keys = kKeys,
+    .properties = kProperties,
+    .records = {.enumerate_all = enumerate_all},
+    .overrides = {.enumerate = enumerate,
+                  .enumerate_names = enumerate_names,
+                  .get = get,
+                  .clean = clean_one,
+                  .instance_array = instance_array},
+};
+
+using Owned = hw::OwnedRecords<kPhysicalPackage, clean>;
+
+void enumerate(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p, const char **pl,
+               const CMPIResult *r, CMPIStatus *st) {
+  Owned::enumerate(b, c, p, pl, r, st);
+}
+void enumerate_names(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,
+                     const CMPIResult *r, CMPIStatus *st) {
+  Owned::enumerate_names(b, c, p, r, st);
+}
+CMPIArray *instance_array(const CMPIObjectPath *p, const CMPIBroker *b, const CMPIContext *c,
+                          const char **pl) {
+  return Owned::instance_array(p, b, c, pl);
+}
+void clean_one(R **record) { Owned::clean_one(record); }
+
+}  // namespace
+
+CW_EXPORT_CI(PhysicalPackage, kPhysicalPackage)
+CW_EXPORT_MI(PhysicalPackage, kPhysicalPackage)
+CW_EXPORT_DI(PhysicalPackage, kPhysicalPackage)
+CW_EXPORT_IM(PhysicalPackage, kPhysicalPackage)
+CW_EXPORT_GI(PhysicalPackage, kPhysicalPackage)
+CW_EXPORT_EI(PhysicalPackage, kPhysicalPackage)
+CW_EXPORT_EIN(PhysicalPackage, kPhysicalPackage)
+CW_EXPORT_MAKEPATH(PhysicalPackage, kPhysicalPackage)
+CW_EXPORT_MAKEINST(PhysicalPackage, kPhysicalPackage)
+CW_EXPORT_ENUMALL(PhysicalPackage, kPhysicalPackage)
+CW_EXPORT_GET(PhysicalPackage, kPhysicalPackage)
+CW_EXPORT_INSTARRAY(PhysicalPackage, kPhysicalPackage)
+
+void PH_Clean_PhysicalPackage(PhysicalPackageRecord **array, int count) {
+  hw::clean_elements(array, count);
+}
+
+int PH_Fill_PhysicalPackage(PhysicalPackageRecord *r, const physicalasset_element *row,
+                            const char *sku) {
+  if (!r || !row) return -1;
+  hw::Package p = hw::package_of(*row);
+  r->PackageType = static_cast<uint16_t>(p.type);
+  cw::copy_text(r->OtherPackageType, p.type == 1 ? p.name : "");
+  hw::FruArea product{row->product_manufacturer, row->product_part_number, row->product_serial};
+  hw::fill_common(*r, *row, sku, product, p);
+  return hw::set_vendor_string(
+             *r, std::string("CIM_PhysicalPackage:") + hw::entity_name(row->entity_id))
+             ? 0
+             : -1;
+}

@@ -1,0 +1,102 @@
+// CIM_Slot: the slots of the managed server, from the store's element rows
+// of kind 64.  A slot's Number is its entity instance; FRU texts come from
+// the board area.
+
+#include "OwnedRecords.h"
+#include "PhysicalAssetRecords.h"
+#include "PhysicalElement.h"
+
+namespace {
+
+using R = SlotRecord;
+
+int enumerate_all(R **array, int *count, int keys_only) {
+  return hw::enumerate_elements<R>(array, count, keys_only, hw::kSlot, "CIM_Slot", PH_Fill_Slot);
+}
+
+int get(R **out, CMPIString **keys) { return hw::get_element(out, keys, enumerate_all); }
+
+void clean(R **array, int count) { hw::clean_elements(array, count); }
+
+bool publish_list(const CMPIBroker *b, const CMPIInstance *inst, const char *name, const R &r) {
+  return hw::publish_vendor_strings(b, inst, name, r);
+}
+
+void enumerate(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *, const char **,
+               const CMPIResult *, CMPIStatus *);
+void enumerate_names(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
+                     const CMPIResult *, CMPIStatus *);
+CMPIArray *instance_array(const CMPIObjectPath *, const CMPIBroker *, const CMPIContext *,
+                          const char **);
+void clean_one(R **);
+
+constexpr cw::Key<R> kKeys[] = {cw::key<&R::Tag>("Tag"),
+                                cw::key<&R::CreationClassName>("CreationClassName")};
+
+constexpr cw::Property<R> kProperties[] = {
+    cw::text<&R::ElementName>("ElementName"),
+    cw::text<&R::Manufacturer>("Manufacturer"),
+    cw::text<&R::Model>("Model"),
+    cw::text<&R::SerialNumber>("SerialNumber"),
+    cw::text<&R::PartNumber>("PartNumber"),
+    cw::text<&R::SKU>("SKU"),
+    cw::text<&R::Caption>("Caption"),
+    cw::uint16<&R::ConnectorLayout>("ConnectorLayout"),
+    cw::uint16<&R::Number>("Number"),
+    cw::custom<R, publish_list>("VendorCompatibilityStrings"),
+    cw::boolean<&R::CanBeFRUed>("CanBeFRUed"),
+};
+
+constexpr cw::ClassSpec<R> kSlot{
+    .cim_class = "CIM_Slot",
+    .keys = kKeys,
+    .properties = kProperties,
+    .records = {.enumerate_all = enumerate_all},
+    .overrides = {.enumerate = enumerate,
+                  .enumerate_names = enumerate_names,
+                  .get = get,
+                  .clean = clean_one,
+                  .instance_array = instance_array},
+};
+
+using Owned = hw::OwnedRecords<kSlot, clean>;
+
+void enumerate(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p, const char **pl,
+               const CMPIResult *r, CMPIStatus *st) {
+  Owned::enumerate(b, c, p, pl, r, st);
+}
+void enumerate_names(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,
+                     const CMPIResult *r, CMPIStatus *st) {
+  Owned::enumerate_names(b, c, p, r, st);
+}
+CMPIArray *instance_array(const CMPIObjectPath *p, const CMPIBroker *b, const CMPIContext *c,
+                          const char **pl) {
+  return Owned::instance_array(p, b, c, pl);
+}
+void clean_one(R **record) { Owned::clean_one(record); }
+
+}  // namespace
+
+CW_EXPORT_CI(Slot, kSlot)
+CW_EXPORT_MI(Slot, kSlot)
+CW_EXPORT_DI(Slot, kSlot)
+CW_EXPORT_IM(Slot, kSlot)
+CW_EXPORT_GI(Slot, kSlot)
+CW_EXPORT_EI(Slot, kSlot)
+CW_EXPORT_EIN(Slot, kSlot)
+CW_EXPORT_MAKEPATH(Slot, kSlot)
+CW_EXPORT_MAKEINST(Slot, kSlot)
+CW_EXPORT_ENUMALL(Slot, kSlot)
+CW_EXPORT_GET(Slot, kSlot)
+CW_EXPORT_INSTARRAY(Slot, kSlot)
+
+void PH_Clean_Slot(SlotRecord **array, int count) { hw::clean_elements(array, count); }
+
+int PH_Fill_Slot(SlotRecord *r, const physicalasset_element *row, const char *sku) {
+  if (!r || !row) return -1;
+  r->Number = static_cast<uint16_t>(row->entity_instance & 0xFFFF);
+  r->ConnectorLayout = 0;
+  hw::fill_common(*r, *row, sku, hw::board_area(*row), hw::package_of(*row));
+  return hw::set_vendor_string(*r, std::string("CIM_Slot:") + hw::entity_name(row->entity_id)) ? 0
+                                                                                               : -1;
+}

@@ -1,0 +1,2 @@
+/* The public headers compile as C. */
+#include "zoqhooks.h"

@@ -1,0 +1,74 @@
+/*
+ * libfwflash: writing a downloaded firmware image into the BMC's flash.
+ *
+ * An update runs in four steps: prepare the flash area, verify the image
+ * downloaded to /mnt/rom.fwx, write it into the flash area of one image,
+ * and restart the BMC on the new firmware.  Each step needs the one before
+ * it; the progress is kept in /tmp/fwflash.state under the system root.
+ * The flash areas are the files /mnt/flash/image1.fwx and image2.fwx; a
+ * dual-image BMC has both.  Nothing here restarts or reflashes the machine
+ * it runs on: a restart is recorded in the state and nothing more.
+ *
+ * Results follow the flash tools' convention: 0 on success, 1 on failure.
+ */
+#ifndef FWFLASH_H
+#define FWFLASH_H
+
+#include <stdint.h>
+
+#include "bmc/export.h"
+
+/* Every firmware image starts with this header (48 bytes, little endian);
+   the payload follows it. */
+#define FWIMAGE_MAGIC "BMCFWIMG"
+#define FWIMAGE_VERSION_SIZE 32
+
+typedef struct FWImageHeader {
+  char Magic[8];                      /*  0: FWIMAGE_MAGIC, no NUL */
+  char Version[FWIMAGE_VERSION_SIZE]; /*  8: NUL-terminated, not empty */
+  uint32_t PayloadSize;               /* 40: bytes after the header */
+  uint32_t Checksum;                  /* 44: sum of the payload bytes, modulo 2^32 */
+} FWImageHeader;
+
+#define FWFLASH_DOWNLOAD_PATH "/mnt/rom.fwx"
+#define FWFLASH_AREA_PATH_FORMAT "/mnt/flash/image%d.fwx"
+#define FWFLASH_STATE_PATH "/tmp/fwflash.state"
+
+/* The flash area of the firmware (the only area an update prepares). */
+#define FWFLASH_AREA_FIRMWARE 1
+
+BMC_BEGIN_C
+
+/* Prepares the area for a new image (a single-image or a dual-image BMC);
+   any earlier update's progress is dropped. */
+BMC_EXPORT int PrepareFlashArea(int area, int dual_image);
+
+/* Verifies the downloaded image: its header must sit at image_offset of
+   /mnt/rom.fwx and describe the payload behind it (size and checksum).
+   work_area is the caller's scratch space and is not written; options must
+   be 0.  The flash area must be prepared. */
+BMC_EXPORT int VerifyFirmwareImage(char *work_area, int image_offset, int options);
+
+/* Writes the verified image into the flash area of image (1 or 2; 0 lets a
+   dual-image BMC choose: the image its upload selector names, or the image
+   it is not running when the selector is automatic; a single-image BMC has
+   image 1 only).  preserve_config 1 keeps the BMC's configuration over the
+   restart, 0 resets it.  With verify_write 1 the area is read back and
+   compared.  reserved1 and reserved2 must be 0. */
+BMC_EXPORT int StartImageFlash(int image, int preserve_config, int verify_write, int reserved1,
+                               int reserved2);
+
+/* Records that the BMC is to restart on its new firmware and ends the
+   update.  On this platform the restart itself never happens.  0, or 1
+   when the state cannot be written. */
+BMC_EXPORT int RestartDeviceWithNewFirmware(void);
+
+BMC_END_C
+
+#ifdef __cplusplus
+#include <cstddef>
+static_assert(sizeof(FWImageHeader) == 48);
+static_assert(offsetof(FWImageHeader, PayloadSize) == 40);
+#endif
+
+#endif /* FWFLASH_H */

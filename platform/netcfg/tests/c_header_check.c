@@ -1,0 +1,3 @@
+/* The public headers compile as C. */
+#include "netcfg.h"
+#include "tcpports.h"

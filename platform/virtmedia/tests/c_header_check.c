@@ -1,0 +1,2 @@
+/* The public header compiles as C. */
+#include "virtmedia.h"
