@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "FirmwareInfo.h"
 #include "IpmiSession.h"
 #include "bmc/sleep.h"
 #include "bmcsim/bmcsim.h"
@@ -118,6 +120,45 @@ TEST_F(SessionSim, WrongStoredPasswordIsRefused) {
   IPMISession session{};
   EXPECT_EQ(CreateIPMISession(&session), -1);
   EXPECT_EQ(g_sleeps.size(), 6u);
+  EXPECT_EQ(bmcsim::open_sessions(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the firmware identity helpers ------------------------------------
+
+TEST_F(SessionSim, FirmwareIdentityFromGetDeviceId) {
+  FirmwareInformationRecord record;
+  std::memset(&record, 0x7E, sizeof record);
+  ASSERT_EQ(CPL_GetFirmwareInformation(&record), 0);
+  EXPECT_EQ(std::string(record.Identity, 5), "IPMI:");
+  EXPECT_EQ(record.BuildNumber, 10);
+  EXPECT_EQ(record.IsActive, 1);
+  EXPECT_EQ(record.IsDefault, 0);
+  EXPECT_EQ(record.RevisionNumber, record.MajorVersion);
+  EXPECT_EQ(record.unused_0[0], 0x7E) << "other bytes keep what the caller had";
+  EXPECT_EQ(bmcsim::open_sessions(), 0) << "the session is closed";
+
+  FirmwareInfo info{};
+  ASSERT_EQ(CPL_GetFirmwareList(&info), 0);
+  ASSERT_EQ(info.count, 1);
+  EXPECT_STREQ(info.list[0], record.Identity);
+  CPL_free_FirmwareInfo(&info);
+  EXPECT_EQ(info.list, nullptr);
+  EXPECT_EQ(info.count, 0);
+  EXPECT_EQ(CPL_IsOperationSupported(), 0);
+  EXPECT_EQ(CPL_GetFirmwareInformation(nullptr), 1);
+}
+
+TEST_F(SessionSim, FirmwareIdentityFailureClosesTheSession) {
+  bmcsim::Fault fault;
+  ASSERT_TRUE(bmcsim::parse_fault_mode("cc=0xC1", &fault));
+  fault.command = "IPMICMD_GetDeviceID";
+  ASSERT_TRUE(bmcsim::set_fault(fault));
+  FirmwareInformationRecord record{};
+  EXPECT_EQ(CPL_GetFirmwareInformation(&record), 1);
   EXPECT_EQ(bmcsim::open_sessions(), 0);
 }
 
