@@ -9,3 +9,7 @@ bmc_gtest(instancearray_test
   LINK ClassWorks test_support ${CMAKE_DL_LIBS})
 om_host_executable(instancearray_test)
 add_dependencies(instancearray_test cwtest cwoemtest classquery)
+
+bmc_gtest(conversions_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConversionsTest.cpp
+  LINK ClassWorks test_support)
