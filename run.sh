@@ -1,12 +1,100 @@
 #!/bin/sh
-# Sets up, builds and stages the stack on the default simulated server.
+# Sets up, builds, stages and starts the stack on the default simulated
+# server: the object manager cimomd (CIM-XML over HTTP) and the CLP daemon
+# clpshelld, in the foreground until Ctrl-C, which stops both.
+#
+#   ./run.sh [--port N] [--root DIR]
+#
+# Environment: BMC_CIMOM_PORT (default 5988), BMC_SYSROOT (default
+# build/dev/sysroot), BMC_CIMOM_AUTH=0 to serve without authentication
+# (local development only).
 set -eu
 cd "$(dirname "$0")"
+
+port=${BMC_CIMOM_PORT:-5988}
+root=${BMC_SYSROOT:-build/dev/sysroot}
+auth=on
+[ "${BMC_CIMOM_AUTH:-1}" = 0 ] && auth=off
+while [ $# -gt 0 ]; do
+  case $1 in
+    --port) port=${2:?--port needs a number}; shift 2 ;;
+    --root) root=${2:?--root needs a folder}; shift 2 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 1 ;;
+  esac
+done
+
 tools/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/dev -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/dev -j "$jobs"
-tools/stage-sysroot.sh build/dev build/dev/sysroot
-echo
-echo "The CIM-XML server is not built yet: the stack is built and staged, but nothing serves."
-echo "Run ./test.sh to exercise the providers through the in-process object manager."
+tools/stage-sysroot.sh build/dev "$root"
+root=$(cd "$root" && pwd)
+export BMC_SYSROOT="$root"
+
+# Everything started below is stopped when the script ends, however it ends.
+pids=""
+stop() {
+  for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+  for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+  pids=""
+}
+trap stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+if [ -x build/dev/bin/clpshelld ]; then
+  build/dev/bin/clpshelld >> "$root/var/log/clpshelld.log" 2>&1 &
+  pids="$pids $!"
+fi
+
+log="$root/var/log/cimomd.log"
+: > "$log"
+build/dev/bin/cimomd --port "$port" --auth "$auth" >> "$log" 2>&1 &
+cimomd=$!
+pids="$pids $cimomd"
+tries=0
+until grep -q "serving CIM-XML" "$log"; do
+  if ! kill -0 "$cimomd" 2>/dev/null || [ $tries -ge 100 ]; then
+    cat "$log" >&2
+    echo "run.sh: cimomd did not start" >&2
+    exit 1
+  fi
+  tries=$((tries + 1))
+  sleep 0.1
+done
+cat "$log"
+
+# The default fixture's administrator.
+user=admin
+password=$(sed -n 's/.*"name": *"admin", *"password": *"\([^"]*\)".*/\1/p' fixtures/default/bmc.json)
+if [ "$auth" = on ]; then
+  base="http://$user:$password@127.0.0.1:$port/root/cimv2"
+  how="on: HTTP Basic against the simulated BMC's IPMI users; use $user / $password"
+else
+  base="http://127.0.0.1:$port/root/cimv2"
+  how="OFF (BMC_CIMOM_AUTH=0): every request is served without credentials"
+fi
+queue="CIM_JobQueue"
+if command -v wbemcli > /dev/null; then
+  # A real instance name for the GetInstance example.
+  name=$(wbemcli ein "$base:CIM_JobQueue" 2>/dev/null | head -n 1 | sed 's|^[^:]*:[^:]*:||') || name=""
+  [ -n "$name" ] && queue=$name
+fi
+
+cat <<INFO
+
+CIM-XML server:  http://127.0.0.1:$port/cimom   (system root $root)
+Authentication:  $how
+Try:
+  wbemcli ein '$base:CIM_JobQueue'
+  wbemcli ei -nl '$base:CIM_JobQueue'
+  wbemcli gi '$base:$queue'
+  wbemcli ein '$base:CIM_ManagedElement'
+Logs: $root/var/log/ (cimomd.log, clpshelld.log, commands.log)
+Serving until Ctrl-C.
+INFO
+
+tail -n 0 -f "$log" &
+pids="$pids $!"
+wait "$cimomd"

@@ -54,6 +54,30 @@ chmod +x "$root/sbin/date"
 # Build features of the simulated firmware.
 [ -f "$root/etc/buildopts.conf" ] || cp "$src/fixtures/default/buildopts.conf" "$root/etc/"
 
+# The object manager's provider registration.  A class whose module the
+# built libClassWorks does not export yet (no PH_EI_<name>) keeps its line
+# without a provider: it stays in the class hierarchy but nothing asks it.
+mkdir -p "$root/etc/cimom"
+built=$(nm -D --defined-only "$build/lib/libClassWorks.so" 2>/dev/null |
+        awk '$3 ~ /^PH_EI_/ { print substr($3, 7) }') || built=""
+awk -v built="$built" '
+  BEGIN { n = split(built, names, "\n"); for (i = 1; i <= n; i++) module[names[i]] = 1 }
+  /^[ \t]*#/ || NF < 6 || $4 != "cmpiMgmt_Profile" { print; next }
+  !(substr($1, 5) in module) { print $1, $2, "- - - -", $7, "# module not built yet"; next }
+  { print }
+' "$src/platform/cimom/providers.reg" > "$root/etc/cimom/providers.reg"
+
+# The stand-ins' own state files (the CLP daemon, virtual media, SMBIOS,
+# network configuration), kept when the root already has them.
+for f in clpshelld.json vmedia.json smbios.json netcfg.json; do
+  if [ -f "$fixture/$f" ] && [ ! -f "$root/conf/$f" ]; then
+    cp "$fixture/$f" "$root/conf/"
+  fi
+done
+# The live TCP connections the network helpers read.
+mkdir -p "$root/proc/net"
+[ -f "$root/proc/net/tcp" ] || [ ! -f "$fixture/tcp" ] || cp "$fixture/tcp" "$root/proc/net/tcp"
+
 # Seed the data store and the simulated BMC when their tools are built.
 for seed in smashstore-seed:store.json bmcsim-seed:bmc.json; do
   tool=${seed%%:*}

@@ -4,9 +4,9 @@
 // File format: one class per line, six fields and an optional seventh
 // separated by blanks, '#' starts a comment.
 //
-//   # class            parent             namespaces  library  provider  kinds            keys
-//   CIM_ManagedElement -                  -           -        -         -
-//   CIM_Fan            CIM_ManagedElement root/cimv2  prof     Prof      instance,method  keys=DeviceID,CreationClassName
+//   # class          parent             namespaces lib  prov kinds    keys
+//   CIM_ManagedElement -                  -          -    -    -
+//   CIM_Chip           CIM_ManagedElement root/cimv2 prof Prof instance keys=Tag,CreationClassName
 //
 //   class       the CIM class name (compared without regard to case);
 //   parent      its superclass, or "-" for a root class; a parent that has no

@@ -1,0 +1,146 @@
+// cimbench: walks every served class of the registration, over CIM-XML to a
+// running cimomd and in-process through om::ObjectManager, and prints per
+// class and in total the requests, instances, median and 95th-percentile
+// latency; then the peak resident memory, and the resident memory after
+// 100 requests against after --requests of them (a leak shows as growth).
+// A measuring tool, not a test: it passes no judgement.
+//
+//   cimbench [--url http://[USER:PASSWORD@]HOST:PORT] [--pid CIMOMD_PID]
+//            [--root DIR] [--registration FILE] [--requests N]
+//            [--no-http] [--no-local]
+//
+// The root (default $BMC_SYSROOT) gives the registration (its
+// /etc/cimom/providers.reg) and the providers for the in-process walk.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "bmc/sysroot.h"
+#include "http_walk.h"
+#include "local_walk.h"
+#include "measure.h"
+#include "om/object_manager.h"
+#include "om/scope.h"
+
+namespace {
+
+struct Options {
+  std::string url = "http://127.0.0.1:5988";
+  pid_t pid = 0;
+  std::string root;
+  std::string registration;
+  long requests = 10000;
+  bool http = true, local = true;
+};
+
+bool parse(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    const char* v = nullptr;
+    if (a == "--no-http") {
+      o->http = false;
+    } else if (a == "--no-local") {
+      o->local = false;
+    } else if (a == "--url" && (v = value())) {
+      o->url = v;
+    } else if (a == "--pid" && (v = value())) {
+      o->pid = static_cast<pid_t>(std::atol(v));
+    } else if (a == "--root" && (v = value())) {
+      o->root = v;
+    } else if (a == "--registration" && (v = value())) {
+      o->registration = v;
+    } else if (a == "--requests" && (v = value())) {
+      o->requests = std::atol(v);
+    } else {
+      return false;
+    }
+  }
+  return o->requests >= 100;
+}
+
+// The URL as it may be printed.
+std::string without_credentials(const std::string& url) {
+  const std::size_t scheme = url.find("://"), at = url.find('@');
+  if (scheme == std::string::npos || at == std::string::npos) return url;
+  return url.substr(0, scheme + 3) + url.substr(at + 1);
+}
+
+// Every class with an instance provider, in its first namespace.
+std::vector<cimbench::Target> targets(const om::Registry& registry) {
+  std::vector<cimbench::Target> out;
+  for (const om::ClassEntry& e : registry.classes())
+    if ((e.kinds & om::kInstanceProvider) && !e.namespaces.empty())
+      out.push_back({e.name, e.namespaces.front()});
+  return out;
+}
+
+// Runs `replay` and prints the resident memory after 100 requests and after
+// all of them.
+template <class Replay>
+void memory_growth(const char* who, pid_t pid, long requests, Replay&& replay) {
+  long after_100 = -1, after_all = -1;
+  replay(requests, [&](long n) {
+    if (n == 100) after_100 = cimbench::memory_kb(pid, "VmRSS");
+    if (n == requests) after_all = cimbench::memory_kb(pid, "VmRSS");
+  });
+  std::printf("%s resident memory: %ld kB after 100 requests, %ld kB after %ld (%+ld kB)\n", who,
+              after_100, after_all, requests, after_all - after_100);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, &o)) {
+    std::fprintf(stderr,
+                 "usage: cimbench [--url http://[USER:PASSWORD@]HOST:PORT] [--pid CIMOMD_PID]\n"
+                 "                [--root DIR] [--registration FILE] [--requests N>=100]\n"
+                 "                [--no-http] [--no-local]\n");
+    return 1;
+  }
+  if (!o.root.empty()) setenv("BMC_SYSROOT", o.root.c_str(), 1);
+  const std::string registration =
+      o.registration.empty() ? bmc::rooted("/etc/cimom/providers.reg") : o.registration;
+  om::Registry registry;
+  if (om::Status st = registry.load_file(registration); !st.ok()) {
+    std::fprintf(stderr, "cimbench: %s\n", st.message.c_str());
+    return 1;
+  }
+  const std::vector<cimbench::Target> classes = targets(registry);
+  std::printf("cimbench: %zu served classes from %s\n", classes.size(), registration.c_str());
+
+  if (o.http) {
+    cimbench::CimClient client(o.url);
+    std::vector<cimbench::Call> calls;
+    cimbench::print_table("CIM-XML walk (" + without_credentials(o.url) + ")",
+                          cimbench::walk_http(client, classes, &calls));
+    if (o.pid) {
+      memory_growth("cimomd", o.pid, o.requests,
+                    [&](long n, auto after) { cimbench::replay_http(client, calls, n, after); });
+      std::printf("cimomd peak resident memory: %ld kB\n", cimbench::memory_kb(o.pid, "VmHWM"));
+    }
+  }
+
+  if (o.local) {
+    om::ObjectManager manager(std::move(registry));
+    manager.load_providers();
+    std::vector<cimbench::LocalCall> calls;
+    cimbench::print_table("In-process walk (om::ObjectManager)",
+                          cimbench::walk_local(manager, classes, &calls));
+    std::size_t objects_at_100 = 0;
+    memory_growth("cimbench (in-process)", 0, o.requests, [&](long n, auto after) {
+      cimbench::replay_local(manager, calls, n, [&](long made) {
+        if (made == 100) objects_at_100 = om::live_object_count();
+        after(made);
+      });
+    });
+    std::printf("broker objects alive: %zu after 100 requests, %zu after %ld\n", objects_at_100,
+                om::live_object_count(), o.requests);
+    std::printf("cimbench peak resident memory: %ld kB\n", cimbench::memory_kb(0, "VmHWM"));
+  }
+  om::release_process_objects();
+  return 0;
+}

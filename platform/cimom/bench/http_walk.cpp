@@ -1,0 +1,176 @@
+// The CIM-XML walk (see http_walk.h): libcurl for HTTP, libxml2 to read the
+// answers.
+
+#include "http_walk.h"
+
+#include <curl/curl.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <stdexcept>
+
+namespace cimbench {
+
+namespace {
+
+std::string namespace_path(const std::string& ns) {
+  std::string out = "<LOCALNAMESPACEPATH>";
+  std::size_t start = 0;
+  while (start <= ns.size()) {
+    std::size_t end = ns.find('/', start);
+    if (end == std::string::npos) end = ns.size();
+    out += "<NAMESPACE NAME=\"" + ns.substr(start, end - start) + "\"/>";
+    start = end + 1;
+  }
+  return out + "</LOCALNAMESPACEPATH>";
+}
+
+Call intrinsic(const std::string& method, const std::string& ns, const std::string& params) {
+  return {method, ns,
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\">"
+          "<MESSAGE ID=\"1\" PROTOCOLVERSION=\"1.0\"><SIMPLEREQ><IMETHODCALL NAME=\"" +
+              method + "\">" + namespace_path(ns) + params +
+              "</IMETHODCALL></SIMPLEREQ></MESSAGE></CIM>"};
+}
+
+std::string class_param(const std::string& cls) {
+  return "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"" + cls + "\"/></IPARAMVALUE>";
+}
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+// A parsed answer: whether it holds an ERROR, and the nodes asked for.
+class Answer {
+ public:
+  explicit Answer(const std::string& text)
+      : doc_(xmlReadMemory(text.data(), static_cast<int>(text.size()), "a.xml", nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)) {}
+  ~Answer() { xmlFreeDoc(doc_); }
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+
+  bool ok() const { return doc_ && nodes("//ERROR").empty(); }
+
+  std::vector<xmlNode*> nodes(const char* expression) const {
+    std::vector<xmlNode*> out;
+    if (!doc_) return out;
+    xmlXPathContext* ctx = xmlXPathNewContext(doc_);
+    xmlXPathObject* r = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression), ctx);
+    if (r && r->nodesetval)
+      for (int i = 0; i < r->nodesetval->nodeNr; ++i) out.push_back(r->nodesetval->nodeTab[i]);
+    xmlXPathFreeObject(r);
+    xmlXPathFreeContext(ctx);
+    return out;
+  }
+
+  std::string text_of(xmlNode* node) const {
+    xmlBuffer* buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, doc_, node, 0, 0);
+    std::string out(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                    static_cast<std::size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return out;
+  }
+
+ private:
+  xmlDoc* doc_;
+};
+
+}  // namespace
+
+struct CimClient::Impl {
+  CURL* curl = nullptr;
+  std::string url;
+};
+
+CimClient::CimClient(const std::string& url) : impl_(std::make_unique<Impl>()) {
+  impl_->curl = curl_easy_init();
+  if (!impl_->curl) throw std::runtime_error("curl_easy_init failed");
+  impl_->url = url + "/cimom";
+}
+
+CimClient::~CimClient() { curl_easy_cleanup(impl_->curl); }
+
+bool CimClient::send(const Call& call, std::string* response) {
+  CURL* c = impl_->curl;
+  response->clear();
+  curl_slist* headers = nullptr;
+  std::string ns = call.name_space;
+  for (std::size_t at = ns.find('/'); at != std::string::npos; at = ns.find('/', at))
+    ns.replace(at, 1, "%2F");
+  for (const std::string& h :
+       {std::string("Content-Type: application/xml; charset=\"utf-8\""),
+        std::string("CIMProtocolVersion: 1.0"), std::string("CIMOperation: MethodCall"),
+        "CIMMethod: " + call.method, "CIMObject: " + ns, std::string("Expect:")})
+    headers = curl_slist_append(headers, h.c_str());
+  curl_easy_setopt(c, CURLOPT_URL, impl_->url.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(c, CURLOPT_POSTFIELDS, call.body.c_str());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(call.body.size()));
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, response);
+  curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+  CURLcode rc = curl_easy_perform(c);
+  curl_slist_free_all(headers);
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  if (rc != CURLE_OK || status != 200) {
+    *response = rc != CURLE_OK ? curl_easy_strerror(rc) : "HTTP " + std::to_string(status);
+    return false;
+  }
+  return true;
+}
+
+std::vector<Tally> walk_http(CimClient& client, const std::vector<Target>& targets,
+                             std::vector<Call>* calls) {
+  std::vector<Tally> out;
+  std::string response;
+  for (const Target& t : targets) {
+    Tally tally{t.name, {}, 0, 0};
+    auto timed = [&](const Call& call) {
+      calls->push_back(call);
+      auto start = std::chrono::steady_clock::now();
+      bool sent = client.send(call, &response);
+      tally.add(std::chrono::steady_clock::now() - start);
+      return sent;
+    };
+    std::vector<std::string> names;
+    if (timed(intrinsic("EnumerateInstanceNames", t.name_space, class_param(t.name)))) {
+      Answer a(response);
+      if (!a.ok()) ++tally.errors;
+      for (xmlNode* n : a.nodes("//IRETURNVALUE/INSTANCENAME")) names.push_back(a.text_of(n));
+    } else {
+      ++tally.errors;
+    }
+    if (timed(intrinsic("EnumerateInstances", t.name_space, class_param(t.name)))) {
+      Answer a(response);
+      if (!a.ok()) ++tally.errors;
+      tally.instances += static_cast<long>(a.nodes("//VALUE.NAMEDINSTANCE").size());
+    } else {
+      ++tally.errors;
+    }
+    for (const std::string& name : names) {
+      const std::string param = "<IPARAMVALUE NAME=\"InstanceName\">" + name + "</IPARAMVALUE>";
+      if (!timed(intrinsic("GetInstance", t.name_space, param)) || !Answer(response).ok())
+        ++tally.errors;
+    }
+    out.push_back(std::move(tally));
+  }
+  return out;
+}
+
+void replay_http(CimClient& client, const std::vector<Call>& calls, long count,
+                 const std::function<void(long)>& after) {
+  std::string response;
+  for (long sent = 0; sent < count && !calls.empty(); ++sent) {
+    client.send(calls[static_cast<std::size_t>(sent) % calls.size()], &response);
+    after(sent + 1);
+  }
+}
+
+}  // namespace cimbench

@@ -1,0 +1,18 @@
+// Checking HTTP credentials against the BMC's IPMI user table.
+#ifndef CIMOM_IPMI_AUTH_H
+#define CIMOM_IPMI_AUTH_H
+
+#include <string>
+
+namespace cimom {
+
+// True when `user` is an enabled BMC user whose password is `password`
+// and whose privilege on the LAN channel allows a session: a local IPMI
+// session is opened with those credentials and closed again.  An empty
+// user name is refused without asking the BMC (to the IPMI library it
+// means the local trusted session, or the anonymous user).
+bool ipmi_login(const std::string& user, const std::string& password);
+
+}  // namespace cimom
+
+#endif  // CIMOM_IPMI_AUTH_H

@@ -1,0 +1,123 @@
+// cimomd: the object manager program.  It loads the provider registration
+// (and the class declarations when there are any), starts every registered
+// provider (so the entry libraries' start-up runs before the first
+// request), serves CIM-XML over HTTP until SIGINT or SIGTERM, and then
+// stops serving, waits for the requests in progress and cleans up every
+// provider.
+//
+//   cimomd [--address ADDR] [--port N] [--root DIR] [--registration FILE]
+//          [--classes FILE] [--auth on|off] [--timeout S] [--max-body BYTES]
+//
+// It says on standard output which system root, registration and
+// authentication are in force, and the URL it serves once it listens
+// ("serving CIM-XML on http://ADDR:PORT/cimom", the port chosen when 0 was
+// asked).  Exit status: 0 after a signal, 1 bad arguments, registration or
+// declarations, 3 the address cannot be listened on.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "bmc/sysroot.h"
+#include "cimxml/declarations.h"
+#include "cimxml/front.h"
+#include "cimxml/server.h"
+#include "ipmi_auth.h"
+#include "om/object_manager.h"
+#include "om/scope.h"
+#include "options.h"
+
+namespace {
+
+void say(const std::string& line) {
+  std::fprintf(stdout, "cimomd: %s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+int fail(int status, const std::string& message) {
+  std::fprintf(stderr, "cimomd: %s\n", message.c_str());
+  return status;
+}
+
+// SIGINT and SIGTERM are blocked in every thread (the server's threads
+// inherit the mask) and taken by sigwait in main.
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+int serve(const cimom::Options& o) {
+  const std::string registration =
+      o.registration.empty() ? bmc::rooted("/etc/cimom/providers.reg") : o.registration;
+  om::Registry registry;
+  if (om::Status st = registry.load_file(registration); !st.ok()) return fail(1, st.message);
+  std::size_t served = 0;
+  for (const om::ClassEntry& e : registry.classes()) served += e.kinds ? 1 : 0;
+  say("system root " + std::string(*bmc_sysroot() ? bmc_sysroot() : "/ (none set)"));
+  say(std::to_string(registry.classes().size()) + " classes (" + std::to_string(served) +
+      " with a provider) from " + registration);
+
+  cimxml::Declarations declarations;
+  std::string declared = o.declarations;
+  if (declared.empty() && std::filesystem::exists(bmc::rooted("/etc/cimom/classes.mof")))
+    declared = bmc::rooted("/etc/cimom/classes.mof");
+  if (!declared.empty()) {
+    if (om::Status st = declarations.load_file(declared); !st.ok()) return fail(1, st.message);
+    say(std::to_string(declarations.classes().size()) + " class declarations from " + declared);
+  }
+
+  om::ObjectManager manager(std::move(registry));
+  for (const om::Status& failure : manager.load_providers())
+    say("provider not started: " + failure.message);
+
+  cimxml::Front front(manager, &declarations);
+  cimxml::ServerOptions server_options;
+  server_options.address = o.address;
+  server_options.port = o.port;
+  server_options.timeout_seconds = o.timeout_seconds;
+  server_options.max_body = o.max_body;
+  if (o.authenticate) server_options.authenticator = cimom::ipmi_login;
+  cimxml::Server server(front, server_options);
+  if (om::Status st = server.start(); !st.ok()) return fail(3, st.message);
+
+  say(o.authenticate ? "authentication: on (HTTP Basic, checked against the BMC's IPMI users)"
+                     : "authentication: OFF (every request is served without credentials)");
+  const bool v6 = o.address.find(':') != std::string::npos;
+  say("serving CIM-XML on http://" + (v6 ? "[" + o.address + "]" : o.address) + ":" +
+      std::to_string(server.port()) + "/cimom");
+
+  sigset_t set = stop_signals();
+  int signal_number = 0;
+  sigwait(&set, &signal_number);
+  say(std::string("stopping on ") + (signal_number == SIGINT ? "SIGINT" : "SIGTERM"));
+  server.stop();
+  return 0;  // the manager's destructor cleans up every provider
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cimom::Options options;
+  if (std::string error = cimom::parse_options(argc, argv, &options); !error.empty()) {
+    std::fprintf(stderr, "cimomd: %s\n%s", error.c_str(), cimom::usage());
+    return 1;
+  }
+  if (options.help) {
+    std::fputs(cimom::usage(), stdout);
+    return 0;
+  }
+  if (!options.root.empty()) setenv("BMC_SYSROOT", options.root.c_str(), 1);
+  sigset_t set = stop_signals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  int status = serve(options);
+  om::release_process_objects();
+  return status;
+}

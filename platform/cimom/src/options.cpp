@@ -1,0 +1,80 @@
+// The command line of cimomd (see options.h).
+
+#include "options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace cimom {
+
+namespace {
+
+template <class T>
+bool number(std::string_view text, T min, T max, T* out) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+    return false;
+  *out = value;
+  return true;
+}
+
+}  // namespace
+
+const char* usage() {
+  return "usage: cimomd [options]\n"
+         "  --address ADDR       address to listen on (default 127.0.0.1)\n"
+         "  --port N             port to listen on, 0 for any free one (default 5988)\n"
+         "  --root DIR           system root (default: $BMC_SYSROOT)\n"
+         "  --registration FILE  provider registration (default: ROOT/etc/cimom/providers.reg)\n"
+         "  --classes FILE       class declarations (default: ROOT/etc/cimom/classes.mof if "
+         "present)\n"
+         "  --auth on|off        HTTP Basic authentication against the BMC's users (default on)\n"
+         "  --timeout SECONDS    idle connection time-out (default 30)\n"
+         "  --max-body BYTES     largest request body accepted (default 4194304)\n";
+}
+
+std::string parse_options(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      o->help = true;
+      return {};
+    }
+    if (arg.substr(0, 2) != "--") return "unexpected argument " + std::string(arg);
+    // --name=value or --name value
+    std::string name(arg.substr(2));
+    std::string value;
+    if (auto eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    } else {
+      if (i + 1 >= argc) return "--" + name + " needs a value";
+      value = argv[++i];
+    }
+    if (name == "address") {
+      o->address = value;
+    } else if (name == "port") {
+      if (!number<std::uint16_t>(value, 0, 65535, &o->port)) return "bad port " + value;
+    } else if (name == "root") {
+      o->root = value;
+    } else if (name == "registration") {
+      o->registration = value;
+    } else if (name == "classes") {
+      o->declarations = value;
+    } else if (name == "auth") {
+      if (value != "on" && value != "off") return "--auth takes on or off, not " + value;
+      o->authenticate = value == "on";
+    } else if (name == "timeout") {
+      if (!number<unsigned>(value, 1, 3600, &o->timeout_seconds)) return "bad timeout " + value;
+    } else if (name == "max-body") {
+      if (!number<std::size_t>(value, 1024, std::size_t{1} << 30, &o->max_body))
+        return "bad body limit " + value;
+    } else {
+      return "unknown option --" + name;
+    }
+  }
+  return {};
+}
+
+}  // namespace cimom

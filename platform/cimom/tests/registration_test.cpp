@@ -1,0 +1,80 @@
+// The product's registration file: it loads, registers every class the
+// class modules serve with the entry library and its keys, and places
+// every class under the DMTF hierarchy.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "om/registry.h"
+
+namespace {
+
+constexpr const char* kRegistration = CIMOM_SOURCE_DIR "/platform/cimom/providers.reg";
+
+class CimomRegistrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    om::Status st = registry_.load_file(kRegistration);
+    ASSERT_TRUE(st.ok()) << st.message;
+  }
+  om::Registry registry_;
+};
+
+TEST_F(CimomRegistrationTest, EveryServedClassGoesToTheEntryLibraryWithItsKeys) {
+  int served = 0;
+  for (const om::ClassEntry& e : registry_.classes()) {
+    if (!e.kinds) {
+      EXPECT_TRUE(e.keys.empty()) << e.name << ": an ancestor line carries no keys";
+      continue;
+    }
+    ++served;
+    SCOPED_TRACE(e.origin + " " + e.name);
+    EXPECT_EQ(e.library, "cmpiMgmt_Profile");
+    EXPECT_EQ(e.provider, "Mgmt_Profile");
+    EXPECT_EQ(e.kinds, om::kInstanceProvider | om::kMethodProvider);
+    EXPECT_TRUE(e.serves("root/cimv2"));
+    EXPECT_FALSE(e.keys.empty());
+    EXPECT_EQ(e.name.compare(0, 4, "CIM_"), 0) << "the entry library skips a 4-letter prefix";
+  }
+  EXPECT_EQ(served, 87);
+}
+
+TEST_F(CimomRegistrationTest, EveryClassDescendsFromTheDmtfRoot) {
+  for (const om::ClassEntry& e : registry_.classes()) {
+    if (e.name == "CIM_Error") continue;  // an indication-like class without a parent
+    EXPECT_TRUE(registry_.is_a(e.name, "CIM_ManagedElement")) << e.name;
+    if (!e.parent.empty()) {
+      EXPECT_NE(registry_.find(e.parent), nullptr) << e.name << " " << e.parent;
+    }
+  }
+}
+
+// What the class modules export today (their exports*.list files) is
+// registered with a provider.
+TEST_F(CimomRegistrationTest, EveryClassModuleIsRegistered) {
+  const std::regex enumerate("^\\s*PH_EI_(\\w+)");
+  std::set<std::string> modules;
+  for (const auto& folder : std::filesystem::directory_iterator(CIMOM_SOURCE_DIR "/classworks")) {
+    if (!folder.is_directory()) continue;
+    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+      const std::string name = file.path().filename().string();
+      if (name.rfind("exports", 0) != 0 || file.path().extension() != ".list") continue;
+      std::ifstream in(file.path());
+      std::smatch m;
+      for (std::string line; std::getline(in, line);)
+        if (std::regex_search(line, m, enumerate)) modules.insert(m[1]);
+    }
+  }
+  EXPECT_FALSE(modules.empty());
+  for (const std::string& module : modules) {
+    const om::ClassEntry* e = registry_.find("CIM_" + module);
+    ASSERT_NE(e, nullptr) << "CIM_" << module << " is not registered";
+    EXPECT_TRUE(e->kinds & om::kInstanceProvider) << e->name;
+  }
+}
+
+}  // namespace

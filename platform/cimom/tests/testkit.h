@@ -1,0 +1,108 @@
+// Helpers for the object manager program's end-to-end tests: a staged
+// system root, child processes (cimomd, wbemcli) that are always stopped
+// and reaped, and a raw HTTP exchange over a loopback socket.
+#ifndef CIMOM_TESTS_TESTKIT_H
+#define CIMOM_TESTS_TESTKIT_H
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cimom_test {
+
+// The default fixture's administrator, as the simulated BMC is seeded.
+inline constexpr const char* kUser = "admin";
+inline constexpr const char* kPassword = "fixture-admin";
+
+// A system root staged by tools/stage-sysroot.sh in a fresh temporary
+// folder, with the CIM-XML test provider added to its registration and its
+// declarations.  Removed with its contents by the destructor.
+class StagedRoot {
+ public:
+  StagedRoot();
+  ~StagedRoot();
+  StagedRoot(const StagedRoot&) = delete;
+  StagedRoot& operator=(const StagedRoot&) = delete;
+  const std::filesystem::path& path() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// A child process with standard output and error in one pipe.  The
+// destructor stops it (SIGTERM, SIGKILL after two seconds) and reaps it.
+class Process {
+ public:
+  explicit Process(const std::vector<std::string>& argv);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Reads output until a line contains `text` or the time is up; the line
+  // or "" .
+  std::string wait_for_line(const std::string& text, std::chrono::milliseconds limit);
+  // Waits for the end (killing it when the time is up); the exit status, or
+  // 128 + signal.  Collects the rest of the output.
+  int wait(std::chrono::milliseconds limit);
+  // Sends the signal and waits as wait() does.
+  int stop(int signal, std::chrono::milliseconds limit);
+  const std::string& output() const { return output_; }
+
+ private:
+  bool read_some(std::chrono::milliseconds limit);
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int status_ = -1;
+  std::string output_;
+};
+
+// cimomd on a root, listening on an ephemeral loopback port.
+class Cimomd {
+ public:
+  Cimomd(const StagedRoot& root, const std::vector<std::string>& extra_args = {});
+  std::uint16_t port() const { return port_; }
+  Process& process() { return process_; }
+  // http://[user:password@]127.0.0.1:PORT/root/cimv2:<object>
+  std::string url(const std::string& object, const std::string& user = kUser,
+                  const std::string& password = kPassword) const;
+
+ private:
+  Process process_;
+  std::uint16_t port_ = 0;
+};
+
+struct Run {
+  int status;
+  std::string output;
+};
+
+// Runs a program to its end (killed after `limit`).
+Run run(const std::vector<std::string>& argv,
+        std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+// wbemcli's path, or "" when it is not installed.
+std::string wbemcli();
+
+// Sends `request` to 127.0.0.1:port and returns all that comes back until
+// the server closes the connection or `limit` passes.
+std::string http_exchange(std::uint16_t port, const std::string& request,
+                          std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Parts of a raw HTTP answer.
+int http_status(const std::string& answer);
+std::string http_header(const std::string& answer, const std::string& name);
+std::string http_body(const std::string& answer);
+
+// A POST /cimom request with the given CIM headers (name: value lines,
+// each ending in \r\n) and body; with "Connection: close".
+std::string cim_post(const std::string& cim_headers, const std::string& body,
+                     bool credentials = true);
+
+}  // namespace cimom_test
+
+#endif  // CIMOM_TESTS_TESTKIT_H

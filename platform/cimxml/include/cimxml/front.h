@@ -1,0 +1,78 @@
+// The CIM-XML front of the object manager: one DSP0200 operation request
+// (its CIM headers and its DSP0201 body) in, one answer out, run through
+// om::ObjectManager.
+//
+// Served: the intrinsic methods GetInstance, EnumerateInstances,
+// EnumerateInstanceNames, CreateInstance, ModifyInstance, DeleteInstance
+// and GetClass (which clients such as wbemcli ask before a create or a
+// method call), and extrinsic method calls.  Any other intrinsic method
+// answers CIM_ERR_NOT_SUPPORTED.  A provider's status code and message
+// reach the client unchanged in an ERROR element; the request's flags
+// (LocalOnly, DeepInheritance, IncludeQualifiers, IncludeClassOrigin) reach
+// the providers as CMPIInvocationFlags and the authenticated user as
+// CMPIPrincipal.
+//
+// Requests that are not CIM operations at all are refused at the HTTP level
+// as DSP0200 prescribes: 400 with CIMError "unsupported-operation" (missing
+// or unknown CIMOperation), "request-not-well-formed" (not XML),
+// "request-not-valid" (not a CIM message), "header-mismatch" (CIMMethod or
+// CIMObject missing or not matching the body); 501 with
+// "unsupported-protocol-version", "unsupported-cim-version",
+// "unsupported-dtd-version" or "multiple-requests-unsupported".
+//
+// Instance names: a provider's path is completed from the class's
+// registered key properties (see om/registry.h) when it lacks some.
+// Untyped method parameters are typed from the class declarations when the
+// method is declared there, else passed as strings.
+//
+// A Front holds no request state; handle() may run on many threads at once.
+#ifndef CIMXML_FRONT_H
+#define CIMXML_FRONT_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cimxml/declarations.h"
+#include "om/object_manager.h"
+
+namespace cimxml {
+
+// The CIM headers of a request, as they arrived (CIMObject already
+// URL-decoded); nullopt for a header that is absent.
+struct OperationHeaders {
+  std::optional<std::string> operation;         // CIMOperation
+  std::optional<std::string> method;            // CIMMethod
+  std::optional<std::string> object;            // CIMObject
+  std::optional<std::string> protocol_version;  // CIMProtocolVersion
+  bool batch = false;                           // CIMBatch present
+};
+
+struct Answer {
+  int http_status = 200;
+  std::string body;       // the CIM-XML response; empty for a refusal
+  std::string cim_error;  // CIMError header value; empty when none
+};
+
+class Front {
+ public:
+  // Both must outlive the front; `declarations` may be null.
+  Front(om::ObjectManager& manager, const Declarations* declarations);
+
+  // Runs one request in a RequestScope of its own.  Never throws.
+  Answer handle(const OperationHeaders& headers, std::string_view body,
+                std::string_view principal) const noexcept;
+
+  // The refusal the headers alone call for (CIMOperation,
+  // CIMProtocolVersion, CIMBatch), so that a server can answer before it
+  // reads a body; nullopt when they are acceptable.
+  static std::optional<Answer> check_headers(const OperationHeaders& headers);
+
+ private:
+  om::ObjectManager& manager_;
+  const Declarations* declarations_;
+};
+
+}  // namespace cimxml
+
+#endif  // CIMXML_FRONT_H

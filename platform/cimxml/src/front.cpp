@@ -1,0 +1,192 @@
+// The front's request cycle: header checks, the parse, the message
+// envelope, the method, and the response envelope (see cimxml/front.h).
+
+#include "cimxml/front.h"
+
+#include <new>
+
+#include "decode.h"
+#include "encode.h"
+#include "errors.h"
+#include "names.h"
+#include "request.h"
+#include "xml_doc.h"
+
+namespace cimxml {
+
+namespace {
+
+Answer refusal(int status, std::string cim_error) {
+  return Answer{status, "", std::move(cim_error)};
+}
+
+// "2.x" style versions: true when the major number is `major`.
+bool major_is(const std::string& version, char major) {
+  return version.size() >= 1 && version[0] == major && (version.size() == 1 || version[1] == '.');
+}
+
+std::string required_attribute(const xmlNode* node, const char* name) {
+  auto value = xml::attribute(node, name);
+  if (!value || value->empty()) not_valid(std::string(xml::name(node)) + " without " + name);
+  return *value;
+}
+
+// The one element child of `node`, or a protocol error.
+const xmlNode* only_child(const xmlNode* node) {
+  auto children = xml::elements(node);
+  if (children.size() != 1) not_valid(std::string(xml::name(node)) + " must hold one element");
+  return children[0];
+}
+
+struct Envelope {
+  std::string message_id;
+  const xmlNode* call = nullptr;
+  const xmlNode* target = nullptr;
+  bool intrinsic = true;
+  std::string method;
+  std::string name_space;
+};
+
+// CIM / MESSAGE / SIMPLEREQ / (IMETHODCALL | METHODCALL).
+Envelope read_envelope(const xmlDoc* doc) {
+  const xmlNode* cim = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
+  if (!xml::is(cim, "CIM")) not_valid("the document is not a CIM element");
+  if (!major_is(required_attribute(cim, "CIMVERSION"), '2'))
+    throw ProtocolError{501, "unsupported-cim-version", "CIMVERSION"};
+  if (!major_is(required_attribute(cim, "DTDVERSION"), '2'))
+    throw ProtocolError{501, "unsupported-dtd-version", "DTDVERSION"};
+  const xmlNode* message = only_child(cim);
+  if (!xml::is(message, "MESSAGE")) not_valid("CIM holds no MESSAGE");
+  Envelope e;
+  e.message_id = required_attribute(message, "ID");
+  if (!major_is(required_attribute(message, "PROTOCOLVERSION"), '1'))
+    throw ProtocolError{501, "unsupported-protocol-version", "PROTOCOLVERSION"};
+  const xmlNode* request = only_child(message);
+  if (xml::is(request, "MULTIREQ"))
+    throw ProtocolError{501, "multiple-requests-unsupported", "MULTIREQ"};
+  if (!xml::is(request, "SIMPLEREQ")) not_valid("MESSAGE holds no SIMPLEREQ");
+  for (const xmlNode* c : xml::elements(request)) {
+    if (xml::is(c, "CORRELATOR")) continue;
+    if (e.call || !(xml::is(c, "IMETHODCALL") || xml::is(c, "METHODCALL")))
+      not_valid("SIMPLEREQ must hold one IMETHODCALL or METHODCALL");
+    e.call = c;
+  }
+  if (!e.call) not_valid("SIMPLEREQ holds no method call");
+  e.intrinsic = xml::is(e.call, "IMETHODCALL");
+  e.method = required_attribute(e.call, "NAME");
+  const auto parts = xml::elements(e.call);
+  try {
+    if (e.intrinsic) {
+      if (parts.empty() || !xml::is(parts[0], "LOCALNAMESPACEPATH"))
+        not_valid("IMETHODCALL must start with LOCALNAMESPACEPATH");
+      e.name_space = read_namespace(parts[0]);
+      for (std::size_t i = 1; i < parts.size(); ++i)
+        if (!xml::is(parts[i], "IPARAMVALUE")) not_valid("IMETHODCALL holds only IPARAMVALUE");
+    } else {
+      if (parts.empty() ||
+          !(xml::is(parts[0], "LOCALINSTANCEPATH") || xml::is(parts[0], "LOCALCLASSPATH")))
+        not_valid("METHODCALL must start with LOCALINSTANCEPATH or LOCALCLASSPATH");
+      e.target = parts[0];
+      e.name_space = read_namespace(xml::child(e.target, "LOCALNAMESPACEPATH"));
+    }
+  } catch (const CimError& error) {
+    not_valid(error.message);
+  }
+  return e;
+}
+
+std::string_view trim_slashes(std::string_view s) {
+  while (!s.empty() && s.front() == '/') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+  return s;
+}
+
+// CIMMethod must name the called method, CIMObject its namespace
+// (intrinsic) or its namespace and class (extrinsic: "ns:Class[.keys]").
+void check_against_body(const OperationHeaders& h, const Envelope& e) {
+  if (!h.method || !same_name(*h.method, e.method))
+    throw ProtocolError{400, "header-mismatch", "CIMMethod"};
+  if (!h.object) throw ProtocolError{400, "header-mismatch", "CIMObject"};
+  std::string_view object = *h.object;
+  if (e.intrinsic) {
+    if (!same_name(trim_slashes(object), trim_slashes(e.name_space)))
+      throw ProtocolError{400, "header-mismatch", "CIMObject"};
+    return;
+  }
+  const std::size_t colon = object.find(':');
+  const std::string_view ns = object.substr(0, colon);
+  std::string_view cls = colon == object.npos ? std::string_view() : object.substr(colon + 1);
+  cls = cls.substr(0, cls.find('.'));
+  const xmlNode* name = xml::is(e.target, "LOCALINSTANCEPATH")
+                            ? xml::child(e.target, "INSTANCENAME")
+                            : xml::child(e.target, "CLASSNAME");
+  const std::string target_class =
+      xml::attribute(name, xml::is(name, "CLASSNAME") ? "NAME" : "CLASSNAME").value_or("");
+  if (!same_name(trim_slashes(ns), trim_slashes(e.name_space)) || !same_name(cls, target_class))
+    throw ProtocolError{400, "header-mismatch", "CIMObject"};
+}
+
+// The response document around `content` (the method's result, or ERROR).
+template <class Content>
+std::string respond(const Envelope& e, Content&& content) {
+  Writer w;
+  w.start("CIM");
+  w.attribute("CIMVERSION", "2.0");
+  w.attribute("DTDVERSION", "2.0");
+  w.start("MESSAGE");
+  w.attribute("ID", e.message_id);
+  w.attribute("PROTOCOLVERSION", "1.0");
+  w.start("SIMPLERSP");
+  w.start(e.intrinsic ? "IMETHODRESPONSE" : "METHODRESPONSE");
+  w.attribute("NAME", e.method);
+  content(w);
+  return w.finish();
+}
+
+}  // namespace
+
+Front::Front(om::ObjectManager& manager, const Declarations* declarations)
+    : manager_(manager), declarations_(declarations) {}
+
+std::optional<Answer> Front::check_headers(const OperationHeaders& h) {
+  if (!h.operation || !same_name(*h.operation, "MethodCall"))
+    return refusal(400, "unsupported-operation");
+  if (h.protocol_version && !major_is(*h.protocol_version, '1'))
+    return refusal(501, "unsupported-protocol-version");
+  if (h.batch) return refusal(501, "multiple-requests-unsupported");
+  return std::nullopt;
+}
+
+Answer Front::handle(const OperationHeaders& headers, std::string_view body,
+                     std::string_view principal) const noexcept {
+  try {
+    if (auto refused = check_headers(headers)) return *refused;
+    om::RequestScope scope;
+    xml::Doc doc = xml::parse(body);
+    const Envelope e = read_envelope(doc.get());
+    check_against_body(headers, e);
+    Request request{manager_,    declarations_, std::string(principal),
+                    e.intrinsic, e.method,      e.name_space,
+                    e.call,      e.target};
+    try {
+      return Answer{200,
+                    respond(e,
+                            [&](Writer& w) {
+                              if (e.intrinsic)
+                                run_intrinsic(request, w);
+                              else
+                                run_extrinsic(request, w);
+                            }),
+                    ""};
+    } catch (const CimError& error) {
+      return Answer{200, respond(e, [&](Writer& w) { write_error(w, error.rc, error.message); }),
+                    ""};
+    }
+  } catch (const ProtocolError& error) {
+    return refusal(error.http_status, error.cim_error);
+  } catch (...) {
+    return refusal(500, "");
+  }
+}
+
+}  // namespace cimxml

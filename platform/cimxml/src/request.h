@@ -1,0 +1,41 @@
+// One decoded operation request, as the operation code sees it.
+#ifndef CIMXML_SRC_REQUEST_H
+#define CIMXML_SRC_REQUEST_H
+
+#include <libxml/tree.h>
+
+#include <string>
+
+#include "cimxml/declarations.h"
+#include "om/object_manager.h"
+#include "xml_writer.h"
+
+namespace cimxml {
+
+struct Request {
+  om::ObjectManager& manager;
+  const Declarations* declarations;  // may be null
+  std::string principal;
+  bool intrinsic = true;
+  std::string method;               // intrinsic or extrinsic method name
+  std::string name_space;           // of the LOCALNAMESPACEPATH or the target path
+  const xmlNode* call = nullptr;    // IMETHODCALL or METHODCALL
+  const xmlNode* target = nullptr;  // METHODCALL: LOCALINSTANCEPATH or LOCALCLASSPATH
+
+  const om::Registry& registry() const { return manager.registry(); }
+};
+
+// Each runs its method and writes what goes inside IMETHODRESPONSE or
+// METHODRESPONSE on success; a failure throws CimError before anything is
+// written.
+void run_intrinsic(const Request& request, Writer& w);
+void run_extrinsic(const Request& request, Writer& w);
+
+// GetClass, with its parameters already read.
+void write_class(const Request& request, Writer& w, const std::string& cls, bool local_only,
+                 bool include_qualifiers, bool include_class_origin,
+                 const std::optional<std::vector<std::string>>& properties);
+
+}  // namespace cimxml
+
+#endif  // CIMXML_SRC_REQUEST_H

@@ -1,0 +1,56 @@
+// Reading a request document with libxml2: the parse itself and the few
+// ways the decoder walks the tree (element children by name, attributes,
+// text).  The tree is never modified.
+//
+// Parsing never reaches the network or the file system (no DTD loading, no
+// external entities), and text is read only from text and CDATA nodes, so
+// entity references a request declares in an internal subset are not
+// expanded into our strings.
+#ifndef CIMXML_SRC_XML_DOC_H
+#define CIMXML_SRC_XML_DOC_H
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cimxml::xml {
+
+struct DocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using Doc = std::unique_ptr<xmlDoc, DocFree>;
+
+// The parsed body; throws ProtocolError 400 "request-not-well-formed" when
+// it is not well-formed XML.
+Doc parse(std::string_view body);
+
+// Calls xmlInitParser once; every program that parses from several threads
+// calls it (through parse or directly) before its threads start.
+void init();
+
+// True when `node` is an element of that name (DSP0201 names are
+// case-sensitive).
+bool is(const xmlNode* node, const char* name);
+
+// The element children of `node`, in document order.
+std::vector<const xmlNode*> elements(const xmlNode* node);
+
+// The first element child of that name, or nullptr.
+const xmlNode* child(const xmlNode* node, const char* name);
+
+// The attribute's value, or nullopt when absent.
+std::optional<std::string> attribute(const xmlNode* node, const char* name);
+
+// The concatenated text and CDATA children of `node`.
+std::string text(const xmlNode* node);
+
+// The element's name as text.
+std::string_view name(const xmlNode* node);
+
+}  // namespace cimxml::xml
+
+#endif  // CIMXML_SRC_XML_DOC_H

@@ -1,0 +1,81 @@
+// The front's test fixture: a temporary system root with the test provider
+// staged, an ObjectManager over its registration, the test declarations,
+// and a Front to send requests through.
+#ifndef CIMXML_TESTS_SUPPORT_H
+#define CIMXML_TESTS_SUPPORT_H
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "cimxml/declarations.h"
+#include "cimxml/front.h"
+#include "messages.h"
+#include "om/object_manager.h"
+
+namespace cimxml_test {
+
+class FrontFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    root_ = fs::temp_directory_path() / ("cimxml-test-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "usr/local/lib");
+    fs::create_symlink(CIMXML_TEST_PROVIDER, root_ / "usr/local/lib/libcimxmltestprov.so");
+    setenv("BMC_SYSROOT", root_.c_str(), 1);
+    om::Registry registry;
+    om::Status st = registry.load_file(CIMXML_TEST_REGISTRATION);
+    ASSERT_TRUE(st.ok()) << st.message;
+    st = declarations_.load_file(CIMXML_TEST_DECLARATIONS);
+    ASSERT_TRUE(st.ok()) << st.message;
+    manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    front_ = std::make_unique<cimxml::Front>(*manager_, &declarations_);
+  }
+
+  void TearDown() override {
+    front_.reset();
+    manager_.reset();
+    unsetenv("BMC_SYSROOT");
+    std::filesystem::remove_all(root_);
+  }
+
+  // Headers that match an intrinsic call in `ns`.
+  static cimxml::OperationHeaders intrinsic_headers(const std::string& method,
+                                                    const std::string& ns = "root/cimv2") {
+    cimxml::OperationHeaders h;
+    h.operation = "MethodCall";
+    h.method = method;
+    h.object = ns;
+    return h;
+  }
+
+  cimxml::Answer call(const std::string& method, const std::string& params,
+                      const std::string& principal = "tester",
+                      const std::string& ns = "root/cimv2") {
+    return front_->handle(intrinsic_headers(method, ns), imethod(method, params, ns), principal);
+  }
+
+  // An extrinsic call on CimTest_Widget.Name=`name`.
+  cimxml::Answer invoke(const std::string& method, const std::string& params,
+                        const std::string& name = "w1") {
+    cimxml::OperationHeaders h;
+    h.operation = "MethodCall";
+    h.method = method;
+    h.object = "root/cimv2:CimTest_Widget.Name=\"" + name + "\"";
+    return front_->handle(
+        h, method_call(method, instance_name("CimTest_Widget", "Name", name), params), "tester");
+  }
+
+  std::filesystem::path root_;
+  cimxml::Declarations declarations_;
+  std::unique_ptr<om::ObjectManager> manager_;
+  std::unique_ptr<cimxml::Front> front_;
+};
+
+}  // namespace cimxml_test
+
+#endif  // CIMXML_TESTS_SUPPORT_H
