@@ -18,7 +18,7 @@
  * are always published, other properties only when the property list names
  * them (ignoring case) and, for texts, only when not empty; create, modify,
  * delete and invoke answer status 7.  Any one function of the family can be
- * replaced through the spec's Overrides, and the family then calls the
+ * replaced through the descriptor's Overrides, and the family then calls the
  * replacement wherever it would call its own.
  *
  * Nothing here keeps state between calls, and no exception leaves an
