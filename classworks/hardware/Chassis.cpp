@@ -4,7 +4,6 @@
 // names the element; FRU texts come from the board manufacturer and the
 // chassis area; a chassis has no caption.
 
-#include "OwnedRecords.h"
 #include "PhysicalAssetRecords.h"
 #include "PhysicalElement.h"
 
@@ -24,14 +23,6 @@ void clean(R **array, int count) { hw::clean_elements(array, count); }
 bool publish_list(const CMPIBroker *b, const CMPIInstance *inst, const char *name, const R &r) {
   return hw::publish_vendor_strings(b, inst, name, r);
 }
-
-void enumerate(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *, const char **,
-               const CMPIResult *, CMPIStatus *);
-void enumerate_names(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
-                     const CMPIResult *, CMPIStatus *);
-CMPIArray *instance_array(const CMPIObjectPath *, const CMPIBroker *, const CMPIContext *,
-                          const char **);
-void clean_one(R **);
 
 constexpr cw::Key<R> kKeys[] = {cw::key<&R::Tag>("Tag"),
                                 cw::key<&R::CreationClassName>("CreationClassName")};
@@ -55,29 +46,9 @@ constexpr cw::ClassSpec<R> kChassis{
     .cim_class = "CIM_Chassis",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_all},
-    .overrides = {.enumerate = enumerate,
-                  .enumerate_names = enumerate_names,
-                  .get = get,
-                  .clean = clean_one,
-                  .instance_array = instance_array},
+    .records = {.enumerate_all = enumerate_all, .release = clean},
+    .overrides = {.get = get},
 };
-
-using Owned = hw::OwnedRecords<kChassis, clean>;
-
-void enumerate(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p, const char **pl,
-               const CMPIResult *r, CMPIStatus *st) {
-  Owned::enumerate(b, c, p, pl, r, st);
-}
-void enumerate_names(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,
-                     const CMPIResult *r, CMPIStatus *st) {
-  Owned::enumerate_names(b, c, p, r, st);
-}
-CMPIArray *instance_array(const CMPIObjectPath *p, const CMPIBroker *b, const CMPIContext *c,
-                          const char **pl) {
-  return Owned::instance_array(p, b, c, pl);
-}
-void clean_one(R **record) { Owned::clean_one(record); }
 
 }  // namespace
 

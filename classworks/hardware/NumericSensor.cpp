@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string>
 
-#include "OwnedRecords.h"
 #include "SensorSource.h"
 #include "SensorStates.h"
 
@@ -106,13 +105,6 @@ bool publish_settable(const CMPIBroker *, const CMPIInstance *inst, const char *
   return cw::set_value(inst, name, v, CMPI_chars);
 }
 
-void enumerate(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *, const char **,
-               const CMPIResult *, CMPIStatus *);
-void enumerate_names(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
-                     const CMPIResult *, CMPIStatus *);
-CMPIArray *instance_array(const CMPIObjectPath *, const CMPIBroker *, const CMPIContext *,
-                          const char **);
-void clean_one(R **);
 CMPIObjectPath *make_path(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
                           const R *, CMPIStatus *);
 
@@ -163,30 +155,10 @@ constexpr cw::ClassSpec<R> kNumericSensor{
     .cim_class = "CIM_NumericSensor",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_all},
-    .overrides = {.enumerate = enumerate,
-                  .enumerate_names = enumerate_names,
-                  .make_path = make_path,
-                  .get = get,
-                  .clean = clean_one,
-                  .instance_array = instance_array},
+    .records = {.enumerate_all = enumerate_all, .release = clean, .skip = reading_failed},
+    .overrides = {.make_path = make_path, .get = get},
 };
 
-using Owned = hw::OwnedRecords<kNumericSensor, clean, reading_failed>;
-
-void enumerate(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p, const char **pl,
-               const CMPIResult *r, CMPIStatus *st) {
-  Owned::enumerate(b, c, p, pl, r, st);
-}
-void enumerate_names(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,
-                     const CMPIResult *r, CMPIStatus *st) {
-  Owned::enumerate_names(b, c, p, r, st);
-}
-CMPIArray *instance_array(const CMPIObjectPath *p, const CMPIBroker *b, const CMPIContext *c,
-                          const char **pl) {
-  return Owned::instance_array(p, b, c, pl);
-}
-void clean_one(R **record) { Owned::clean_one(record); }
 CMPIObjectPath *make_path(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,
                           const R *r, CMPIStatus *st) {
   return hw::sensor_path<kNumericSensor>(b, c, p, r, st);

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-#include "OwnedRecords.h"
 #include "SensorSource.h"
 #include "SensorStates.h"
 
@@ -56,13 +55,6 @@ bool reading_failed(const R &r) {
   return IsSkipUnkwonError(r.DeviceID, r.ElementName, r.OperationalStatus[0]) == 1;
 }
 
-void enumerate(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *, const char **,
-               const CMPIResult *, CMPIStatus *);
-void enumerate_names(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
-                     const CMPIResult *, CMPIStatus *);
-CMPIArray *instance_array(const CMPIObjectPath *, const CMPIBroker *, const CMPIContext *,
-                          const char **);
-void clean_one(R **);
 CMPIObjectPath *make_path(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
                           const R *, CMPIStatus *);
 
@@ -91,30 +83,10 @@ constexpr cw::ClassSpec<R> kSensor{
     .cim_class = "CIM_Sensor",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_all},
-    .overrides = {.enumerate = enumerate,
-                  .enumerate_names = enumerate_names,
-                  .make_path = make_path,
-                  .get = get,
-                  .clean = clean_one,
-                  .instance_array = instance_array},
+    .records = {.enumerate_all = enumerate_all, .release = clean, .skip = reading_failed},
+    .overrides = {.make_path = make_path, .get = get},
 };
 
-using Owned = hw::OwnedRecords<kSensor, clean, reading_failed>;
-
-void enumerate(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p, const char **pl,
-               const CMPIResult *r, CMPIStatus *st) {
-  Owned::enumerate(b, c, p, pl, r, st);
-}
-void enumerate_names(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,
-                     const CMPIResult *r, CMPIStatus *st) {
-  Owned::enumerate_names(b, c, p, r, st);
-}
-CMPIArray *instance_array(const CMPIObjectPath *p, const CMPIBroker *b, const CMPIContext *c,
-                          const char **pl) {
-  return Owned::instance_array(p, b, c, pl);
-}
-void clean_one(R **record) { Owned::clean_one(record); }
 CMPIObjectPath *make_path(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,
                           const R *r, CMPIStatus *st) {
   return hw::sensor_path<kSensor>(b, c, p, r, st);

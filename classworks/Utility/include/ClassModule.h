@@ -261,20 +261,39 @@ struct Overrides {
                                const char **) = nullptr;
 };
 
-// Where the records come from.  enumerate_all appends the class's records to
-// the caller's array (PH_Enum_All_X), filling each unless keys_only is set;
-// fill completes one record from its source (PH_Fill_X), and is what
-// enumerate_all calls for that.
+// Where the records come from and how they go.  enumerate_all appends the
+// class's records to the caller's array (PH_Enum_All_X), filling each unless
+// keys_only is set; fill completes one record from its source (PH_Fill_X),
+// and is what enumerate_all calls for that.
 // The record source of a descriptor that names none: every enumeration fails.
 template <class R>
 int no_records(R **, int *, int) {
   return -1;
 }
 
+// Frees an array of plain records (they own nothing).
+template <class R>
+void free_records(R **array, int) {
+  if (!array) return;
+  std::free(*array);
+  *array = nullptr;
+}
+
+template <class R>
+bool keep_every(const R &) {
+  return false;
+}
+
 template <class R>
 struct Records {
   int (*enumerate_all)(R **array, int *count, int keys_only) = no_records<R>;
   void (*fill)(R *record, const void *source) = nullptr;
+  // Frees an array of count records (a single record is an array of one);
+  // classes whose records own allocations free those too.
+  void (*release)(R **array, int count) = free_records<R>;
+  // Records that enumerations and instance arrays pass over (an instance
+  // array leaves their slot unset); enumerations of names never skip.
+  bool (*skip)(const R &record) = keep_every<R>;
 };
 
 // Wording that a few modules change.

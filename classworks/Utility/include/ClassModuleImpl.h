@@ -46,12 +46,13 @@ struct Family {
       if (record) S.records.fill(record, source);
   }
 
-  static void clean(R **array) {
+  // Frees count records fetched by enumerate_all.
+  static void release_records(R **array, int count) {
     if constexpr (S.overrides.clean != nullptr) return S.overrides.clean(array);
-    if (!array) return;
-    std::free(*array);
-    *array = nullptr;
+    S.records.release(array, count);
   }
+
+  static void clean(R **array) { release_records(array, 1); }
 
   static bool matches(const R &record, CMPIString **values) {
     for (std::size_t i = 0; i < kKeys; ++i) {
@@ -69,7 +70,7 @@ struct Family {
     R *all = nullptr;
     int count = 0;
     if (enumerate_all(&all, &count, 0) != 0) {
-      clean(&all);
+      release_records(&all, 0);  // a failed source leaves the count, but may leave records
       return -1;
     }
     int found = -1;
@@ -79,12 +80,15 @@ struct Family {
     if (found >= 0) {
       R *copy = static_cast<R *>(std::malloc(sizeof(R)));
       if (copy) {
-        std::memcpy(copy, &all[found], sizeof(R));
+        // The copy takes over what the record owns, so the array's release
+        // must not free it: the record's slot is cleared first.
+        std::memcpy(static_cast<void *>(copy), &all[found], sizeof(R));
+        std::memset(static_cast<void *>(&all[found]), 0, sizeof(R));
         *out = copy;
         result = 0;
       }
     }
-    clean(&all);
+    release_records(&all, count);
     return result;
   }
 
@@ -186,8 +190,10 @@ struct Family {
     int count = 0;
     if (enumerate_all(&records, &count, 0) != 0) {
       set_status(b, st, CMPI_RC_ERR_FAILED, S.messages.enumerate_failed);
+      count = 0;
     } else {
       for (int i = 0; i < count; ++i) {
+        if (S.records.skip(records[i])) continue;
         CMPIInstance *inst = make_instance(b, ctx, op, properties, &records[i], st);
         if (!inst || !result) {
           set_status(b, st, CMPI_RC_ERR_FAILED, S.messages.enumerate_failed);
@@ -196,7 +202,7 @@ struct Family {
         result->ft->returnInstance(result, inst);
       }
     }
-    clean(&records);
+    release_records(&records, count);
   }
 
   static void enumerate_names(const CMPIBroker *b, const CMPIContext *ctx,
@@ -209,6 +215,7 @@ struct Family {
     int count = 0;
     if (enumerate_all(&records, &count, 1) != 0) {
       set_status(b, st, CMPI_RC_ERR_FAILED, S.messages.enumerate_names_failed);
+      count = 0;
     } else {
       for (int i = 0; i < count; ++i) {
         CMPIObjectPath *path = make_path(b, ctx, op, &records[i], st);
@@ -219,7 +226,7 @@ struct Family {
         result->ft->returnObjectPath(result, path);
       }
     }
-    clean(&records);
+    release_records(&records, count);
   }
 
   static CMPIArray *instance_array(const CMPIObjectPath *op, const CMPIBroker *b,
@@ -229,13 +236,14 @@ struct Family {
     R *records = nullptr;
     int count = 0;
     if (enumerate_all(&records, &count, 0) != 0) {
-      clean(&records);
+      release_records(&records, 0);
       return nullptr;
     }
     CMPIStatus rc{CMPI_RC_OK, nullptr};
     CMPIArray *array = b->eft->newArray(b, static_cast<CMPICount>(count), CMPI_instance, &rc);
     if (rc.rc != CMPI_RC_OK) array = nullptr;
     for (int i = 0; array && i < count; ++i) {
+      if (S.records.skip(records[i])) continue;  // its slot stays unset
       CMPIStatus st{CMPI_RC_OK, nullptr};
       CMPIInstance *inst = make_instance(b, ctx, op, properties, &records[i], &st);
       if (!inst || st.rc != CMPI_RC_OK) {
@@ -246,7 +254,7 @@ struct Family {
       array->ft->setElementAt(array, static_cast<CMPICount>(i),
                               reinterpret_cast<const CMPIValue *>(&inst), CMPI_instance);
     }
-    clean(&records);
+    release_records(&records, count);
     return array;
   }
 
