@@ -18,12 +18,6 @@ int enumerate_all(R **array, int *count, int keys_only) {
 
 int get(R **out, CMPIString **keys) { return hw::get_element(out, keys, enumerate_all); }
 
-void clean(R **array, int count) { hw::clean_elements(array, count); }
-
-bool publish_list(const CMPIBroker *b, const CMPIInstance *inst, const char *name, const R &r) {
-  return hw::publish_vendor_strings(b, inst, name, r);
-}
-
 constexpr cw::Key<R> kKeys[] = {cw::key<&R::Tag>("Tag"),
                                 cw::key<&R::CreationClassName>("CreationClassName")};
 
@@ -38,7 +32,7 @@ constexpr cw::Property<R> kProperties[] = {
     cw::text<&R::Caption>("Caption"),
     cw::uint16<&R::PackageType>("PackageType"),
     cw::uint16<&R::ChassisPackageType>("ChassisPackageType"),
-    cw::custom<R, publish_list>("VendorCompatibilityStrings"),
+    cw::custom<R, hw::publish_vendor_strings<R>>("VendorCompatibilityStrings"),
     cw::boolean<&R::CanBeFRUed>("CanBeFRUed"),
 };
 
@@ -46,7 +40,7 @@ constexpr cw::ClassSpec<R> kChassis{
     .cim_class = "CIM_Chassis",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_all, .release = clean},
+    .records = {.enumerate_all = enumerate_all, .release = hw::clean_elements<R>},
     .overrides = {.get = get},
 };
 

@@ -15,12 +15,6 @@ int enumerate_all(R **array, int *count, int keys_only) {
 
 int get(R **out, CMPIString **keys) { return hw::get_element(out, keys, enumerate_all); }
 
-void clean(R **array, int count) { hw::clean_elements(array, count); }
-
-bool publish_list(const CMPIBroker *b, const CMPIInstance *inst, const char *name, const R &r) {
-  return hw::publish_vendor_strings(b, inst, name, r);
-}
-
 constexpr cw::Key<R> kKeys[] = {cw::key<&R::Tag>("Tag"),
                                 cw::key<&R::CreationClassName>("CreationClassName")};
 
@@ -34,7 +28,7 @@ constexpr cw::Property<R> kProperties[] = {
     cw::text<&R::Caption>("Caption"),
     cw::uint16<&R::ConnectorLayout>("ConnectorLayout"),
     cw::uint16<&R::Number>("Number"),
-    cw::custom<R, publish_list>("VendorCompatibilityStrings"),
+    cw::custom<R, hw::publish_vendor_strings<R>>("VendorCompatibilityStrings"),
     cw::boolean<&R::CanBeFRUed>("CanBeFRUed"),
 };
 
@@ -42,7 +36,7 @@ constexpr cw::ClassSpec<R> kSlot{
     .cim_class = "CIM_Slot",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_all, .release = clean},
+    .records = {.enumerate_all = enumerate_all, .release = hw::clean_elements<R>},
     .overrides = {.get = get},
 };
 
