@@ -51,19 +51,8 @@ int enumerate_all(R **array, int *count, int keys_only) {
 
 int get(R **out, CMPIString **keys) { return hw::get_sensor_row(kSource, out, keys); }
 
-bool reading_failed(const R &r) {
-  return IsSkipUnkwonError(r.DeviceID, r.ElementName, r.OperationalStatus[0]) == 1;
-}
-
 CMPIObjectPath *make_path(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
                           const R *, CMPIStatus *);
-
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::DeviceID>("DeviceID"),
-};
 
 constexpr cw::Property<R> kProperties[] = {
     cw::uint16<&R::SensorType>("SensorType"),
@@ -81,9 +70,9 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kSensor{
     .cim_class = "CIM_Sensor",
-    .keys = kKeys,
+    .keys = hw::sensor_keys<R>,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_all, .release = clean, .skip = reading_failed},
+    .records = {.enumerate_all = enumerate_all, .release = clean, .skip = hw::reading_failed<R>},
     .overrides = {.make_path = make_path, .get = get},
 };
 

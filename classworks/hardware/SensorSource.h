@@ -131,6 +131,21 @@ int get_sensor_row(const SensorSource<R, Row> &src, R **out, CMPIString **keys) 
   return 0;
 }
 
+// The keys both sensor classes publish, in their instances' order.
+template <class R>
+inline constexpr cw::Key<R> sensor_keys[] = {
+    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
+    cw::key<&R::SystemName>("SystemName"),
+    cw::key<&R::CreationClassName>("CreationClassName"),
+    cw::key<&R::DeviceID>("DeviceID"),
+};
+
+// A sensor whose reading failed: enumerations and instance arrays pass it over.
+template <class R>
+bool reading_failed(const R &r) {
+  return IsSkipUnkwonError(r.DeviceID, r.ElementName, r.OperationalStatus[0]) == 1;
+}
+
 // The object path of a sensor: its keys in the order SystemCreationClassName,
 // DeviceID, CreationClassName, SystemName (instances carry them in the
 // descriptor's order).
