@@ -26,27 +26,10 @@ std::string daemon_program() { return CLPSHELLD_PROGRAM; }
 std::string packet_library() { return CLPPACKET_LIBRARY; }
 std::string default_fixture() { return CLPSHELLD_DEFAULT_FIXTURE; }
 
-TempRoot::TempRoot(std::string_view tag) {
-  std::string pattern = "/tmp/" + std::string(tag) + "-XXXXXX";  // short: socket paths are limited
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-  root_ = pattern;
-  ::setenv("BMC_SYSROOT", root_.c_str(), 1);
-}
-
-TempRoot::~TempRoot() {
-  ::unsetenv("BMC_SYSROOT");
-  std::error_code ec;
-  fs::remove_all(root_, ec);
-}
+TempRoot::TempRoot(std::string_view) {}
 
 fs::path TempRoot::at(std::string_view bmc_path) const {
-  return root_ / fs::path(bmc_path).relative_path();
-}
-
-void TempRoot::write(std::string_view bmc_path, std::string_view text) const {
-  fs::path file = at(bmc_path);
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
+  return path() / fs::path(bmc_path).relative_path();
 }
 
 void TempRoot::install_packet_library() const {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "test_root.h"
+
 namespace clptest {
 
 // The built daemon program, libclppacket and the default fixture.
@@ -17,26 +19,17 @@ std::string daemon_program();
 std::string packet_library();
 std::string default_fixture();
 
-// A fresh folder under the machine's temporary folder that BMC_SYSROOT
-// points at while the object lives; removed with its contents afterwards.
-class TempRoot {
+// A fresh system root (see tests/support/test_root.h) with the CLP tests'
+// helpers.  The tag is kept for callers; the folder name is the shared one.
+class TempRoot : public testing_support::TestRoot {
  public:
   explicit TempRoot(std::string_view tag);
-  ~TempRoot();
-  TempRoot(const TempRoot &) = delete;
-  TempRoot &operator=(const TempRoot &) = delete;
 
-  const std::filesystem::path &path() const { return root_; }
   // The rooted form of an absolute BMC path.
   std::filesystem::path at(std::string_view bmc_path) const;
-  // Writes a file at a BMC path, making its folders.
-  void write(std::string_view bmc_path, std::string_view text) const;
   // Makes libclppacket visible where the providers look for it
   // (/usr/local/lib under the root).
   void install_packet_library() const;
-
- private:
-  std::filesystem::path root_;
 };
 
 // clpshelld running on a root with a fixture.  The constructor waits until
