@@ -67,6 +67,16 @@ awk -v built="$built" '
   { print }
 ' "$src/platform/cimom/providers.reg" > "$root/etc/cimom/providers.reg"
 
+# The class declarations the object manager checks providers' answers
+# against: the DMTF ancestors first, then each area's served classes.
+{
+  [ -f "$src/classworks/classes.mof" ] && cat "$src/classworks/classes.mof"
+  for mof in "$src"/classworks/*/*.mof; do
+    [ -f "$mof" ] && cat "$mof"
+  done
+  true
+} > "$root/etc/cimom/classes.mof"
+
 # The stand-ins' own state files (the CLP daemon, virtual media, SMBIOS,
 # network configuration), kept when the root already has them.
 for f in clpshelld.json vmedia.json smbios.json netcfg.json; do
