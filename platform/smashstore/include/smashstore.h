@@ -8,11 +8,17 @@
 #ifndef SMASHSTORE_H
 #define SMASHSTORE_H
 
+#include "smashstore/accountmgt_service.h"
+#include "smashstore/assign_role.h"
+#include "smashstore/concrete_collection.h"
 #include "smashstore/concretejob.h"
 #include "smashstore/device.h"
 #include "smashstore/error_info.h"
 #include "smashstore/ipmi_session_info.h"
 #include "smashstore/physical_asset.h"
+#include "smashstore/privilege.h"
+#include "smashstore/RBMcapabilities.h"
+#include "smashstore/role.h"
 #include "smashstore/sensor_sdr.h"
 #include "smashstore/store.h"
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -73,6 +74,18 @@ int get(DBHandle h, const Kind<R>& k, std::initializer_list<Match> where, R** ro
   int rc = read_rows(h, k.table, where, true, &p, &n);
   *row = static_cast<R*>(p);
   return rc == kOk && n == 1 ? kOk : kFailed;
+}
+
+// The first row matching every condition copied into the caller's record;
+// kFailed (record untouched) when there is none.
+template <typename R>
+int get_into(DBHandle h, const Kind<R>& k, std::initializer_list<Match> where, R* record) noexcept {
+  if (!record) return kFailed;
+  R* row = nullptr;
+  int rc = get(h, k, where, &row);
+  if (rc == kOk) *record = *row;
+  std::free(row);
+  return rc;
 }
 
 template <typename R>
