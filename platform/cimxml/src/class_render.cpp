@@ -69,6 +69,7 @@ void write_property(Writer& w, const Property& p, const std::string& cls, bool q
   }
   origin_attributes(w, p.origin, cls, class_origin);
   if (qualifiers && d.key) qualifier(w, "Key", true);
+  if (qualifiers && d.type == CMPI_instance) qualifier(w, "EmbeddedObject", true);
   w.end();
 }
 
@@ -85,6 +86,7 @@ void write_parameter(Writer& w, const FeatureDecl& d, bool qualifiers) {
   if (qualifiers) {
     qualifier(w, "In", d.in);
     if (d.out) qualifier(w, "Out", true);
+    if (d.type == CMPI_instance) qualifier(w, "EmbeddedObject", true);
   }
   w.end();
 }

@@ -104,6 +104,7 @@ struct Qualifiers {
   bool key = false;
   bool in = true;
   bool out = false;
+  bool embedded = false;  // EmbeddedInstance or EmbeddedObject
 };
 
 class Reader {
@@ -155,6 +156,9 @@ class Reader {
       if (same_name(qualifier, "Key")) q.key = value;
       if (same_name(qualifier, "In")) q.in = value;
       if (same_name(qualifier, "Out")) q.out = value;
+      // EmbeddedInstance names the class, EmbeddedObject is a flag.
+      if (same_name(qualifier, "EmbeddedInstance")) q.embedded = true;
+      if (same_name(qualifier, "EmbeddedObject")) q.embedded = value;
       if (at("]")) break;
       expect(",");
     }
@@ -183,8 +187,9 @@ class Reader {
     return is_true;
   }
 
-  // A type: a CIM type name, or a class name followed by REF.
-  void type(FeatureDecl& f) {
+  // A type: a CIM type name, or a class name followed by REF.  A string
+  // qualified as embedded holds an instance.
+  void type(FeatureDecl& f, const Qualifiers& q) {
     std::string word = name("a type");
     if (token_.kind == Token::kName && same_name(token_.text, "REF")) {
       advance();
@@ -194,7 +199,7 @@ class Reader {
     }
     auto t = type_from_name(word);
     if (!t || *t == CMPI_ref) fail("unknown type '" + word + "'");
-    f.type = *t;
+    f.type = *t == CMPI_string && q.embedded ? CMPI_instance : *t;
   }
 
   bool array_brackets() {
@@ -207,7 +212,7 @@ class Reader {
   FeatureDecl parameter() {
     Qualifiers q = qualifiers();
     FeatureDecl p;
-    type(p);
+    type(p, q);
     p.name = name("a parameter name");
     p.array = array_brackets();
     p.in = q.in;
@@ -232,7 +237,7 @@ class Reader {
       if (token_.kind == Token::kEnd) fail("class " + c.name + " is not closed");
       Qualifiers q = qualifiers();
       FeatureDecl f;
-      type(f);
+      type(f, q);
       f.name = name("a property or method name");
       if (at("(")) {
         if (f.type == CMPI_ref) fail("method " + f.name + " returns a reference");

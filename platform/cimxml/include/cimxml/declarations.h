@@ -19,8 +19,10 @@
 // Types are the CIM type names (boolean, string, char16, uint8 ... sint64,
 // real32, real64, datetime) or "<Class> REF".  Qualifiers in brackets may
 // be any names, each with an optional parenthesised literal; Key, In and
-// Out are kept (In is true and Out false unless given), the rest are read
-// and ignored, so declarations can be copied from published MOF.  Default
+// Out are kept (In is true and Out false unless given), and a string
+// qualified EmbeddedInstance("<Class>") or EmbeddedObject holds an
+// embedded instance (type CMPI_instance); the rest are read and ignored,
+// so declarations can be copied from published MOF.  Default
 // values, instance declarations and pragmas are not part of the subset.
 #ifndef CIMXML_DECLARATIONS_H
 #define CIMXML_DECLARATIONS_H
@@ -38,7 +40,8 @@ namespace cimxml {
 // A property or a method parameter.
 struct FeatureDecl {
   std::string name;
-  CMPIType type = CMPI_string;  // scalar type; CMPI_ref for a reference
+  CMPIType type = CMPI_string;  // scalar type; CMPI_ref for a reference,
+                                // CMPI_instance for an embedded instance
   bool array = false;
   std::string reference_class;  // for references
   bool key = false;             // properties
