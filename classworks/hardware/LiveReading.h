@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "BmcAccess.h"
+#include "ScopedHandles.h"
 #include "libbmccmd/sensors.h"
 
 namespace hw {
@@ -29,20 +30,8 @@ struct Reading {
 // BMC.
 Reading read_sensor(IPMISession *session, const SensorDeviceIdFields &fields);
 
-// An IPMI session for one operation, closed when it goes out of scope.
-class Session {
- public:
-  Session();
-  ~Session();
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
-  bool open() const { return open_; }
-  IPMISession *get() { return &session_; }
-
- private:
-  IPMISession session_{};
-  bool open_ = false;
-};
+// The IPMI session of one operation.
+using cw::Session;
 
 }  // namespace hw
 
