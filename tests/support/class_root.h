@@ -40,8 +40,7 @@ class ClassRoot : public ::testing::Test {
 
   void SetUp() override {
     root_.link_library("libClassWorks.so", "libClassWorks.so");
-    // The instance cache on, and no other feature (no alert delivery thread).
-    root_.write("/etc/buildopts.conf", "instance_cache=1\n");
+    root_.write("/etc/buildopts.conf", features_);
     std::string error;
     ASSERT_TRUE(bmcsim::seed_file(fixtures() + "/bmc.json", &error)) << error;
     ASSERT_EQ(smashstore::seed(fixtures() + "/store.json"), "");
@@ -128,6 +127,9 @@ class ClassRoot : public ::testing::Test {
   }
 
   std::vector<std::string> classes_;
+  // The build features: the instance cache on, and no other feature (no
+  // alert delivery thread).
+  std::string features_ = "instance_cache=1\n";
   testing_support::TestRoot root_;
   om::RequestScope scope_;
   om::Recorder out_;
