@@ -434,7 +434,7 @@ TEST_F(Accounts, NoPasswordIsKeptInTheClear) {
   EXPECT_EQ(login("newbie", "Secret-Two-2"), 0);
   namespace fs = std::filesystem;
   for (const auto &entry : fs::recursive_directory_iterator(root_.path())) {
-    if (!entry.is_regular_file()) continue;
+    if (!fs::is_regular_file(entry.symlink_status())) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
