@@ -3,8 +3,9 @@
 // the store's accountmgt_service record; a store that cannot be opened or
 // read leaves the class without instances.
 //
-// Departures from the family: ElementName is published even when empty and
-// EnabledState only when not 0.  ModifyInstance changes ElementName in the
+// Departures from the family: PH_Fill_AccountManagementService takes the
+// store record; ElementName is published even when empty and EnabledState
+// only when not 0.  ModifyInstance changes ElementName in the
 // store; a request that names anything else changes nothing, and one whose
 // path names no service is refused.  The method CreateAccount makes a new
 // IPMI user from an account template in the lowest free slot (privilege

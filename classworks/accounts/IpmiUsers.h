@@ -9,6 +9,10 @@
  * - A slot 2..N with an empty name is free and not listed.
  * - Passwords only travel from a client's request to the user-modify hook;
  *   every copy the providers make is wiped before it is freed.
+ *
+ * Who may change the users is decided by the object manager's login alone:
+ * the account and role classes do not look at the request's principal, so
+ * every user who logs in may create, rename, delete and re-role users.
  */
 #ifndef ACCOUNTS_IPMIUSERS_H
 #define ACCOUNTS_IPMIUSERS_H
