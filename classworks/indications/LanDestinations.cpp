@@ -150,15 +150,15 @@ bool write_email(IPMISession *s, int channel, int index, uint8_t user) {
 }
 
 // The Name of the destination a modify or delete names, or the status.
-std::optional<std::string> existing(const LanClass &c, const CMPIBroker *b,
-                                    const CMPIObjectPath *op, CMPIStatus *st) {
+std::optional<std::string> existing(GetFn get, const CMPIBroker *b, const CMPIObjectPath *op,
+                                    CMPIStatus *st) {
   std::optional<KeyValues> keys = scoped_keys(b, op);
   if (!keys) {
     *st = failed(b, kKeysMissing);
     return std::nullopt;
   }
   R *record = nullptr;
-  if (c.get(&record, keys->values) != 0 || !record) {
+  if (get(&record, keys->values) != 0 || !record) {
     *st = failed(b, "Given instance does not exist");
     return std::nullopt;
   }
@@ -296,10 +296,10 @@ CMPIStatus create(const LanClass &c, const CMPIBroker *b, const CMPIObjectPath *
 }
 
 // Only the Destination is taken from the modified instance; the type stays.
-CMPIStatus modify(const LanClass &c, const CMPIBroker *b, const CMPIObjectPath *op,
+CMPIStatus modify(const LanClass &c, GetFn get, const CMPIBroker *b, const CMPIObjectPath *op,
                   const CMPIInstance *inst) {
   CMPIStatus st = ok();
-  std::optional<std::string> name = existing(c, b, op, &st);
+  std::optional<std::string> name = existing(get, b, op, &st);
   if (!name) return st;
   std::optional<std::string> destination = text_property(inst, "Destination");
   if (!destination || destination->empty()) return failed(b, "Required Destination property");
@@ -321,9 +321,9 @@ CMPIStatus modify(const LanClass &c, const CMPIBroker *b, const CMPIObjectPath *
   return ok();
 }
 
-CMPIStatus remove(const LanClass &c, const CMPIBroker *b, const CMPIObjectPath *op) {
+CMPIStatus remove(const LanClass &c, GetFn get, const CMPIBroker *b, const CMPIObjectPath *op) {
   CMPIStatus st = ok();
-  std::optional<std::string> name = existing(c, b, op, &st);
+  std::optional<std::string> name = existing(get, b, op, &st);
   if (!name) return st;
   std::optional<Place> place = place_of(*name);
   if (!place) return failed(b, kNameFormat);
