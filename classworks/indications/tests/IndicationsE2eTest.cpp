@@ -2,11 +2,11 @@
 // loopback port, and wbemcli in root/interop.  Every class lists the
 // default server's instances; a CIM-XML listener, a PEF filter and an
 // e-mail destination are created, read back (the filter and the
-// destination also in the simulated BMC, where they live) and deleted.
+// destination also in the simulated BMC, where they live, which this
+// process reads through the staged root) and deleted.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,10 +39,7 @@ class IndicationsE2e : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(error_, nullptr) << *error_;
     if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
-    // This process reads the simulated BMC of the staged root.
-    setenv("BMC_SYSROOT", root_->path().c_str(), 1);
   }
-  void TearDown() override { unsetenv("BMC_SYSROOT"); }
 
   static std::string url(const std::string &object) {
     return "http://admin:fixture-admin@127.0.0.1:" + std::to_string(daemon_->port()) +

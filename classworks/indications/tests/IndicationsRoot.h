@@ -3,7 +3,8 @@
 // the default fixture, and the object manager serving the seven indication
 // classes in root/interop.  Helpers build paths and instances of the
 // BMC-scoped classes, run the instance operations and read the simulated
-// BMC's tables over a session of the test's own.
+// BMC's tables over a session of the test's own.  The object manager checks
+// what the classes publish against their declared types, as cimomd does.
 
 #ifndef INDICATIONS_TESTS_INDICATIONSROOT_H
 #define INDICATIONS_TESTS_INDICATIONSROOT_H
@@ -21,6 +22,7 @@
 
 #include "BmcAccess.h"
 #include "bmcsim/bmcsim.h"
+#include "declared_types.h"
 #include "libbmccmd.h"
 #include "om/object_manager.h"
 #include "smashstore/seed.h"
@@ -51,6 +53,8 @@ class IndicationsRoot : public ::testing::Test {
       reg += std::string(cls) + " - root/interop " + lib + " Mgmt_Profile instance,method\n";
     ASSERT_TRUE(registry.add(reg, "indications-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
+    types_.check(*manager_);
     for (const om::Status &loaded : manager_->load_providers())
       ASSERT_TRUE(loaded.ok()) << loaded.message;
     char name[256] = {};
@@ -177,6 +181,7 @@ class IndicationsRoot : public ::testing::Test {
   }
 
   testing_support::TestRoot root_;
+  testing_support::DeclaredTypes types_;
   om::RequestScope scope_;
   om::Recorder out_;
   std::unique_ptr<om::ObjectManager> manager_;

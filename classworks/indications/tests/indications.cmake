@@ -8,7 +8,7 @@ bmc_gtest(indications_test
           ${indications_test_dir}/CimxmlListenersTest.cpp
           ${indications_test_dir}/LanDestinationsTest.cpp
           ${indications_test_dir}/ServiceTest.cpp
-  LINK ClassWorks smashstore bmccmd test_support ${CMAKE_DL_LIBS})
+  LINK ClassWorks smashstore bmccmd test_declarations ${CMAKE_DL_LIBS})
 target_include_directories(indications_test PRIVATE ${indications_test_dir}/..)
 target_compile_definitions(indications_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 om_host_executable(indications_test)
@@ -23,11 +23,10 @@ if(NOT INDICATIONS_WBEMCLI)
 endif()
 bmc_gtest(indications_e2e_test
   SOURCES ${indications_test_dir}/IndicationsE2eTest.cpp ${cimom_tests_dir}/testkit.cpp
-  LINK bmccmd)
+  LINK bmccmd test_support)
 target_include_directories(indications_e2e_test PRIVATE ${cimom_tests_dir})
 target_compile_definitions(indications_e2e_test PRIVATE
   CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  CIMOM_BUILD_DIR="${CMAKE_BINARY_DIR}"
   CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
   WBEMCLI_PROGRAM="${INDICATIONS_WBEMCLI}"
   CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"
