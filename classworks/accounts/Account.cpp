@@ -26,7 +26,7 @@
 
 #include "AccountRecord.h"
 #include "AccountsCommon.h"
-#include "ScopedHandles.h"
+#include "ScopedAccess.h"
 #include "hookgate.h"
 
 namespace {

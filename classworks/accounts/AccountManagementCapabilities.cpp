@@ -12,7 +12,7 @@
 
 #include "AccountsCommon.h"
 #include "IpmiUsers.h"
-#include "ScopedHandles.h"
+#include "ScopedAccess.h"
 
 BMC_BEGIN_C
 typedef struct AccountManagementCapabilitiesRecord {

@@ -21,7 +21,7 @@
 
 #include "AccountRecord.h"
 #include "AccountsCommon.h"
-#include "ScopedHandles.h"
+#include "ScopedAccess.h"
 #include "hookgate.h"
 #include "smashstore.h"
 

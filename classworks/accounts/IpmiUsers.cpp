@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "ScopedHandles.h"
+#include "ScopedAccess.h"
 #include "bmc/clock.h"
 #include "hookgate.h"
 

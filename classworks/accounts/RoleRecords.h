@@ -88,7 +88,7 @@ BMC_END_C
 #include <memory>
 
 #include "AccountsCommon.h"
-#include "ScopedHandles.h"
+#include "ScopedAccess.h"
 
 namespace accounts {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "BmcAccess.h"
-#include "ScopedHandles.h"
+#include "ScopedAccess.h"
 #include "libbmccmd/sensors.h"
 
 namespace hw {
@@ -30,7 +30,7 @@ struct Reading {
 // BMC.
 Reading read_sensor(IPMISession *session, const SensorDeviceIdFields &fields);
 
-// The IPMI session of one operation.
+// An IPMI session for one operation, closed when it goes out of scope.
 using cw::Session;
 
 }  // namespace hw

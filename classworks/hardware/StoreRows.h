@@ -1,6 +1,6 @@
-// Reading the data store for one operation: the store handle, and texts of
-// store rows taken within their fields whether or not the row terminates
-// them.
+// Reading the data store for one operation: the core's scoped handle, and
+// texts of store rows taken within their fields whether or not the row
+// terminates them.
 
 #ifndef HARDWARE_STOREROWS_H
 #define HARDWARE_STOREROWS_H
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "ScopedHandles.h"
+#include "ScopedAccess.h"
 
 namespace hw {
 

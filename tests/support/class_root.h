@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bmcsim/bmcsim.h"
+#include "declared_types.h"
 #include "om/object_manager.h"
 #include "smashstore/seed.h"
 #include "test_root.h"
@@ -52,6 +53,8 @@ class ClassRoot : public ::testing::Test {
       reg += cls + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
     ASSERT_TRUE(registry.add(reg, "class-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
+    types_.check(*manager_);
     for (const om::Status &loaded : manager_->load_providers())
       ASSERT_TRUE(loaded.ok()) << loaded.message;
   }
@@ -131,6 +134,7 @@ class ClassRoot : public ::testing::Test {
   // alert delivery thread).
   std::string features_ = "instance_cache=1\n";
   testing_support::TestRoot root_;
+  testing_support::DeclaredTypes types_;
   om::RequestScope scope_;
   om::Recorder out_;
   std::unique_ptr<om::ObjectManager> manager_;

@@ -5,7 +5,7 @@ find_package(SQLite3 REQUIRED)
 set(accounts_test_dir ${CMAKE_CURRENT_LIST_DIR})
 bmc_gtest(accounts_test
   SOURCES ${accounts_test_dir}/AccountsTest.cpp ${accounts_test_dir}/RolesTest.cpp
-  LINK ClassWorks smashstore bmccmd test_support SQLite::SQLite3 ${CMAKE_DL_LIBS})
+  LINK ClassWorks smashstore bmccmd test_declarations SQLite::SQLite3 ${CMAKE_DL_LIBS})
 target_compile_definitions(accounts_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 om_host_executable(accounts_test)
 add_dependencies(accounts_test cmpiMgmt_Profile)
@@ -18,11 +18,11 @@ if(NOT ACCOUNTS_WBEMCLI)
   set(ACCOUNTS_WBEMCLI "")
 endif()
 bmc_gtest(accounts_e2e_test
-  SOURCES ${accounts_test_dir}/AccountsE2ETest.cpp ${cimom_tests_dir}/testkit.cpp)
+  SOURCES ${accounts_test_dir}/AccountsE2ETest.cpp ${cimom_tests_dir}/testkit.cpp
+  LINK test_support)
 target_include_directories(accounts_e2e_test PRIVATE ${cimom_tests_dir})
 target_compile_definitions(accounts_e2e_test PRIVATE
   CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  CIMOM_BUILD_DIR="${CMAKE_BINARY_DIR}"
   CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
   WBEMCLI_PROGRAM="${ACCOUNTS_WBEMCLI}"
   CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"

@@ -65,8 +65,8 @@ TEST(CimxmlDeclarationsTest, ReadsTheMofSubset) {
                   {"Job", CMPI_ref, false, false, true},
                   {"Log", CMPI_string, true, true, true},  // In defaults to true
                   {"Targets", CMPI_ref, true, true, false},
-                  {"Template", CMPI_instance, false, true, false},  // embedded instances
-                  {"Found", CMPI_instance, true, false, true}};
+                  {"Template", CMPI_string, false, true, false},  // embedded instances
+                  {"Found", CMPI_string, true, false, true}};
   for (std::size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_EQ(m->parameters[i].name, expected[i].name);
@@ -74,6 +74,7 @@ TEST(CimxmlDeclarationsTest, ReadsTheMofSubset) {
     EXPECT_EQ(m->parameters[i].array, expected[i].array);
     EXPECT_EQ(m->parameters[i].in, expected[i].in);
     EXPECT_EQ(m->parameters[i].out, expected[i].out);
+    EXPECT_EQ(m->parameters[i].embedded, i >= 4);
   }
 }
 
@@ -89,7 +90,7 @@ TEST(CimxmlDeclarationsTest, RejectsBrokenTextWithItsPlace) {
       {"class A { B REF M(); };", "returns a reference"},
       {"class A { string X;", "class A is not closed"},
       {"klass A {};", "expected 'class'"},
-      {"class A { string X = \"d\"; };", "unexpected character '='"},
+      {"class A { string X = ; };", "t.mof:1: expected a value"},
       {"class A { /* open", "unterminated comment"},
       {"[Description(\"open)] class A {};", "unterminated string"},
       {"class A { string X @; };", "unexpected character '@'"},

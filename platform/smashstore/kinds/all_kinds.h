@@ -42,6 +42,10 @@ extern const Kind<privilege> kPrivilege;
 extern const Kind<RBMcapabilities> kRBMcapabilities;
 extern const Kind<concrete_collection> kConcreteCollection;
 extern const Kind<assign_role> kAssignRole;
+extern const Kind<listener_destination> kListenerDestination;
+extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
+extern const Kind<indication_service> kIndicationService;
+extern const Kind<MessageID> kMessageId;
 
 }  // namespace smashstore::kinds
 
@@ -63,6 +67,10 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kRBMcapabilities.table,       // main
     &kinds::kConcreteCollection.table,    // main
     &kinds::kAssignRole.table,            // main
+    &kinds::kListenerDestination.table,     // main
+    &kinds::kIndicationFilterCimxml.table,  // main
+    &kinds::kIndicationService.table,       // main
+    &kinds::kMessageId.table,               // main
 };
 
 }  // namespace smashstore
