@@ -50,7 +50,9 @@ CMPIType parameter_type(const xmlNode* param, const xmlNode* content, const Feat
     const bool embedded = xml::attribute(param, "EmbeddedObject") || (decl && decl->embedded);
     return (*t == CMPI_string && embedded ? CMPI_instance : *t) | (array ? CMPI_ARRAY : 0);
   }
-  if (decl) return (decl->embedded ? CMPI_instance : decl->type) | (decl->array ? CMPI_ARRAY : 0);
+  if (decl)
+    return (decl->embedded && decl->type == CMPI_string ? CMPI_instance : decl->type) |
+           (decl->array ? CMPI_ARRAY : 0);
   if (!content) return CMPI_string;
   auto implied = implied_type(content);
   if (!implied)
