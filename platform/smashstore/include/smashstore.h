@@ -13,7 +13,9 @@
 #include "smashstore/error_info.h"
 #include "smashstore/ipmi_session_info.h"
 #include "smashstore/physical_asset.h"
+#include "smashstore/protocol_service.h"
 #include "smashstore/sensor_sdr.h"
+#include "smashstore/sshcapabilities.h"
 #include "smashstore/store.h"
 
 #endif /* SMASHSTORE_H */
