@@ -31,7 +31,7 @@ alive() {
 is_daemon() {
   alive "$1" || return 1
   [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$(printf '%.15s' "$2")" ] || return 1
-  tr '\0' '\n' < "/proc/$1/environ" 2>/dev/null | grep -qxF "BMC_SYSROOT=$root"
+  tr '\0' '\n' 2>/dev/null < "/proc/$1/environ" | grep -qxF "BMC_SYSROOT=$root"
 }
 
 # daemon_names: the names of the root's pid files.
