@@ -1,5 +1,5 @@
 // The management-access classes end to end: a root staged as run.sh stages
-// it, cimomd on an ephemeral loopback port, and wbemcli listing every class,
+// it (with the declarations cimomd checks the answers against), cimomd on an ephemeral loopback port, and wbemcli listing every class,
 // turning the CLP service (the root's own clpshelld) and the SSH service off
 // and on, and changing a CLP session's settings.  The root's daemon and
 // cimomd are stopped whatever the outcome.
@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "staged_root.h"
 #include "testkit.h"
 
 namespace {
@@ -32,37 +33,29 @@ class AccessE2E : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     try {
-      std::string pattern = (fs::temp_directory_path() / "access-e2e-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-      root_ = new fs::path(pattern);
-      Outcome staged = cimom_test::run({"/bin/sh", CIMOM_SOURCE_DIR "/tools/stage-sysroot.sh",
-                                    CIMOM_BUILD_DIR, root_->string()},
-                                   std::chrono::seconds(60));
-      if (staged.status != 0) throw std::runtime_error("staging failed:\n" + staged.output);
+      staged_ = new testing_support::StagedRoot();
       // The waits after each stop of the daemon and in resets are not waited.
       setenv("BMC_SLEEP_SCALE", "0", 1);
-      cimomd_ = new Process({CIMOMD_PROGRAM, "--root", root_->string(), "--port", "0"});
+      cimomd_ = new Process({CIMOMD_PROGRAM, "--root", root().string(), "--port", "0"});
       const std::string marker = "serving CIM-XML on http://127.0.0.1:";
       std::string line = cimomd_->wait_for_line(marker, std::chrono::seconds(30));
       if (line.empty()) throw std::runtime_error("cimomd did not start:\n" + cimomd_->output());
       port_ = std::atoi(line.c_str() + line.find(marker) + marker.size());
       // The daemon runs, as run.sh starts it.
-      Outcome started = cimom_test::run({(*root_ / "usr/local/bin/clpshelld").string()});
+      Outcome started = cimom_test::run({(root() / "usr/local/bin/clpshelld").string()});
       if (started.status != 0) throw std::runtime_error("no clpshelld:\n" + started.output);
     } catch (const std::exception &e) {
       setup_error_ = new std::string(e.what());
     }
   }
   static void TearDownTestSuite() {
-    if (root_ && fs::exists(*root_ / "var/run/clpshelld.pid"))
-      cimom_test::run({(*root_ / "bin/killall").string(), "clpshelld"});
+    if (staged_ && fs::exists(root() / "var/run/clpshelld.pid"))
+      cimom_test::run({(root() / "bin/killall").string(), "clpshelld"});
     delete cimomd_;
-    std::error_code ec;
-    if (root_) fs::remove_all(*root_, ec);
-    delete root_;
+    delete staged_;
     delete setup_error_;
     cimomd_ = nullptr;
-    root_ = nullptr;
+    staged_ = nullptr;
     setup_error_ = nullptr;
   }
   void SetUp() override {
@@ -79,9 +72,9 @@ class AccessE2E : public ::testing::Test {
     argv.insert(argv.end(), more.begin(), more.end());
     return cimom_test::run(argv);
   }
-  static std::string ps() { return cimom_test::run({(*root_ / "bin/ps").string(), "ax"}).output; }
+  static std::string ps() { return cimom_test::run({(root() / "bin/ps").string(), "ax"}).output; }
   static std::string file(const std::string &bmc_path) {
-    std::ifstream in(*root_ / bmc_path.substr(1));
+    std::ifstream in(root() / bmc_path.substr(1));
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -90,13 +83,14 @@ class AccessE2E : public ::testing::Test {
     return r.output.find(text) != std::string::npos;
   }
 
-  static fs::path *root_;
+  static testing_support::StagedRoot *staged_;
+  static const fs::path &root() { return staged_->path(); }
   static Process *cimomd_;
   static int port_;
   static std::string *setup_error_;
 };
 
-fs::path *AccessE2E::root_ = nullptr;
+testing_support::StagedRoot *AccessE2E::staged_ = nullptr;
 Process *AccessE2E::cimomd_ = nullptr;
 int AccessE2E::port_ = 0;
 std::string *AccessE2E::setup_error_ = nullptr;
@@ -138,7 +132,7 @@ TEST_F(AccessE2E, ClpServiceOffAndOnAgain) {
   EXPECT_TRUE(has(off, "RequestStateChange: 0")) << off.output;
   EXPECT_TRUE(has(off, "CIM_ConcreteJob.InstanceID=\"CLPProtocolService_RequestStateChange:"));
   EXPECT_EQ(ps().find("clpshelld"), std::string::npos) << ps();
-  EXPECT_FALSE(fs::exists(*root_ / "var/run/clpshelld.pid"));
+  EXPECT_FALSE(fs::exists(root() / "var/run/clpshelld.pid"));
   Outcome got = wbemcli("gi", clp);
   EXPECT_TRUE(has(got, "-EnabledState=3")) << got.output;
   EXPECT_TRUE(has(got, "-RequestedState=3"));

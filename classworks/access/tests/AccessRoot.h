@@ -4,7 +4,8 @@
 // (which writes the service configuration file), the fixture's SSH
 // configuration and TCP connection table, the shell tools the providers run
 // with the root's own process tools, and the object manager serving the
-// access classes and the job classes.  Waits are recorded, not waited.
+// access classes and the job classes, checking what they publish against
+// their declared types as cimomd does.  Waits are recorded, not waited.
 
 #ifndef ACCESS_TESTS_ACCESSROOT_H
 #define ACCESS_TESTS_ACCESSROOT_H
@@ -22,6 +23,7 @@
 #include "bmc/command.h"
 #include "bmc/sleep.h"
 #include "bmcsim/bmcsim.h"
+#include "declared_types.h"
 #include "om/object_manager.h"
 #include "smashstore/seed.h"
 #include "test_root.h"
@@ -29,7 +31,7 @@
 namespace accesstest {
 
 inline std::string source(const std::string &relative) {
-  return std::string(BMC_SOURCE_DIR) + "/" + relative;
+  return (testing_support::TestRoot::source_dir() / relative).string();
 }
 inline std::string fixture(const std::string &file) { return source("fixtures/default/" + file); }
 
@@ -79,6 +81,8 @@ class AccessRoot : public ::testing::Test {
       reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
     ASSERT_TRUE(registry.add(reg, "access-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
+    types_.check(*manager_);
     for (const om::Status &loaded : manager_->load_providers())
       ASSERT_TRUE(loaded.ok()) << loaded.message;
   }
@@ -195,6 +199,7 @@ class AccessRoot : public ::testing::Test {
   }
 
   testing_support::TestRoot root_;
+  testing_support::DeclaredTypes types_;
   om::RequestScope scope_;
   om::Recorder out_;
   std::unique_ptr<om::ObjectManager> manager_;

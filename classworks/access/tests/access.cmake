@@ -7,11 +7,10 @@ find_package(nlohmann_json REQUIRED)
 bmc_gtest(access_test
   SOURCES ${access_test_dir}/ProtocolServiceTest.cpp ${access_test_dir}/ClpServiceTest.cpp
           ${access_test_dir}/SshTelnetTest.cpp
-  LINK ClassWorks smashstore bmccmd clp_testkit test_support nlohmann_json::nlohmann_json
+  LINK ClassWorks smashstore bmccmd clp_testkit test_declarations nlohmann_json::nlohmann_json
        ${CMAKE_DL_LIBS})
 target_include_directories(access_test PRIVATE ${access_test_dir}/..
                                                ${PROJECT_SOURCE_DIR}/platform/netcfg/tests)
-target_compile_definitions(access_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 om_host_executable(access_test)
 add_dependencies(access_test cmpiMgmt_Profile clppacket clpshelld)
 
@@ -22,11 +21,11 @@ if(NOT WBEMCLI_PROGRAM)
   set(WBEMCLI_PROGRAM "")
 endif()
 set(cimom_tests_dir ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
-bmc_gtest(access_e2e_test SOURCES ${access_test_dir}/AccessE2ETest.cpp ${cimom_tests_dir}/testkit.cpp)
+bmc_gtest(access_e2e_test SOURCES ${access_test_dir}/AccessE2ETest.cpp ${cimom_tests_dir}/testkit.cpp
+  LINK test_support)
 target_include_directories(access_e2e_test PRIVATE ${cimom_tests_dir})
 target_compile_definitions(access_e2e_test PRIVATE
   CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  CIMOM_BUILD_DIR="${CMAKE_BINARY_DIR}"
   CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
   WBEMCLI_PROGRAM="${WBEMCLI_PROGRAM}"
   CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"
