@@ -3,6 +3,9 @@
 // roots), and the CLP classes served from the daemon, ModifyInstance of a
 // session's settings included.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "AccessRoot.h"
@@ -208,6 +211,22 @@ TEST_F(ClpService, ClassesFromTheDaemon) {
   EXPECT_EQ(st.message, "Failed to Enumerate Instance");
   EXPECT_TRUE(enumerate("CIM_CLPProtocolEndpoint", &st).empty());
   EXPECT_TRUE(st.ok());
+}
+
+// A process that closed its standard input gets descriptor 0 for its next
+// connection; it is closed after use like any other.
+TEST_F(ClpService, ConnectionOnDescriptorZeroIsClosed) {
+  clptest::Daemon daemon(root_.path(), clptest::default_fixture());
+  ASSERT_TRUE(daemon.ready());
+  int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  close(0);
+  std::size_t sessions = enumerate("CIM_CLPProtocolEndpoint").size();
+  bool zero_open = fcntl(0, F_GETFD) != -1;
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_EQ(sessions, 1u);
+  EXPECT_FALSE(zero_open);
 }
 
 TEST_F(ClpService, ModifyChangesTheSessionsSettings) {
