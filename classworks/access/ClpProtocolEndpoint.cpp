@@ -212,22 +212,17 @@ CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *ctx,
   return answer;
 }
 
-constexpr cw::Property<R> kProperties[] = {
-    cw::text<&R::ElementName>("ElementName"),
-    cw::text<&R::NameFormat>("NameFormat"),
-    cw::text<&R::OtherTypeDescription>("OtherTypeDescription"),
-    cw::text<&R::CurrentDefaultTarget>("CurrentDefaultTarget"),
-    cw::text<&R::OutputLanguage>("OutputLanguage"),
-    cw::text<&R::DisplayOption>("DisplayOption"),
-    cw::uint16<&R::ProtocolIFType>("ProtocolIFType"),
-    cw::uint16<&R::KeepTime>("KeepTime"),
-    cw::uint16<&R::OutputFormat>("OutputFormat"),
-    cw::uint16<&R::OutputVerbosity>("OutputVerbosity"),
-    cw::uint16<&R::OutputPosition>("OutputPosition"),
-    cw::uint16<&R::OutputOrder>("OutputOrder"),
-    cw::uint32<&R::OutputCount>("OutputCount"),
-    cw::boolean<&R::WaitBehavior>("WaitBehavior"),
-};
+constexpr auto kProperties = mgmt::join(
+    std::array<cw::Property<R>, 7>{
+        cw::text<&R::ElementName>("ElementName"),
+        cw::text<&R::NameFormat>("NameFormat"),
+        cw::text<&R::OtherTypeDescription>("OtherTypeDescription"),
+        cw::text<&R::CurrentDefaultTarget>("CurrentDefaultTarget"),
+        cw::text<&R::OutputLanguage>("OutputLanguage"),
+        cw::text<&R::DisplayOption>("DisplayOption"),
+        cw::uint16<&R::ProtocolIFType>("ProtocolIFType"),
+    },
+    mgmt::kClpOutputSettings<R>);
 
 constexpr cw::ClassSpec<R> kClpProtocolEndpoint{
     .cim_class = "CIM_CLPProtocolEndpoint",

@@ -62,4 +62,25 @@ BMC_EXPORT int SetPropertyCLPProtocolEndpoint(const ClpSessionRecord *session, u
 
 BMC_END_C
 
+#ifdef __cplusplus
+#include "AccessCommon.h"
+
+namespace mgmt {
+
+// The output settings that a CLP session and the CLP's setting sets publish
+// after their texts.
+template <class R>
+constexpr std::array<cw::Property<R>, 7> kClpOutputSettings = {
+    cw::uint16<&R::KeepTime>("KeepTime"),
+    cw::uint16<&R::OutputFormat>("OutputFormat"),
+    cw::uint16<&R::OutputVerbosity>("OutputVerbosity"),
+    cw::uint16<&R::OutputPosition>("OutputPosition"),
+    cw::uint16<&R::OutputOrder>("OutputOrder"),
+    cw::uint32<&R::OutputCount>("OutputCount"),
+    cw::boolean<&R::WaitBehavior>("WaitBehavior"),
+};
+
+}  // namespace mgmt
+#endif
+
 #endif /* ACCESS_CLPSERVICE_H */

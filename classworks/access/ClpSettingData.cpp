@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "AccessCommon.h"
+#include "ClpService.h"
 
 namespace {
 
@@ -44,19 +44,14 @@ void fill(R *r, const void *) {
 
 constexpr cw::Key<R> kKeys[] = {cw::key<&R::InstanceID>("InstanceID")};
 
-constexpr cw::Property<R> kProperties[] = {
-    cw::text<&R::ElementName>("ElementName"),
-    cw::text<&R::CurrentDefaultTarget>("CurrentDefaultTarget"),
-    cw::text<&R::DisplayOption>("DisplayOption"),
-    cw::text<&R::OutputLanguage>("OutputLanguage"),
-    cw::uint16<&R::KeepTime>("KeepTime"),
-    cw::uint16<&R::OutputFormat>("OutputFormat"),
-    cw::uint16<&R::OutputVerbosity>("OutputVerbosity"),
-    cw::uint16<&R::OutputPosition>("OutputPosition"),
-    cw::uint16<&R::OutputOrder>("OutputOrder"),
-    cw::uint32<&R::OutputCount>("OutputCount"),
-    cw::boolean<&R::WaitBehavior>("WaitBehavior"),
-};
+constexpr auto kProperties = mgmt::join(
+    std::array<cw::Property<R>, 4>{
+        cw::text<&R::ElementName>("ElementName"),
+        cw::text<&R::CurrentDefaultTarget>("CurrentDefaultTarget"),
+        cw::text<&R::DisplayOption>("DisplayOption"),
+        cw::text<&R::OutputLanguage>("OutputLanguage"),
+    },
+    mgmt::kClpOutputSettings<R>);
 
 constexpr cw::ClassSpec<R> kClpSettingData{
     .cim_class = "CIM_CLPSettingData",
