@@ -38,6 +38,10 @@ extern const Kind<physicalasset_element> kPhysicalAssetElement;
 extern const Kind<phy_asset_capabilities> kPhyAssetCapabilities;
 extern const Kind<protocol_service> kProtocolService;
 extern const Kind<sshcapabilities> kSshCapabilities;
+extern const Kind<listener_destination> kListenerDestination;
+extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
+extern const Kind<indication_service> kIndicationService;
+extern const Kind<MessageID> kMessageId;
 
 }  // namespace smashstore::kinds
 
@@ -55,6 +59,10 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kPhyAssetCapabilities.table,  // main
     &kinds::kProtocolService.table,       // main
     &kinds::kSshCapabilities.table,       // main
+    &kinds::kListenerDestination.table,     // main
+    &kinds::kIndicationFilterCimxml.table,  // main
+    &kinds::kIndicationService.table,       // main
+    &kinds::kMessageId.table,               // main
 };
 
 }  // namespace smashstore
