@@ -23,7 +23,9 @@
 #include "smashstore/privilege.h"
 #include "smashstore/RBMcapabilities.h"
 #include "smashstore/role.h"
+#include "smashstore/protocol_service.h"
 #include "smashstore/sensor_sdr.h"
+#include "smashstore/sshcapabilities.h"
 #include "smashstore/store.h"
 
 #endif /* SMASHSTORE_H */

@@ -42,6 +42,8 @@ extern const Kind<privilege> kPrivilege;
 extern const Kind<RBMcapabilities> kRBMcapabilities;
 extern const Kind<concrete_collection> kConcreteCollection;
 extern const Kind<assign_role> kAssignRole;
+extern const Kind<protocol_service> kProtocolService;
+extern const Kind<sshcapabilities> kSshCapabilities;
 extern const Kind<listener_destination> kListenerDestination;
 extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
 extern const Kind<indication_service> kIndicationService;
@@ -67,6 +69,8 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kRBMcapabilities.table,       // main
     &kinds::kConcreteCollection.table,    // main
     &kinds::kAssignRole.table,            // main
+    &kinds::kProtocolService.table,       // main
+    &kinds::kSshCapabilities.table,       // main
     &kinds::kListenerDestination.table,     // main
     &kinds::kIndicationFilterCimxml.table,  // main
     &kinds::kIndicationService.table,       // main
