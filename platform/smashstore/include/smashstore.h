@@ -10,9 +10,14 @@
 
 #include "smashstore/concretejob.h"
 #include "smashstore/device.h"
+#include "smashstore/elec.h"
 #include "smashstore/error_info.h"
+#include "smashstore/fru_info.h"
 #include "smashstore/ipmi_session_info.h"
 #include "smashstore/physical_asset.h"
+#include "smashstore/power_mgt_capabilities.h"
+#include "smashstore/power_mgt_service.h"
+#include "smashstore/regprofile.h"
 #include "smashstore/sensor_sdr.h"
 #include "smashstore/store.h"
 

@@ -36,6 +36,11 @@ extern const Kind<compact_sdr> kCompactSdr;
 extern const Kind<full_sdr> kFullSdr;
 extern const Kind<physicalasset_element> kPhysicalAssetElement;
 extern const Kind<phy_asset_capabilities> kPhyAssetCapabilities;
+extern const Kind<fru_info> kFruInfo;
+extern const Kind<power_mgt_service> kPowerMgtService;
+extern const Kind<power_mgt_capabilities> kPowerMgtCapabilities;
+extern const Kind<regprofile> kRegProfile;
+extern const Kind<elec> kElec;
 
 }  // namespace smashstore::kinds
 
@@ -51,6 +56,11 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kFullSdr.table,               // main
     &kinds::kPhysicalAssetElement.table,  // main
     &kinds::kPhyAssetCapabilities.table,  // main
+    &kinds::kFruInfo.table,               // main
+    &kinds::kPowerMgtService.table,       // main
+    &kinds::kPowerMgtCapabilities.table,  // main
+    &kinds::kRegProfile.table,            // main
+    &kinds::kElec.table,                  // main
 };
 
 }  // namespace smashstore
