@@ -222,6 +222,34 @@ constexpr Property<record_of<M>> uint16_list(const char *name) {
           }};
 }
 
+// A NULL-ended array of texts the record owns (char *X[N], at most N-1
+// texts), published as a string array; no first text leaves the property
+// out.
+template <auto M>
+constexpr Property<record_of<M>> text_list(const char *name) {
+  using R = record_of<M>;
+  return {name, [](const CMPIBroker *b, const CMPIInstance *inst, const char *n, const void *r) {
+            const auto &list = static_cast<const R *>(r)->*M;
+            constexpr std::size_t cap = sizeof list / sizeof list[0];
+            if (list[cap - 1]) return false;  // an unterminated list is a broken record
+            if (!list[0]) return true;
+            CMPIArray *array = PH_Dup_variable_string_Array(b, list);
+            if (!array) return false;
+            CMPIValue v;
+            v.array = array;
+            return set_value(inst, n, v, CMPI_stringA);
+          }};
+}
+
+// Frees the texts of a NULL-ended text list and empties it.
+template <std::size_t N>
+void free_texts(char *(&list)[N]) {
+  for (char *&text : list) {
+    std::free(text);
+    text = nullptr;
+  }
+}
+
 // A property whose value the module computes: Fn(broker, instance, name,
 // record) -> false on failure.
 template <class R, bool (*Fn)(const CMPIBroker *, const CMPIInstance *, const char *, const R &)>
@@ -318,6 +346,15 @@ struct ClassSpec {
 // the rest (skipped for names-only enumerations; may be nullptr).
 template <class R, int N, void (*SetKeys)(R &, int), void (*Fill)(R *, const void *)>
 int built_in(R **array, int *count, int keys_only);
+
+// One record per row of a main-store kind, in store order: GetAll reads the
+// rows (db_get_all_<kind>: handle, count, rows), SetKeys writes a record's
+// keys from its row, Fill(record, row) the rest (skipped for names-only
+// enumerations; a Fill that answers a number fails the enumeration with a
+// non-zero answer).  No row is no failure; a failed store or allocation is.
+template <class R, class Row, int (*GetAll)(DBHandle, int *, Row **),
+          void (*SetKeys)(R &, const Row &), auto Fill>
+int store_rows(R **array, int *count, int keys_only);
 
 // ---- compile-time checks of a descriptor ----------------------------------
 
