@@ -36,7 +36,7 @@ for tool in reboot mount umount iptables ip6tables tftp clpshelld clpshell solbr
             kvmhostd conterm; do
   cat > "$root/sbin/$tool" <<STUB
 #!/bin/sh
-echo "\$(basename "\$0") \$*" >> "$root/var/log/commands.log"
+echo "\${0##*/} \$*" >> "$root/var/log/commands.log"
 STUB
   chmod +x "$root/sbin/$tool"
 done
