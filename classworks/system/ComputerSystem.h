@@ -78,4 +78,55 @@ BMC_EXPORT int PH_SPRequestStateChange(const CMPIBroker *broker, const CMPIResul
 
 BMC_END_C
 
+#ifdef __cplusplus
+#include <type_traits>
+
+#include "ClassModule.h"
+
+namespace sys {
+
+// IdentifyingDescriptions: the host's list of texts, or the BMC's one text
+// published as an array of one entry when not empty.
+template <class R>
+bool publish_one_description(const CMPIBroker *b, const CMPIInstance *inst, const char *name,
+                             const R &r) {
+  if (r.IdentifyingDescriptions[0] == '\0') return true;
+  CMPIArray *array = Dup_const_string_Array(b, 1, r.IdentifyingDescriptions, 1);
+  if (!array) return false;
+  CMPIValue v;
+  v.array = array;
+  return cw::set_value(inst, name, v, CMPI_stringA);
+}
+
+template <class R>
+constexpr cw::Property<R> identifying_descriptions() {
+  if constexpr (std::is_pointer_v<std::remove_extent_t<decltype(R::IdentifyingDescriptions)>>)
+    return cw::text_list<&R::IdentifyingDescriptions>("IdentifyingDescriptions");
+  else
+    return cw::custom<R, publish_one_description<R>>("IdentifyingDescriptions");
+}
+
+// What both computer systems publish, in publishing order.
+template <class R>
+constexpr cw::Property<R> kComputerSystemProperties[] = {
+    cw::text<&R::ElementName>("ElementName"),
+    identifying_descriptions<R>(),
+    cw::text_list<&R::OtherIdentifyingInfo>("OtherIdentifyingInfo"),
+    cw::uint16_list<&R::OperationalStatus>("OperationalStatus"),
+    cw::uint16<&R::EnabledState>("EnabledState"),
+    cw::uint16<&R::RequestedState>("RequestedState"),
+    cw::uint16<&R::HealthState>("HealthState"),
+    cw::uint16_list<&R::Dedicated>("Dedicated"),
+};
+
+// The keys of both computer systems.
+template <class R>
+constexpr cw::Key<R> kComputerSystemKeys[] = {
+    cw::key<&R::Name>("Name"),
+    cw::key<&R::CreationClassName>("CreationClassName"),
+};
+
+}  // namespace sys
+#endif
+
 #endif /* SYSTEM_COMPUTERSYSTEM_H */

@@ -88,35 +88,14 @@ bool power_host(uint16_t state) {
 CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
                   const CMPIObjectPath *op, const char *method, const CMPIArgs *in,
                   const CMPIResult *result, CMPIArgs *out) {
-  CMPIString *keys[2] = {};
-  CMPIStatus st{CMPI_RC_OK, nullptr};
-  if (sys::method_entry(b, op, method, "RequestStateChange",
-                        {g_HostComputerSystemKeyList[0], g_HostComputerSystemKeyList[1]}, keys,
-                        &st))
-    PH_HostRequestStateChange(b, result, op, in, out, keys, &st);
-  return st;
+  return sys::invoke_request_state_change(b, op, method, in, result, out,
+                                          PH_HostRequestStateChange);
 }
-
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::Name>("Name"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-};
-
-constexpr cw::Property<R> kProperties[] = {
-    cw::text<&R::ElementName>("ElementName"),
-    cw::text_list<&R::IdentifyingDescriptions>("IdentifyingDescriptions"),
-    cw::text_list<&R::OtherIdentifyingInfo>("OtherIdentifyingInfo"),
-    cw::uint16_list<&R::OperationalStatus>("OperationalStatus"),
-    cw::uint16<&R::EnabledState>("EnabledState"),
-    cw::uint16<&R::RequestedState>("RequestedState"),
-    cw::uint16<&R::HealthState>("HealthState"),
-    cw::uint16_list<&R::Dedicated>("Dedicated"),
-};
 
 constexpr cw::ClassSpec<R> kHostComputerSystem{
     .cim_class = "CIM_HostComputerSystem",
-    .keys = kKeys,
-    .properties = kProperties,
+    .keys = sys::kComputerSystemKeys<R>,
+    .properties = sys::kComputerSystemProperties<R>,
     .records = {.enumerate_all = enumerate_host, .release = release_hosts},
     .overrides = {.invoke = invoke},
 };
@@ -180,13 +159,6 @@ int RequestStateChangeforHost(const char *, int state) {
 int PH_HostRequestStateChange(const CMPIBroker *b, const CMPIResult *result,
                               const CMPIObjectPath *op, const CMPIArgs *in, CMPIArgs *out,
                               CMPIString **, CMPIStatus *status) {
-  return cw::guarded(
-      [&] {
-        return sys::request_state_change(b, result, op, in, out, status, "Host_RequestStateChange",
-                                         power_host);
-      },
-      [&] {
-        if (status) *status = CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
-        return -1;
-      });
+  return sys::request_state_change(b, result, op, in, out, status, "Host_RequestStateChange",
+                                   power_host);
 }

@@ -133,21 +133,12 @@ void remember_power_state(uint16_t state) {
 CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
                   const CMPIObjectPath *op, const char *method, const CMPIArgs *in,
                   const CMPIResult *result, CMPIArgs *out) {
-  CMPIString *keys[4] = {};
+  CMPIString *keys[std::size(sys::kScopedKeyNames)] = {};
   CMPIStatus st{CMPI_RC_OK, nullptr};
-  if (sys::method_entry(b, op, method, "RequestPowerStateChange",
-                        {"SystemCreationClassName", "CreationClassName", "SystemName", "Name"},
-                        keys, &st))
+  if (sys::method_entry(b, op, method, "RequestPowerStateChange", sys::kScopedKeyNames, keys, &st))
     PH_RequestPowerStateChange(b, result, op, in, out, keys, &st);
   return st;
 }
-
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-    cw::key<&R::Name>("Name"),
-};
 
 constexpr cw::Property<R> kProperties[] = {
     cw::text<&R::ElementName>("ElementName"),
@@ -155,7 +146,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kPowerManagementService{
     .cim_class = "CIM_PowerManagementService",
-    .keys = kKeys,
+    .keys = cw::scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_services, .fill = fill_service},
     .overrides = {.invoke = invoke, .get = get_service},

@@ -108,48 +108,16 @@ bool reset_bmc(uint16_t state) {
   return state == kResetRequested && RequstStateChangeforSP(nullptr) == 0;
 }
 
-// The one description is published as a string array of one entry.
-bool publish_descriptions(const CMPIBroker *b, const CMPIInstance *inst, const char *name,
-                          const R &r) {
-  if (r.IdentifyingDescriptions[0] == '\0') return true;
-  CMPIArray *array = Dup_const_string_Array(b, 1, r.IdentifyingDescriptions, 1);
-  if (!array) return false;
-  CMPIValue v;
-  v.array = array;
-  return cw::set_value(inst, name, v, CMPI_stringA);
-}
-
 CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
                   const CMPIObjectPath *op, const char *method, const CMPIArgs *in,
                   const CMPIResult *result, CMPIArgs *out) {
-  CMPIString *keys[2] = {};
-  CMPIStatus st{CMPI_RC_OK, nullptr};
-  if (sys::method_entry(b, op, method, "RequestStateChange", {"Name", "CreationClassName"}, keys,
-                        &st))
-    PH_SPRequestStateChange(b, result, op, in, out, keys, &st);
-  return st;
+  return sys::invoke_request_state_change(b, op, method, in, result, out, PH_SPRequestStateChange);
 }
-
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::Name>("Name"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-};
-
-constexpr cw::Property<R> kProperties[] = {
-    cw::text<&R::ElementName>("ElementName"),
-    cw::custom<R, publish_descriptions>("IdentifyingDescriptions"),
-    cw::text_list<&R::OtherIdentifyingInfo>("OtherIdentifyingInfo"),
-    cw::uint16_list<&R::OperationalStatus>("OperationalStatus"),
-    cw::uint16<&R::EnabledState>("EnabledState"),
-    cw::uint16<&R::RequestedState>("RequestedState"),
-    cw::uint16<&R::HealthState>("HealthState"),
-    cw::uint16_list<&R::Dedicated>("Dedicated"),
-};
 
 constexpr cw::ClassSpec<R> kSPComputerSystem{
     .cim_class = "CIM_SPComputerSystem",
-    .keys = kKeys,
-    .properties = kProperties,
+    .keys = sys::kComputerSystemKeys<R>,
+    .properties = sys::kComputerSystemProperties<R>,
     .records = {.enumerate_all = enumerate_bmc, .release = release_bmcs},
     .overrides = {.invoke = invoke},
 };
@@ -195,13 +163,6 @@ int RequstStateChangeforSP(const char *) {
 
 int PH_SPRequestStateChange(const CMPIBroker *b, const CMPIResult *result, const CMPIObjectPath *op,
                             const CMPIArgs *in, CMPIArgs *out, CMPIString **, CMPIStatus *status) {
-  return cw::guarded(
-      [&] {
-        return sys::request_state_change(b, result, op, in, out, status, "SP_RequestStateChange",
-                                         reset_bmc);
-      },
-      [&] {
-        if (status) *status = CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
-        return -1;
-      });
+  return sys::request_state_change(b, result, op, in, out, status, "SP_RequestStateChange",
+                                   reset_bmc);
 }

@@ -15,9 +15,9 @@
 namespace sys {
 
 bool method_entry(const CMPIBroker *b, const CMPIObjectPath *op, const char *method,
-                  const char *expected, std::initializer_list<const char *> key_names,
-                  CMPIString **keys, CMPIStatus *status) {
-  if (CheckForValidObjectPath(b, op, key_names.begin(), keys, static_cast<int>(key_names.size()),
+                  const char *expected, std::span<const char *const> key_names, CMPIString **keys,
+                  CMPIStatus *status) {
+  if (CheckForValidObjectPath(b, op, key_names.data(), keys, static_cast<int>(key_names.size()),
                               status) != 0)
     return false;
   if (!method || strcasecmp(method, expected) != 0) {
@@ -52,21 +52,38 @@ int store_requested_state(int type, int state, int *previous, std::optional<int>
 int request_state_change(const CMPIBroker *b, const CMPIResult *result, const CMPIObjectPath *op,
                          const CMPIArgs *in, CMPIArgs *out, CMPIStatus *status,
                          const char *job_name, bool (*work)(uint16_t)) {
-  uint16_t state = 0;
-  CMPIStatus st = cw::run_under_job(
-      b, op, result, out, {job_name},
+  CMPIStatus st = cw::guarded(
       [&] {
-        CMPIStatus rc{CMPI_RC_OK, nullptr};
-        CMPIData requested = in ? in->ft->getArg(in, "RequestedState", &rc) : CMPIData{};
-        if (!in || rc.rc != CMPI_RC_OK || (requested.state & CMPI_nullValue) ||
-            GetUINT16Value(requested, &state) != 0)
-          return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER,
-                            "RequestedState Parameter is Invalid");
-        return CMPIStatus{CMPI_RC_OK, nullptr};
+        uint16_t state = 0;
+        return cw::run_under_job(
+            b, op, result, out, {job_name},
+            [&] {
+              CMPIStatus rc{CMPI_RC_OK, nullptr};
+              CMPIData requested = in ? in->ft->getArg(in, "RequestedState", &rc) : CMPIData{};
+              if (!in || rc.rc != CMPI_RC_OK || (requested.state & CMPI_nullValue) ||
+                  GetUINT16Value(requested, &state) != 0)
+                return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER,
+                                  "RequestedState Parameter is Invalid");
+              return CMPIStatus{CMPI_RC_OK, nullptr};
+            },
+            [&] { return work(state); });
       },
-      [&] { return work(state); });
+      [] {
+        return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+      });
   if (status) *status = st;
   return st.rc == CMPI_RC_OK ? 0 : -1;
+}
+
+CMPIStatus invoke_request_state_change(const CMPIBroker *b, const CMPIObjectPath *op,
+                                       const char *method, const CMPIArgs *in,
+                                       const CMPIResult *result, CMPIArgs *out,
+                                       StateChangeBody body) {
+  CMPIString *keys[std::size(kSystemKeyNames)] = {};
+  CMPIStatus st{CMPI_RC_OK, nullptr};
+  if (method_entry(b, op, method, "RequestStateChange", kSystemKeyNames, keys, &st))
+    body(b, result, op, in, out, keys, &st);
+  return st;
 }
 
 }  // namespace sys

@@ -63,27 +63,18 @@ int enumerate_time_service(R **array, int *count, int keys_only) {
 CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *ctx,
                   const CMPIObjectPath *op, const char *method, const CMPIArgs *in,
                   const CMPIResult *result, CMPIArgs *out) {
-  CMPIString *keys[4] = {};
+  CMPIString *keys[std::size(sys::kScopedKeyNames)] = {};
   CMPIStatus st{CMPI_RC_OK, nullptr};
-  if (sys::method_entry(b, op, method, "ManageTime",
-                        {"SystemCreationClassName", "CreationClassName", "SystemName", "Name"},
-                        keys, &st))
+  if (sys::method_entry(b, op, method, "ManageTime", sys::kScopedKeyNames, keys, &st))
     PH_ManageTime(&st, b, ctx, op, in, result, out);
   return st;
 }
-
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-    cw::key<&R::Name>("Name"),
-};
 
 constexpr cw::Property<R> kProperties[] = {cw::text<&R::ElementName>("ElementName")};
 
 constexpr cw::ClassSpec<R> kTimeService{
     .cim_class = "CIM_TimeService",
-    .keys = kKeys,
+    .keys = cw::scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_time_service},
     .overrides = {.invoke = invoke},

@@ -136,6 +136,16 @@ constexpr Key<record_of<M>> key(const char *name) {
           }};
 }
 
+// The keys of a class scoped to a system (a service, an access point, ...),
+// in key-list order.
+template <class R>
+constexpr Key<R> scoped_keys[] = {
+    key<&R::SystemCreationClassName>("SystemCreationClassName"),
+    key<&R::CreationClassName>("CreationClassName"),
+    key<&R::SystemName>("SystemName"),
+    key<&R::Name>("Name"),
+};
+
 // A fixed-width text, published with CMPI_chars when not empty.
 template <auto M>
 constexpr Property<record_of<M>> text(const char *name) {

@@ -6,14 +6,11 @@
 #include <filesystem>
 
 #include "SystemRoot.h"
-#include "libbmccmd.h"
 
 namespace {
 
-using systest::Keys;
-
-constexpr const char *kHostName = "Unknown.IPMI BMC DeviceID.32";
-constexpr const char *kBmcName = "IPMI Controller 32";
+using systest::kBmcName;
+using systest::kHostName;
 
 class ComputerSystems : public systest::SystemRoot {
  protected:
@@ -30,26 +27,6 @@ class ComputerSystems : public systest::SystemRoot {
     CMPIArgs *in = args();
     if (state >= 0) add(in, "RequestedState", static_cast<CMPIUint16>(state));
     return invoke(system, method, in);
-  }
-  bool powered() {
-    ChassisStatus_T status{};
-    IPMISession session{};
-    uint8_t privilege = 4;
-    EXPECT_EQ(
-        LIBIPMI_Create_IPMI_Local_Session(&session, "admin", "fixture-admin", &privilege, 0, 2, 30),
-        0);
-    EXPECT_EQ(LIBIPMI_HL_GetChassisStatus(&session, 30, &status), 0);
-    LIBIPMI_CloseSession(&session);
-    return status.CurrentPowerState & 1;
-  }
-  // How often the chassis was told to change its power.
-  static long long power_commands() {
-    long long n = 0;
-    for (const char *command :
-         {"LIBIPMI_HL_PowerUp", "LIBIPMI_HL_PowerOff", "LIBIPMI_HL_SoftOff",
-          "LIBIPMI_HL_PowerCycle", "LIBIPMI_HL_HardReset", "LIBIPMI_HL_DiagInt"})
-      n += bmcsim::call_count(command);
-    return n;
   }
   long long requested(const CMPIObjectPath *system) {
     const CMPIInstance *i = get(system);

@@ -3,14 +3,11 @@
 // the simulated chassis or the BMC's (recording) reboot.
 
 #include "SystemRoot.h"
-#include "libbmccmd.h"
 
 namespace {
 
-using systest::Keys;
-
-constexpr const char *kHostName = "Unknown.IPMI BMC DeviceID.32";
-constexpr const char *kBmcName = "IPMI Controller 32";
+using systest::kBmcName;
+using systest::kHostName;
 
 class Power : public systest::SystemRoot {
  protected:
@@ -39,17 +36,6 @@ class Power : public systest::SystemRoot {
   }
   Call change_host(int state) {
     return change(host_service(), state, element("CIM_HostComputerSystem", kHostName));
-  }
-  static bool powered() {
-    IPMISession session{};
-    uint8_t privilege = 4;
-    ChassisStatus_T status{};
-    EXPECT_EQ(
-        LIBIPMI_Create_IPMI_Local_Session(&session, "admin", "fixture-admin", &privilege, 0, 2, 30),
-        0);
-    EXPECT_EQ(LIBIPMI_HL_GetChassisStatus(&session, 30, &status), 0);
-    LIBIPMI_CloseSession(&session);
-    return status.CurrentPowerState & 1;
   }
 };
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bmcsim/bmcsim.h"
+#include "libbmccmd.h"
 #include "om/object_manager.h"
 #include "smashstore/seed.h"
 #include "test_root.h"
@@ -38,6 +39,10 @@ inline nlohmann::json read_json(const std::string &path) {
 }
 
 using Keys = std::initializer_list<std::pair<const char *, const char *>>;
+
+// The system names of the default server.
+inline constexpr const char *kHostName = "Unknown.IPMI BMC DeviceID.32";
+inline constexpr const char *kBmcName = "IPMI Controller 32";
 
 class SystemRoot : public ::testing::Test {
  protected:
@@ -71,6 +76,28 @@ class SystemRoot : public ::testing::Test {
   void TearDown() override {
     manager_.reset();
     unsetenv("BMC_SLEEP_SCALE");
+  }
+
+  // How often the chassis was told to change its power.
+  static long long power_commands() {
+    long long n = 0;
+    for (const char *command :
+         {"LIBIPMI_HL_PowerUp", "LIBIPMI_HL_PowerOff", "LIBIPMI_HL_SoftOff",
+          "LIBIPMI_HL_PowerCycle", "LIBIPMI_HL_HardReset", "LIBIPMI_HL_DiagInt"})
+      n += bmcsim::call_count(command);
+    return n;
+  }
+  // Whether the simulated chassis has the host powered.
+  static bool powered() {
+    IPMISession session{};
+    uint8_t privilege = 4;
+    ChassisStatus_T status{};
+    EXPECT_EQ(
+        LIBIPMI_Create_IPMI_Local_Session(&session, "admin", "fixture-admin", &privilege, 0, 2, 30),
+        0);
+    EXPECT_EQ(LIBIPMI_HL_GetChassisStatus(&session, 30, &status), 0);
+    LIBIPMI_CloseSession(&session);
+    return status.CurrentPowerState & 1;
   }
 
   // The root's reboot: records "reboot" in /var/log/commands.log and exits

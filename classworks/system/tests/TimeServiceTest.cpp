@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char *kBmcName = "IPMI Controller 32";
+using systest::kBmcName;
 
 class Time : public systest::SystemRoot {
  protected:
