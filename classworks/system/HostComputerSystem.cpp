@@ -28,7 +28,7 @@
 
 #include "ClassModule.h"
 #include "ComputerSystem.h"
-#include "IpmiSession.h"
+#include "ScopedAccess.h"
 #include "SystemHelpers.h"
 #include "hookgate.h"
 

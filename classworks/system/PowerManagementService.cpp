@@ -27,7 +27,7 @@
 #include <cstring>
 
 #include "ClassModule.h"
-#include "IpmiSession.h"
+#include "ScopedAccess.h"
 #include "JobService.h"
 #include "PowerManagement.h"
 #include "SystemHelpers.h"

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "ClassModule.h"
+#include "ScopedAccess.h"
 #include "ComputerSystem.h"
 #include "SystemHelpers.h"
 #include "bmc/command.h"

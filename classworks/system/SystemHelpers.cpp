@@ -8,7 +8,7 @@
 
 #include "BmcAccess.h"
 #include "ClassModule.h"
-#include "IpmiSession.h"
+#include "ScopedAccess.h"
 #include "JobService.h"
 #include "hookgate.h"
 

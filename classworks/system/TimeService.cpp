@@ -29,7 +29,7 @@
 #include <string_view>
 
 #include "ClassModule.h"
-#include "IpmiSession.h"
+#include "ScopedAccess.h"
 #include "JobService.h"
 #include "SystemHelpers.h"
 #include "bmc/command.h"

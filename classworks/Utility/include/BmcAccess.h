@@ -77,27 +77,4 @@ BMC_EXPORT long PH_GetTimeInSeconds(void);
 
 BMC_END_C
 
-#ifdef __cplusplus
-namespace cw {
-
-// A main-store handle for one operation, closed when it goes out of scope.
-class Store {
- public:
-  Store() : open_(PH_CreateDBHandle(&handle_) == 0) {}
-  ~Store() {
-    if (open_) PH_CloseDBHandle(handle_);
-  }
-  Store(const Store &) = delete;
-  Store &operator=(const Store &) = delete;
-  bool open() const { return open_; }
-  DBHandle get() const { return handle_; }
-
- private:
-  DBHandle handle_ = nullptr;
-  bool open_ = false;
-};
-
-}  // namespace cw
-#endif
-
 #endif /* BMCACCESS_H */

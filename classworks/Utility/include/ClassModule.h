@@ -36,6 +36,7 @@
 #include <type_traits>
 
 #include "BmcAccess.h"
+#include "ScopedAccess.h"
 #include "Utility.h"
 
 namespace cw {

@@ -411,25 +411,30 @@ auto guarded(F &&f, Fallback &&fallback) noexcept {
     return CW_GUARD_PTR(cw::Family<S>::instance_array(p, b, c, pl));                        \
   }
 
-// The family without PH_Fill_X, for a class that has no fill function or
-// whose fill takes the class's own arguments (the module defines it).
-#define CLASS_MODULE_WITHOUT_FILL(X, S) \
-  CW_EXPORT_CI(X, S)                    \
-  CW_EXPORT_MI(X, S)                    \
-  CW_EXPORT_DI(X, S)                    \
-  CW_EXPORT_IM(X, S)                    \
-  CW_EXPORT_GI(X, S)                    \
-  CW_EXPORT_EI(X, S)                    \
-  CW_EXPORT_EIN(X, S)                   \
-  CW_EXPORT_MAKEPATH(X, S)              \
-  CW_EXPORT_MAKEINST(X, S)              \
-  CW_EXPORT_ENUMALL(X, S)               \
-  CW_EXPORT_CLEAN(X, S)                 \
-  CW_EXPORT_GET(X, S)                   \
+// What every class module exports; the macros below add the method entry
+// and the fill function where the class has them.
+#define CW_EXPORT_FAMILY_CORE(X, S) \
+  CW_EXPORT_CI(X, S)                \
+  CW_EXPORT_MI(X, S)                \
+  CW_EXPORT_DI(X, S)                \
+  CW_EXPORT_GI(X, S)                \
+  CW_EXPORT_EI(X, S)                \
+  CW_EXPORT_EIN(X, S)               \
+  CW_EXPORT_MAKEPATH(X, S)          \
+  CW_EXPORT_MAKEINST(X, S)          \
+  CW_EXPORT_ENUMALL(X, S)           \
+  CW_EXPORT_CLEAN(X, S)             \
+  CW_EXPORT_GET(X, S)               \
   CW_EXPORT_INSTARRAY(X, S)
 
-#define CLASS_MODULE(X, S)         \
-  CLASS_MODULE_WITHOUT_FILL(X, S) \
-  CW_EXPORT_FILL(X, S)
+#define CLASS_MODULE(X, S) CW_EXPORT_FAMILY_CORE(X, S) CW_EXPORT_IM(X, S) CW_EXPORT_FILL(X, S)
+
+// The family of a class without methods, whose invoke requests the entry
+// library answers from its fallback.
+#define CLASS_MODULE_WITHOUT_INVOKE(X, S) CW_EXPORT_FAMILY_CORE(X, S) CW_EXPORT_FILL(X, S)
+
+// The family without PH_Fill_X, for a class that has no fill function or
+// whose fill takes the class's own arguments (the module defines it).
+#define CLASS_MODULE_WITHOUT_FILL(X, S) CW_EXPORT_FAMILY_CORE(X, S) CW_EXPORT_IM(X, S)
 
 #endif /* CLASSMODULEIMPL_H */

@@ -35,27 +35,4 @@ BMC_EXPORT int PH_GetValFromSVCCONFcfgStruct(const uint8_t *field, int current_s
 
 BMC_END_C
 
-#ifdef __cplusplus
-namespace cw {
-
-// An IPMI session for one operation, closed when it goes out of scope.
-class Session {
- public:
-  Session() : open_(CreateIPMISession(&session_) == 0) {}
-  ~Session() {
-    if (open_) CloseIPMISession(&session_);
-  }
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
-  bool open() const { return open_; }
-  IPMISession *get() { return &session_; }
-
- private:
-  IPMISession session_{};
-  bool open_ = false;
-};
-
-}  // namespace cw
-#endif
-
 #endif /* IPMISESSION_H */

@@ -61,8 +61,9 @@ class SystemE2E : public ::testing::Test {
   static std::string url(const std::string &object) { return daemon_->url(object); }
   // Whether the simulated BMC of the root has the host powered.
   static bool powered() {
-    cimom_test::Run r = cimom_test::run({"/usr/bin/env", "BMC_SYSROOT=" + root_->path().string(),
-                                         CIMOM_BUILD_DIR "/bin/bmccmd-call", "power-state"});
+    cimom_test::Run r = cimom_test::run(
+        {"/usr/bin/env", "BMC_SYSROOT=" + root_->path().string(),
+         (testing_support::TestRoot::build_dir() / "bin/bmccmd-call").string(), "power-state"});
     EXPECT_LT(r.status, 2) << r.output;
     return r.status == 1;
   }

@@ -3,7 +3,8 @@
 // the simulated BMC (or a test's own store rows), the root's date on the
 // simulated BMC's clock and a recording reboot, and the object manager
 // serving the system classes with the job classes and the association the
-// time service asks about.  Waits of the simulated BMC and of the providers
+// time service asks about, checking what they publish against the classes'
+// declarations.  Waits of the simulated BMC and of the providers
 // take no time.
 
 #ifndef SYSTEM_TESTS_SYSTEMROOT_H
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "bmcsim/bmcsim.h"
+#include "declared_types.h"
 #include "libbmccmd.h"
 #include "om/object_manager.h"
 #include "smashstore/seed.h"
@@ -70,6 +72,8 @@ class SystemRoot : public ::testing::Test {
     om::Registry registry;
     ASSERT_TRUE(registry.add(reg, "system-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
+    types_.check(*manager_);  // what the classes publish fits their declarations
     for (const om::Status &loaded : manager_->load_providers())
       ASSERT_TRUE(loaded.ok()) << loaded.message;
   }
@@ -251,6 +255,7 @@ class SystemRoot : public ::testing::Test {
   }
 
   testing_support::TestRoot root_;
+  testing_support::DeclaredTypes types_;
   om::RequestScope scope_;
   om::Recorder out_;
   std::unique_ptr<om::ObjectManager> manager_;

@@ -6,7 +6,7 @@ set(system_test_dir ${CMAKE_CURRENT_LIST_DIR})
 bmc_gtest(system_test
   SOURCES ${system_test_dir}/ComputerSystemTest.cpp ${system_test_dir}/PowerTest.cpp
           ${system_test_dir}/TimeServiceTest.cpp ${system_test_dir}/ProfilesTest.cpp
-  LINK ClassWorks smashstore bmccmd test_support SQLite::SQLite3 ${CMAKE_DL_LIBS})
+  LINK ClassWorks smashstore bmccmd test_declarations SQLite::SQLite3 ${CMAKE_DL_LIBS})
 target_include_directories(system_test PRIVATE ${system_test_dir}/..)
 target_compile_definitions(system_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 om_host_executable(system_test)
@@ -24,7 +24,6 @@ bmc_gtest(system_e2e_test
 target_include_directories(system_e2e_test PRIVATE ${cimom_tests_dir})
 target_compile_definitions(system_e2e_test PRIVATE
   CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  CIMOM_BUILD_DIR="${CMAKE_BINARY_DIR}"
   CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
   WBEMCLI_PROGRAM="${WBEMCLI_PROGRAM}"
   CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"

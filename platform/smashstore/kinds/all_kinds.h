@@ -41,6 +41,10 @@ extern const Kind<power_mgt_service> kPowerMgtService;
 extern const Kind<power_mgt_capabilities> kPowerMgtCapabilities;
 extern const Kind<regprofile> kRegProfile;
 extern const Kind<elec> kElec;
+extern const Kind<listener_destination> kListenerDestination;
+extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
+extern const Kind<indication_service> kIndicationService;
+extern const Kind<MessageID> kMessageId;
 
 }  // namespace smashstore::kinds
 
@@ -61,6 +65,10 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kPowerMgtCapabilities.table,  // main
     &kinds::kRegProfile.table,            // main
     &kinds::kElec.table,                  // main
+    &kinds::kListenerDestination.table,     // main
+    &kinds::kIndicationFilterCimxml.table,  // main
+    &kinds::kIndicationService.table,       // main
+    &kinds::kMessageId.table,               // main
 };
 
 }  // namespace smashstore
