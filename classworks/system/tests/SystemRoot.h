@@ -79,6 +79,7 @@ class SystemRoot : public ::testing::Test {
   }
   void TearDown() override {
     manager_.reset();
+    EXPECT_EQ(bmcsim::open_sessions(), 0) << "every IPMI session was closed";
     unsetenv("BMC_SLEEP_SCALE");
   }
 
