@@ -22,7 +22,9 @@
 #include "smashstore/power_mgt_capabilities.h"
 #include "smashstore/power_mgt_service.h"
 #include "smashstore/regprofile.h"
+#include "smashstore/protocol_service.h"
 #include "smashstore/sensor_sdr.h"
+#include "smashstore/sshcapabilities.h"
 #include "smashstore/store.h"
 
 #endif /* SMASHSTORE_H */

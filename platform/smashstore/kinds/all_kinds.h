@@ -41,6 +41,8 @@ extern const Kind<power_mgt_service> kPowerMgtService;
 extern const Kind<power_mgt_capabilities> kPowerMgtCapabilities;
 extern const Kind<regprofile> kRegProfile;
 extern const Kind<elec> kElec;
+extern const Kind<protocol_service> kProtocolService;
+extern const Kind<sshcapabilities> kSshCapabilities;
 extern const Kind<listener_destination> kListenerDestination;
 extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
 extern const Kind<indication_service> kIndicationService;
@@ -65,6 +67,8 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kPowerMgtCapabilities.table,  // main
     &kinds::kRegProfile.table,            // main
     &kinds::kElec.table,                  // main
+    &kinds::kProtocolService.table,       // main
+    &kinds::kSshCapabilities.table,       // main
     &kinds::kListenerDestination.table,     // main
     &kinds::kIndicationFilterCimxml.table,  // main
     &kinds::kIndicationService.table,       // main
