@@ -46,6 +46,7 @@ TEST_F(CimomRegistrationTest, EveryServedClassGoesToTheEntryLibraryWithItsKeys) 
 TEST_F(CimomRegistrationTest, EveryClassDescendsFromTheDmtfRoot) {
   for (const om::ClassEntry& e : registry_.classes()) {
     if (e.name == "CIM_Error") continue;  // an indication-like class without a parent
+    if (e.association) continue;          // associations are root classes of their own
     EXPECT_TRUE(registry_.is_a(e.name, "CIM_ManagedElement")) << e.name;
     if (!e.parent.empty()) {
       EXPECT_NE(registry_.find(e.parent), nullptr) << e.name << " " << e.parent;
