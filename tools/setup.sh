@@ -15,6 +15,7 @@ PACKAGES="
   libmicrohttpd-dev
   nlohmann-json3-dev
   sblim-wbemcli
+  atftp atftpd
   python3 python3-aiosmtpd
   psmisc procps
 "

@@ -3,9 +3,10 @@
 #
 # Lays out a complete system root for the stack: the built libraries in
 # usr/local/lib, the configuration in conf and etc, the harmless shell tools
-# the providers call in bin, and recording stand-ins for the dangerous ones
-# (reboot, mount, firewall, downloads, sibling daemons) and a date on the
-# simulated BMC's clock, so nothing the stack runs can reach the machine.  Stores are seeded from the
+# the providers call in bin (with the TFTP client and the firmware
+# flasher), and recording stand-ins for the dangerous ones (reboot, mount,
+# firewall, sibling daemons) and a date on the simulated BMC's clock, so
+# nothing the stack runs can reach the machine.  Stores are seeded from the
 # fixture (default: fixtures/default).
 set -eu
 build=$(cd "$1" && pwd)
@@ -45,8 +46,15 @@ install_tool killall "$root/bin/killall" 755
 install_tool start-daemon "$root/sbin/start-daemon" 755
 install_tool clpshelld "$root/usr/local/bin/clpshelld" 755
 
+# The TFTP client that downloads firmware images: the real one, since a
+# download only writes the file it is given (under the root).
+path=$(command -v atftp 2>/dev/null || true)
+[ -n "$path" ] && ln -sf "$path" "$root/bin/atftp"
+# The flasher a firmware update runs.
+[ -x "$build/bin/cimflasher" ] && ln -sf "$build/bin/cimflasher" "$root/usr/local/bin/cimflasher"
+
 # Dangerous commands are recorded, never run.
-for tool in reboot mount umount iptables ip6tables tftp clpshell solbridge \
+for tool in reboot mount umount iptables ip6tables clpshell solbridge \
             kvmhostd conterm; do
   cat > "$root/sbin/$tool" <<STUB
 #!/bin/sh

@@ -6,6 +6,7 @@ set(system_test_dir ${CMAKE_CURRENT_LIST_DIR})
 bmc_gtest(system_test
   SOURCES ${system_test_dir}/ComputerSystemTest.cpp ${system_test_dir}/PowerTest.cpp
           ${system_test_dir}/TimeServiceTest.cpp ${system_test_dir}/ProfilesTest.cpp
+          ${system_test_dir}/BootTest.cpp
   LINK ClassWorks smashstore bmccmd test_declarations SQLite::SQLite3 ${CMAKE_DL_LIBS})
 target_include_directories(system_test PRIVATE ${system_test_dir}/..)
 target_compile_definitions(system_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

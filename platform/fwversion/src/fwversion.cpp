@@ -22,8 +22,7 @@ bool flash_area_version(int image, char *version) {
   std::ifstream in(bmc::rooted(path), std::ios::binary);
   FWImageHeader header;
   if (!in.read(reinterpret_cast<char *>(&header), sizeof header) ||
-      std::memcmp(header.Magic, FWIMAGE_MAGIC, sizeof header.Magic) != 0 ||
-      strnlen(header.Version, sizeof header.Version) == sizeof header.Version)
+      !fwimage_header_valid(&header))
     return false;
   std::memcpy(version, header.Version, sizeof header.Version);
   return true;

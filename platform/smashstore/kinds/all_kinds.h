@@ -53,6 +53,11 @@ extern const Kind<listener_destination> kListenerDestination;
 extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
 extern const Kind<indication_service> kIndicationService;
 extern const Kind<MessageID> kMessageId;
+extern const Kind<boot_config_setting> kBootConfigSetting;
+extern const Kind<boot_source_setting> kBootSourceSetting;
+extern const Kind<boot_service> kBootService;
+extern const Kind<boot_service_capabilities> kBootServiceCapabilities;
+extern const Kind<boot_order> kBootOrder;
 
 }  // namespace smashstore::kinds
 
@@ -85,6 +90,11 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kIndicationFilterCimxml.table,  // main
     &kinds::kIndicationService.table,       // main
     &kinds::kMessageId.table,               // main
+    &kinds::kBootConfigSetting.table,       // main
+    &kinds::kBootSourceSetting.table,       // main
+    &kinds::kBootService.table,             // main
+    &kinds::kBootServiceCapabilities.table, // main
+    &kinds::kBootOrder.table,               // main
 };
 
 }  // namespace smashstore
