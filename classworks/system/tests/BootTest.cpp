@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "SystemRoot.h"
+#include "bmc_session.h"
 #include "smashstore.h"
 
 namespace {
@@ -62,25 +63,17 @@ class Boot : public systest::SystemRoot {
   // boot selector naming the image the BMC does not run).
   static Flags boot_flags() {
     uint8_t flags[LIBIPMI_BOOT_FLAGS_SIZE] = {};
-    with_session([&](IPMISession *s) {
+    testing_support::with_bmc([&](IPMISession *s) {
       EXPECT_EQ(LIBIPMI_HL_GetSystemBootOptions_BootFlags(s, flags, 30), 0);
     });
     return Flags(flags, flags + sizeof flags);
   }
   static int reboot_pending() {
     uint8_t status = 0xFF;
-    with_session([&](IPMISession *s) {
+    testing_support::with_bmc([&](IPMISession *s) {
       EXPECT_EQ(LIBIPMI_HL_ZOQGetDualImage_RebootStatus(s, &status, 30), 0);
     });
     return status;
-  }
-  template <class F>
-  static void with_session(F &&f) {
-    IPMISession s{};
-    uint8_t privilege = IPMI_PRIV_ADMIN;
-    ASSERT_EQ(LIBIPMI_Create_IPMI_Local_Session(&s, "", "", &privilege, 0, 2, 30), 0);
-    f(&s);
-    LIBIPMI_CloseSession(&s);
   }
   static void fault(const char *command) {
     std::string error;
@@ -164,7 +157,7 @@ TEST_F(Boot, BootServiceOfNeitherSystemFailsTheEnumeration) {
 }
 
 TEST_F(Boot, HostOrderSetsTheNextBootDevice) {
-  with_session([](IPMISession *s) {
+  testing_support::with_bmc([](IPMISession *s) {
     const uint8_t before[] = {0x00, 0x00, 0x11, 0x22, 0x33};
     ASSERT_EQ(LIBIPMI_HL_SetSystemBootOptions_BootFlags(s, before, 30), 0);
   });

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "SystemRoot.h"
+#include "bmc_session.h"
 #include "fw_image.h"
 #include "tftp_server.h"
 
@@ -68,15 +69,6 @@ class Firmware : public systest::SystemRoot {
     std::vector<std::string> v;
     for (const CMPIInstance *identity : enumerate("CIM_SoftwareIdentity")) v.push_back(prop(identity, "VersionString"));
     return v;
-  }
-  static GetDevIDRes_T device_id() {
-    GetDevIDRes_T id{};
-    IPMISession s{};
-    uint8_t privilege = IPMI_PRIV_ADMIN;
-    EXPECT_EQ(LIBIPMI_Create_IPMI_Local_Session(&s, "", "", &privilege, 0, 2, 30), 0);
-    EXPECT_EQ(IPMICMD_GetDeviceID(&s, &id, 30), 0);
-    LIBIPMI_CloseSession(&s);
-    return id;
   }
   void single_image_bmc() {
     nlohmann::json bmc = systest::read_json(systest::fixtures() + "/bmc.json");
@@ -165,7 +157,7 @@ TEST_F(Firmware, InstallFromUriFlashesAVerifiedImageAndRestartsOnIt) {
   EXPECT_TRUE(std::filesystem::exists(root_.path() / "tmp/firmwareupdate_cim"));
   // The image the BMC was not running took it, and the BMC restarted on it.
   EXPECT_EQ(versions(), (std::vector<std::string>{"2.14.7", "2.15.0"}));
-  GetDevIDRes_T id = device_id();
+  GetDevIDRes_T id = testing_support::bmc_device_id();
   EXPECT_EQ(id.FirmwareRevision1, 2);
   EXPECT_EQ(id.FirmwareRevision2, 0x15);
   EXPECT_EQ(id.AuxFirmwareRevision[0], 0);

@@ -16,8 +16,10 @@
 #define FWFLASH_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "bmc/export.h"
+#include "bmc/sysroot.h"
 
 /* Every firmware image starts with this header (48 bytes, little endian);
    the payload follows it. */
@@ -48,6 +50,20 @@ static inline int fwimage_header_valid(const FWImageHeader *h) {
 #define FWFLASH_DOWNLOAD_PATH "/mnt/rom.fwx"
 #define FWFLASH_AREA_PATH_FORMAT "/mnt/flash/image%d.fwx"
 #define FWFLASH_STATE_PATH "/tmp/fwflash.state"
+
+/* The header of the image written into the flash area of image (1 or 2)
+   under the system root: 1 with the header in *h when the area holds an
+   image, else 0. */
+static inline int fwflash_area_header(int image, FWImageHeader *h) {
+  char path[64], rooted[4096];
+  FILE *f;
+  int ok;
+  snprintf(path, sizeof path, FWFLASH_AREA_PATH_FORMAT, image);
+  if (!bmc_root_path(path, rooted, sizeof rooted) || !(f = fopen(rooted, "rb"))) return 0;
+  ok = fread(h, sizeof *h, 1, f) == 1 && fwimage_header_valid(h);
+  fclose(f);
+  return ok;
+}
 
 /* The flash area of the firmware (the only area an update prepares). */
 #define FWFLASH_AREA_FIRMWARE 1

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bmc_session.h"
 #include "bmcsim/bmcsim.h"
 #include "fw_image.h"
 #include "fwupdate.h"
@@ -57,23 +58,6 @@ class FwFlash : public ::testing::Test {
     ASSERT_EQ(VerifyFirmwareImage(nullptr, 0, 0), 0);
     ASSERT_EQ(StartImageFlash(image, 1, 1, 0, 0), 0);
     ASSERT_EQ(RestartDeviceWithNewFirmware(), 0);
-  }
-  static GetDevIDRes_T device_id() {
-    GetDevIDRes_T id{};
-    IPMISession s{};
-    uint8_t privilege = IPMI_PRIV_ADMIN;
-    EXPECT_EQ(LIBIPMI_Create_IPMI_Local_Session(&s, "", "", &privilege, 0, 2, 30), 0);
-    EXPECT_EQ(IPMICMD_GetDeviceID(&s, &id, 30), 0);
-    LIBIPMI_CloseSession(&s);
-    return id;
-  }
-  static int active_image() {
-    IPMISession s{};
-    uint8_t privilege = IPMI_PRIV_ADMIN, image = 0;
-    EXPECT_EQ(LIBIPMI_Create_IPMI_Local_Session(&s, "", "", &privilege, 0, 2, 30), 0);
-    EXPECT_EQ(LIBIPMI_HL_ZOQGetDualImage_CurActiveImg(&s, &image, 30), 0);
-    LIBIPMI_CloseSession(&s);
-    return image;
   }
   static void seed_single_image() {
     std::ifstream in(BMC_DEFAULT_FIXTURE);
@@ -217,15 +201,13 @@ TEST_F(FwFlash, RestartBootsTheFlashedImage) {
     std::string error;
     ASSERT_TRUE(bmcsim::seed_file(BMC_DEFAULT_FIXTURE, &error)) << error;
     std::filesystem::remove_all(root_.path() / "mnt/flash");
-    IPMISession s{};
-    uint8_t privilege = IPMI_PRIV_ADMIN;
-    ASSERT_EQ(LIBIPMI_Create_IPMI_Local_Session(&s, "", "", &privilege, 0, 2, 30), 0);
-    EXPECT_EQ(LIBIPMI_HL_ZOQSetDualImage_FWBootSelector(&s, c.boot_selector, 30), 0);
-    LIBIPMI_CloseSession(&s);
+    testing_support::with_bmc([&](IPMISession *s) {
+      EXPECT_EQ(LIBIPMI_HL_ZOQSetDualImage_FWBootSelector(s, c.boot_selector, 30), 0);
+    });
     update(c.version, 1);
     EXPECT_EQ(version_of(2), c.version) << "the image not running took it";
-    EXPECT_EQ(active_image(), c.active);
-    GetDevIDRes_T id = device_id();
+    EXPECT_EQ(testing_support::bmc_active_image(), c.active);
+    GetDevIDRes_T id = testing_support::bmc_device_id();
     EXPECT_EQ(id.FirmwareRevision1, c.major);
     EXPECT_EQ(id.FirmwareRevision2, c.minor_bcd);
     EXPECT_EQ(id.AuxFirmwareRevision[0], c.aux);
@@ -235,7 +217,7 @@ TEST_F(FwFlash, RestartBootsTheFlashedImage) {
   seed_single_image();
   std::filesystem::remove_all(root_.path() / "mnt/flash");
   update("3.1.4", 0);
-  GetDevIDRes_T id = device_id();
+  GetDevIDRes_T id = testing_support::bmc_device_id();
   EXPECT_EQ(id.FirmwareRevision1, 3);
   EXPECT_EQ(id.FirmwareRevision2, 0x01);
   EXPECT_EQ(id.AuxFirmwareRevision[0], 4);

@@ -4,11 +4,9 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 
-#include "bmc/sysroot.h"
 #include "cmd/command.h"
 #include "fwflash.h"
 #include "sim/state.h"
@@ -21,13 +19,8 @@ std::string version_setting(int image) { return "dual_image_version_" + std::to_
 // The version in the header of the image's flash area, when an image was
 // written there.
 std::optional<std::string> flashed_version(int image) {
-  char path[64];
-  std::snprintf(path, sizeof path, FWFLASH_AREA_PATH_FORMAT, image);
-  std::ifstream in(bmc::rooted(path), std::ios::binary);
   FWImageHeader header;
-  if (!in.read(reinterpret_cast<char *>(&header), sizeof header) ||
-      !fwimage_header_valid(&header))
-    return std::nullopt;
+  if (!fwflash_area_header(image, &header)) return std::nullopt;
   return std::string(header.Version);
 }
 
