@@ -12,7 +12,10 @@
 #include "smashstore/device.h"
 #include "smashstore/error_info.h"
 #include "smashstore/ipmi_session_info.h"
+#include "smashstore/memory.h"
 #include "smashstore/physical_asset.h"
+#include "smashstore/sel_record.h"
+#include "smashstore/sensor_devices.h"
 #include "smashstore/sensor_sdr.h"
 #include "smashstore/store.h"
 

@@ -103,7 +103,7 @@ bool read_sel(std::vector<SelEntryBytes> *entries, std::string *error) {
     std::vector<SELEventRecord_T> all = sel_entries(*db);
     static_assert(sizeof(SELEventRecord_T) == sizeof(SelEntryBytes));
     entries->resize(all.size());
-    std::memcpy(entries->data(), all.data(), all.size() * sizeof(SelEntryBytes));
+    if (!all.empty()) std::memcpy(entries->data(), all.data(), all.size() * sizeof(SelEntryBytes));
     return true;
   } catch (const std::exception &e) {
     if (error) *error = e.what();
