@@ -1,0 +1,102 @@
+// CIM_Memory: the host's system memory as one logical device, "System
+// Memory", when the store counts any memory module; its size comes from the
+// memory hook (the SMBIOS tables).  Read only: no create, modify, delete or
+// method at all.  BlockSize is published as the uint64 its class declares.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ClassModule.h"
+#include "HostRecords.h"
+#include "StoreRows.h"
+#include "hookgate.h"
+
+namespace {
+
+using R = MemoryRecord;
+
+int enumerate_memory(R **array, int *count, int keys_only) {
+  hw::Store store;
+  int modules = 0;
+  if (!store.open() || db_get_memory_cnt(store.get(), &modules) != 0) return -1;
+  if (modules == 0) return 0;
+  char host[256] = {};
+  if (PH_GetHostSystemName(host) != 0) return -1;
+  device *host_device = nullptr;
+  if (db_get_device_bytype(store.get(), 2, &host_device) != 0 || !host_device) {
+    std::free(host_device);
+    return -1;
+  }
+  const int old = *count < 0 ? 0 : *count;
+  R *r = cw::grow(array, count, 1);
+  bool ok = r != nullptr;
+  if (ok) {
+    cw::copy_text(r->SystemCreationClassName, "CIM_HostComputerSystem");
+    cw::copy_text(r->SystemName, host);
+    cw::copy_text(r->CreationClassName, "CIM_Memory");
+    std::snprintf(r->DeviceID, sizeof r->DeviceID, "Memory:IPMI BMC Device.%s",
+                  hw::text_of(host_device->identifier).c_str());
+    cw::clear_list(r->OperationalStatus);
+    ok = keys_only || PH_Fill_Memory(r) == 0;
+  }
+  std::free(host_device);
+  if (!ok) return -1;
+  *count = old + 1;
+  return 0;
+}
+
+constexpr cw::Key<R> kKeys[] = {
+    cw::key<&R::DeviceID>("DeviceID"),
+    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
+    cw::key<&R::CreationClassName>("CreationClassName"),
+    cw::key<&R::SystemName>("SystemName"),
+};
+
+constexpr cw::Property<R> kProperties[] = {
+    hw::nonzero<&R::Access, CMPI_uint16>("Access"),
+    cw::text<&R::ElementName>("ElementName"),
+    cw::uint16_list<&R::OperationalStatus>("OperationalStatus"),
+    cw::scalar<&R::BlockSize, CMPI_uint64>("BlockSize"),
+    cw::uint64<&R::NumberOfBlocks>("NumberOfBlocks"),
+    cw::uint16<&R::EnabledState>("EnabledState"),
+    cw::uint16<&R::RequestedState>("RequestedState"),
+    cw::uint16<&R::HealthState>("HealthState"),
+    cw::boolean<&R::Volatile>("Volatile"),
+    cw::uint64<&R::ConsumableBlocks>("ConsumableBlocks"),
+};
+
+constexpr cw::ClassSpec<R> kMemory{
+    .cim_class = "CIM_Memory",
+    .keys = kKeys,
+    .properties = kProperties,
+    .records = {.enumerate_all = enumerate_memory},
+};
+
+}  // namespace
+
+CW_EXPORT_GI(Memory, kMemory)
+CW_EXPORT_EI(Memory, kMemory)
+CW_EXPORT_EIN(Memory, kMemory)
+CW_EXPORT_MAKEPATH(Memory, kMemory)
+CW_EXPORT_MAKEINST(Memory, kMemory)
+CW_EXPORT_ENUMALL(Memory, kMemory)
+CW_EXPORT_CLEAN(Memory, kMemory)
+CW_EXPORT_GET(Memory, kMemory)
+CW_EXPORT_INSTARRAY(Memory, kMemory)
+
+int PH_Fill_Memory(MemoryRecord *r) {
+  if (!r) return -1;
+  r->Volatile = 1;
+  r->Access = 3;
+  r->EnabledState = 2;
+  r->RequestedState = 12;
+  r->HealthState = 5;
+  cw::set_list(r->OperationalStatus, "11");
+  cw::copy_text(r->ElementName, "System Memory");
+  MemoryInfo info{};
+  if (CIM_GetMemoryInfo(&info) != 0) return -1;
+  r->BlockSize = info.BlockSize;
+  r->NumberOfBlocks = info.NumberOfBlocks;
+  r->ConsumableBlocks = info.ConsumableBlocks;
+  return 0;
+}
