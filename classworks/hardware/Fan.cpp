@@ -10,16 +10,17 @@
 //   inside a power supply; a fan sensor elsewhere keeps the form
 //   <entity>:<instance>:<sensor number>:Fan.  Two sensors of one fan make
 //   one instance (the first row's).
-// - The health of a threshold (full-row) fan sensor follows its thresholds
-//   through the device-health table (below the lower critical threshold it
-//   is HealthState 25 and OperationalStatus {6}), as PH_DeviceInstance
-//   judges the same fan; a discrete (compact-row) one is 5 and {2} after a
-//   good reading.
+// - The health of a threshold (full-row) fan sensor follows the state its
+//   sensor publishes through the device-health table (a fan below a lower
+//   threshold is HealthState 15 and OperationalStatus {3}), as
+//   PH_DeviceInstance judges the same fan; a discrete (compact-row) one is
+//   5 and {2} after a good reading.
 // - An enumeration opens one IPMI session for all fans, and none for names.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -117,8 +118,8 @@ int enumerate_fans(R **array, int *count, int keys_only) {
   if ((!full || n_full <= 0) && (!compact || n_compact <= 0)) return 0;
   char host[256] = {};
   if (PH_GetHostSystemName(host) != 0) return -1;
-  hw::Session session;
-  if (!keys_only && !session.open()) return -1;
+  std::optional<hw::Session> session;
+  if (!keys_only && !session.emplace().open()) return -1;
 
   std::vector<R> fans;
   const auto add = [&](const auto &row, bool full_row) {
@@ -132,9 +133,9 @@ int enumerate_fans(R **array, int *count, int keys_only) {
     cw::copy_text(r.DeviceID, id.c_str());
     if (!keys_only) {
       if constexpr (std::is_same_v<std::decay_t<decltype(row)>, full_sdr>)
-        PH_Fill_Fan_Full_SDR(&r, &row, session.get());
+        PH_Fill_Fan_Full_SDR(&r, &row, session->get());
       else
-        PH_Fill_Fan_Compact_SDR(&r, &row, session.get());
+        PH_Fill_Fan_Compact_SDR(&r, &row, session->get());
     }
     fans.push_back(r);
   };

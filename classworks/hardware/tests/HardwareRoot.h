@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -44,9 +45,15 @@ class HardwareRoot : public ::testing::Test {
         (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
     om::Registry registry;
     std::string reg;
+    // The stand-in SMBIOS tables of the processor and memory classes.
+    std::ifstream smbios(fixtures() + "/smbios.json");
+    root_.write("/conf/smbios.json", std::string(std::istreambuf_iterator<char>(smbios), {}));
     for (const char *cls :
          {"CIM_Sensor", "CIM_NumericSensor", "CIM_Card", "CIM_Chip", "CIM_PhysicalConnector",
-          "CIM_Slot", "CIM_PhysicalPackage", "CIM_Chassis", "CIM_PhysicalAssetCapabilities"})
+          "CIM_Slot", "CIM_PhysicalPackage", "CIM_Chassis", "CIM_PhysicalAssetCapabilities",
+          "CIM_Fan", "CIM_RedundancySet", "CIM_PowerSupply", "CIM_LogEntry", "CIM_RecordLog",
+          "CIM_RecordLogCapabilities", "CIM_Processor", "CIM_ProcessorCapabilities",
+          "CIM_PhysicalMemory", "CIM_Memory", "CIM_ConcreteJob", "CIM_Error"})
       reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
     ASSERT_TRUE(registry.add(reg, "hardware-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
