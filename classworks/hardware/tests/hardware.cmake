@@ -11,3 +11,26 @@ target_include_directories(hardware_test PRIVATE ${hardware_test_dir}/..)
 target_compile_definitions(hardware_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 om_host_executable(hardware_test)
 add_dependencies(hardware_test cmpiMgmt_Profile)
+
+# End to end: a staged root, cimomd and wbemcli (skipped without wbemcli).
+find_program(HARDWARE_WBEMCLI wbemcli)
+set(hardware_wbemcli "${HARDWARE_WBEMCLI}")
+if(NOT HARDWARE_WBEMCLI)
+  set(hardware_wbemcli "")
+endif()
+find_package(LibXml2 REQUIRED)
+bmc_gtest(hardware_e2e_test
+  SOURCES ${hardware_test_dir}/HardwareE2ETest.cpp
+          ${PROJECT_SOURCE_DIR}/platform/cimom/tests/testkit.cpp
+  LINK bmcsim LibXml2::LibXml2)
+target_include_directories(hardware_e2e_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
+target_compile_definitions(hardware_e2e_test PRIVATE
+  CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  CIMOM_BUILD_DIR="${CMAKE_BINARY_DIR}"
+  CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
+  WBEMCLI_PROGRAM="${hardware_wbemcli}"
+  CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"
+  CIMXML_TEST_REGISTRATION="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.reg"
+  CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
+add_dependencies(hardware_e2e_test cimomd cimxmltestprov cmpiMgmt_Profile ClassWorks bmcsim-sel
+                 bmcsim-seed smashstore-seed)
