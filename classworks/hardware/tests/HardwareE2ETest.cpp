@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,16 +20,16 @@ using cimom_test::StagedRoot;
 
 class HardwareE2E : public ::testing::Test {
  protected:
+  // The staged root is BMC_SYSROOT while it exists, so this process reads
+  // the simulated BMC that cimomd serves.
   void SetUp() override {
     if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
     root_ = std::make_unique<StagedRoot>();
     daemon_ = std::make_unique<Cimomd>(*root_);
-    setenv("BMC_SYSROOT", root_->path().c_str(), 1);
   }
   void TearDown() override {
     daemon_.reset();
     root_.reset();
-    unsetenv("BMC_SYSROOT");
   }
 
   cimom_test::Run wbemcli(const std::vector<std::string>& args) {
@@ -100,7 +99,7 @@ TEST_F(HardwareE2E, EveryClassListsTheServer) {
 TEST_F(HardwareE2E, SelGrowsAndClears) {
   // An event the BMC logs (here through its tool) is an entry at once.
   cimom_test::Run added = cimom_test::run(
-      {std::string(CIMOM_BUILD_DIR) + "/bin/bmcsim-sel", "add",
+      {(testing_support::TestRoot::build_dir() / "bin/bmcsim-sel").string(), "add",
        R"({"sensor_type": "fan", "sensor_number": 15, "event_type": "0x01",
            "data": ["0x52", "0x0D", "0x0F"]})"});
   ASSERT_EQ(added.status, 0) << added.output;

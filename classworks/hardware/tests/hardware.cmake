@@ -6,29 +6,27 @@ bmc_gtest(hardware_test
   SOURCES ${hardware_test_dir}/SensorStatesTest.cpp ${hardware_test_dir}/SensorsTest.cpp
           ${hardware_test_dir}/PhysicalAssetTest.cpp ${hardware_test_dir}/DevicesTest.cpp
           ${hardware_test_dir}/LogTest.cpp ${hardware_test_dir}/HostPartsTest.cpp
-  LINK ClassWorks smashstore bmccmd test_support ${CMAKE_DL_LIBS})
+  LINK ClassWorks smashstore bmccmd test_declarations ${CMAKE_DL_LIBS})
 target_include_directories(hardware_test PRIVATE ${hardware_test_dir}/..)
 target_compile_definitions(hardware_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 om_host_executable(hardware_test)
 add_dependencies(hardware_test cmpiMgmt_Profile)
 
-# End to end: a staged root, cimomd and wbemcli (skipped without wbemcli).
+# End to end: a staged root, cimomd and wbemcli (skipped without wbemcli),
+# with the object manager tests' helpers.
+set(cimom_tests_dir ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
 find_program(HARDWARE_WBEMCLI wbemcli)
-set(hardware_wbemcli "${HARDWARE_WBEMCLI}")
 if(NOT HARDWARE_WBEMCLI)
-  set(hardware_wbemcli "")
+  set(HARDWARE_WBEMCLI "")
 endif()
-find_package(LibXml2 REQUIRED)
 bmc_gtest(hardware_e2e_test
-  SOURCES ${hardware_test_dir}/HardwareE2ETest.cpp
-          ${PROJECT_SOURCE_DIR}/platform/cimom/tests/testkit.cpp
-  LINK bmcsim LibXml2::LibXml2)
-target_include_directories(hardware_e2e_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
+  SOURCES ${hardware_test_dir}/HardwareE2ETest.cpp ${cimom_tests_dir}/testkit.cpp
+  LINK bmcsim test_support)
+target_include_directories(hardware_e2e_test PRIVATE ${cimom_tests_dir})
 target_compile_definitions(hardware_e2e_test PRIVATE
   CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  CIMOM_BUILD_DIR="${CMAKE_BINARY_DIR}"
   CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
-  WBEMCLI_PROGRAM="${hardware_wbemcli}"
+  WBEMCLI_PROGRAM="${HARDWARE_WBEMCLI}"
   CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"
   CIMXML_TEST_REGISTRATION="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.reg"
   CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
