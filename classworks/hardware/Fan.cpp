@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ClassModule.h"
+#include "HostDevice.h"
 #include "DeviceHealth.h"
 #include "DeviceRecords.h"
 #include "LiveReading.h"
@@ -35,8 +36,6 @@
 namespace {
 
 using R = FanRecord;
-
-constexpr const char *kHostClass = "CIM_HostComputerSystem";
 
 template <class Row>
 std::string fan_device_id(const Row &row, bool full_row) {
@@ -127,10 +126,7 @@ int enumerate_fans(R **array, int *count, int keys_only) {
     for (const R &f : fans)
       if (id == f.DeviceID) return;
     R r{};
-    cw::copy_text(r.SystemCreationClassName, kHostClass);
-    cw::copy_text(r.SystemName, host);
-    cw::copy_text(r.CreationClassName, "CIM_Fan");
-    cw::copy_text(r.DeviceID, id.c_str());
+    hw::set_host_device_keys(r, host, "CIM_Fan", id.c_str());
     if (!keys_only) {
       if constexpr (std::is_same_v<std::decay_t<decltype(row)>, full_sdr>)
         PH_Fill_Fan_Full_SDR(&r, &row, session->get());
@@ -150,13 +146,6 @@ int enumerate_fans(R **array, int *count, int keys_only) {
   return 0;
 }
 
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::DeviceID>("DeviceID"),
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-};
-
 constexpr cw::Property<R> kProperties[] = {
     cw::text<&R::Description>("Description"),
     cw::text<&R::ElementName>("ElementName"),
@@ -172,26 +161,14 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kFan{
     .cim_class = "CIM_Fan",
-    .keys = kKeys,
+    .keys = hw::host_device_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_fans},
 };
 
 }  // namespace
 
-CW_EXPORT_CI(Fan, kFan)
-CW_EXPORT_MI(Fan, kFan)
-CW_EXPORT_DI(Fan, kFan)
-CW_EXPORT_IM(Fan, kFan)
-CW_EXPORT_GI(Fan, kFan)
-CW_EXPORT_EI(Fan, kFan)
-CW_EXPORT_EIN(Fan, kFan)
-CW_EXPORT_MAKEPATH(Fan, kFan)
-CW_EXPORT_MAKEINST(Fan, kFan)
-CW_EXPORT_ENUMALL(Fan, kFan)
-CW_EXPORT_CLEAN(Fan, kFan)
-CW_EXPORT_GET(Fan, kFan)
-CW_EXPORT_INSTARRAY(Fan, kFan)
+CLASS_MODULE_OWN_FILL(Fan, kFan)
 
 void PH_Fill_Fan_Full_SDR(FanRecord *r, const full_sdr *row, IPMISession *session) {
   if (!r || !row) return;

@@ -196,19 +196,7 @@ char *copy_of(const std::string &text) {
 
 }  // namespace
 
-CW_EXPORT_CI(LogEntry, kLogEntry)
-CW_EXPORT_MI(LogEntry, kLogEntry)
-CW_EXPORT_DI(LogEntry, kLogEntry)
-CW_EXPORT_IM(LogEntry, kLogEntry)
-CW_EXPORT_GI(LogEntry, kLogEntry)
-CW_EXPORT_EI(LogEntry, kLogEntry)
-CW_EXPORT_EIN(LogEntry, kLogEntry)
-CW_EXPORT_MAKEPATH(LogEntry, kLogEntry)
-CW_EXPORT_MAKEINST(LogEntry, kLogEntry)
-CW_EXPORT_ENUMALL(LogEntry, kLogEntry)
-CW_EXPORT_CLEAN(LogEntry, kLogEntry)
-CW_EXPORT_GET(LogEntry, kLogEntry)
-CW_EXPORT_INSTARRAY(LogEntry, kLogEntry)
+CLASS_MODULE_OWN_FILL(LogEntry, kLogEntry)
 
 int PH_ConvertUnixTimetoDMTFDateTimeFormat(long seconds, char *out) {
   if (!out) return -1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "ClassModule.h"
+#include "HostDevice.h"
 #include "HostRecords.h"
 #include "StoreRows.h"
 #include "hookgate.h"
@@ -31,11 +32,8 @@ int enumerate_memory(R **array, int *count, int keys_only) {
   R *r = cw::grow(array, count, 1);
   bool ok = r != nullptr;
   if (ok) {
-    cw::copy_text(r->SystemCreationClassName, "CIM_HostComputerSystem");
-    cw::copy_text(r->SystemName, host);
-    cw::copy_text(r->CreationClassName, "CIM_Memory");
-    std::snprintf(r->DeviceID, sizeof r->DeviceID, "Memory:IPMI BMC Device.%s",
-                  hw::text_of(host_device->identifier).c_str());
+    const std::string id = "Memory:IPMI BMC Device." + hw::text_of(host_device->identifier);
+    hw::set_host_device_keys(*r, host, "CIM_Memory", id.c_str());
     cw::clear_list(r->OperationalStatus);
     ok = keys_only || PH_Fill_Memory(r) == 0;
   }
@@ -44,13 +42,6 @@ int enumerate_memory(R **array, int *count, int keys_only) {
   *count = old + 1;
   return 0;
 }
-
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::DeviceID>("DeviceID"),
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-};
 
 constexpr cw::Property<R> kProperties[] = {
     hw::nonzero<&R::Access, CMPI_uint16>("Access"),
@@ -67,22 +58,14 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kMemory{
     .cim_class = "CIM_Memory",
-    .keys = kKeys,
+    .keys = hw::host_device_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_memory},
 };
 
 }  // namespace
 
-CW_EXPORT_GI(Memory, kMemory)
-CW_EXPORT_EI(Memory, kMemory)
-CW_EXPORT_EIN(Memory, kMemory)
-CW_EXPORT_MAKEPATH(Memory, kMemory)
-CW_EXPORT_MAKEINST(Memory, kMemory)
-CW_EXPORT_ENUMALL(Memory, kMemory)
-CW_EXPORT_CLEAN(Memory, kMemory)
-CW_EXPORT_GET(Memory, kMemory)
-CW_EXPORT_INSTARRAY(Memory, kMemory)
+CLASS_MODULE_READ_ONLY_OWN_FILL(Memory, kMemory)
 
 int PH_Fill_Memory(MemoryRecord *r) {
   if (!r) return -1;

@@ -69,15 +69,7 @@ constexpr cw::ClassSpec<R> kPhysicalMemory{
 
 }  // namespace
 
-CW_EXPORT_GI(PhysicalMemory, kPhysicalMemory)
-CW_EXPORT_EI(PhysicalMemory, kPhysicalMemory)
-CW_EXPORT_EIN(PhysicalMemory, kPhysicalMemory)
-CW_EXPORT_MAKEPATH(PhysicalMemory, kPhysicalMemory)
-CW_EXPORT_MAKEINST(PhysicalMemory, kPhysicalMemory)
-CW_EXPORT_ENUMALL(PhysicalMemory, kPhysicalMemory)
-CW_EXPORT_CLEAN(PhysicalMemory, kPhysicalMemory)
-CW_EXPORT_GET(PhysicalMemory, kPhysicalMemory)
-CW_EXPORT_INSTARRAY(PhysicalMemory, kPhysicalMemory)
+CLASS_MODULE_READ_ONLY_OWN_FILL(PhysicalMemory, kPhysicalMemory)
 
 int PH_Fill_PhysicalMemory(PhysicalMemoryRecord *r, const MemoryModuleInfo *info) {
   if (!r || !info) return -1;

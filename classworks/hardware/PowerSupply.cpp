@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "ClassModule.h"
+#include "HostDevice.h"
 #include "DeviceHealth.h"
 #include "DeviceRecords.h"
 #include "LiveReading.h"
@@ -35,10 +36,7 @@ using R = PowerSupplyRecord;
 constexpr int kSupplyEntity = 10;
 
 void set_keys(R &r, const char *host, const char *device_id) {
-  cw::copy_text(r.SystemCreationClassName, "CIM_HostComputerSystem");
-  cw::copy_text(r.SystemName, host);
-  cw::copy_text(r.CreationClassName, "CIM_PowerSupply");
-  cw::copy_text(r.DeviceID, device_id);
+  hw::set_host_device_keys(r, host, "CIM_PowerSupply", device_id);
   cw::clear_list(r.OperationalStatus);
 }
 
@@ -120,13 +118,6 @@ int get_supply(R **out, CMPIString **keys) {
   return 0;
 }
 
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::DeviceID>("DeviceID"),
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-};
-
 constexpr cw::Property<R> kProperties[] = {
     cw::uint32<&R::TotalOutputPower>("TotalOutputPower"),
     cw::uint16_list<&R::OperationalStatus>("OperationalStatus"),
@@ -140,7 +131,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kPowerSupply{
     .cim_class = "CIM_PowerSupply",
-    .keys = kKeys,
+    .keys = hw::host_device_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_supplies},
     .overrides = {.get = get_supply},
@@ -163,19 +154,7 @@ bool next_number(const char **p, int32_t *out) {
 
 }  // namespace
 
-CW_EXPORT_CI(PowerSupply, kPowerSupply)
-CW_EXPORT_MI(PowerSupply, kPowerSupply)
-CW_EXPORT_DI(PowerSupply, kPowerSupply)
-CW_EXPORT_IM(PowerSupply, kPowerSupply)
-CW_EXPORT_GI(PowerSupply, kPowerSupply)
-CW_EXPORT_EI(PowerSupply, kPowerSupply)
-CW_EXPORT_EIN(PowerSupply, kPowerSupply)
-CW_EXPORT_MAKEPATH(PowerSupply, kPowerSupply)
-CW_EXPORT_MAKEINST(PowerSupply, kPowerSupply)
-CW_EXPORT_ENUMALL(PowerSupply, kPowerSupply)
-CW_EXPORT_CLEAN(PowerSupply, kPowerSupply)
-CW_EXPORT_GET(PowerSupply, kPowerSupply)
-CW_EXPORT_INSTARRAY(PowerSupply, kPowerSupply)
+CLASS_MODULE_OWN_FILL(PowerSupply, kPowerSupply)
 
 void PH_Fill_PowerSupply(PowerSupplyRecord *r, int number) {
   if (!r) return;

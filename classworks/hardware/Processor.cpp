@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "ClassModule.h"
+#include "HostDevice.h"
 #include "HostRecords.h"
 #include "hookgate.h"
 
@@ -39,11 +40,10 @@ int enumerate_processors(R **array, int *count, int keys_only) {
   for (int i = 0; i < block.count; ++i) {
     R &r = first[i];
     const ProcessorInfo &info = block.records[i];
-    cw::copy_text(r.SystemCreationClassName, "CIM_HostComputerSystem");
-    cw::copy_text(r.SystemName, host);
-    cw::copy_text(r.CreationClassName, "CIM_Processor");
-    std::snprintf(r.DeviceID, sizeof r.DeviceID, "%d:%d:%d:Processor", info.EntityID,
-                  info.EntityInstance, info.Index);
+    char id[64];
+    std::snprintf(id, sizeof id, "%d:%d:%d:Processor", info.EntityID, info.EntityInstance,
+                  info.Index);
+    hw::set_host_device_keys(r, host, "CIM_Processor", id);
     cw::clear_list(r.OperationalStatus);
     if (!keys_only && PH_Fill_Processor(&r, &info) != 0) return -1;
   }
@@ -58,13 +58,6 @@ bool publish_other_family(const CMPIBroker *, const CMPIInstance *inst, const ch
   v.chars = const_cast<char *>(r.OtherFamilyDescription);
   return cw::set_value(inst, name, v, CMPI_chars);
 }
-
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::DeviceID>("DeviceID"),
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-};
 
 constexpr cw::Property<R> kProperties[] = {
     hw::nonzero<&R::Family, CMPI_uint16>("Family"),
@@ -82,7 +75,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kProcessor{
     .cim_class = "CIM_Processor",
-    .keys = kKeys,
+    .keys = hw::host_device_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_processors},
 };
@@ -91,15 +84,7 @@ uint32_t speed(int32_t mhz) { return mhz > 0 ? static_cast<uint32_t>(mhz) : 0; }
 
 }  // namespace
 
-CW_EXPORT_GI(Processor, kProcessor)
-CW_EXPORT_EI(Processor, kProcessor)
-CW_EXPORT_EIN(Processor, kProcessor)
-CW_EXPORT_MAKEPATH(Processor, kProcessor)
-CW_EXPORT_MAKEINST(Processor, kProcessor)
-CW_EXPORT_ENUMALL(Processor, kProcessor)
-CW_EXPORT_CLEAN(Processor, kProcessor)
-CW_EXPORT_GET(Processor, kProcessor)
-CW_EXPORT_INSTARRAY(Processor, kProcessor)
+CLASS_MODULE_READ_ONLY_OWN_FILL(Processor, kProcessor)
 
 int PH_Fill_Processor(ProcessorRecord *r, const ProcessorInfo *info) {
   if (!r || !info) return -1;

@@ -34,19 +34,7 @@ constexpr cw::ClassSpec<R> kProcessorCapabilities{
 
 }  // namespace
 
-CW_EXPORT_CI(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_MI(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_DI(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_IM(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_GI(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_EI(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_EIN(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_MAKEPATH(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_MAKEINST(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_ENUMALL(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_CLEAN(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_GET(ProcessorCapabilities, kProcessorCapabilities)
-CW_EXPORT_INSTARRAY(ProcessorCapabilities, kProcessorCapabilities)
+CLASS_MODULE_OWN_FILL(ProcessorCapabilities, kProcessorCapabilities)
 
 int PH_Fill_ProcessorCapabilities(ProcessorCapabilitiesRecord *r) {
   if (!r) return -1;

@@ -85,19 +85,7 @@ constexpr cw::ClassSpec<R> kRecordLog{
 
 }  // namespace
 
-CW_EXPORT_CI(RecordLog, kRecordLog)
-CW_EXPORT_MI(RecordLog, kRecordLog)
-CW_EXPORT_DI(RecordLog, kRecordLog)
-CW_EXPORT_IM(RecordLog, kRecordLog)
-CW_EXPORT_GI(RecordLog, kRecordLog)
-CW_EXPORT_EI(RecordLog, kRecordLog)
-CW_EXPORT_EIN(RecordLog, kRecordLog)
-CW_EXPORT_MAKEPATH(RecordLog, kRecordLog)
-CW_EXPORT_MAKEINST(RecordLog, kRecordLog)
-CW_EXPORT_ENUMALL(RecordLog, kRecordLog)
-CW_EXPORT_CLEAN(RecordLog, kRecordLog)
-CW_EXPORT_GET(RecordLog, kRecordLog)
-CW_EXPORT_INSTARRAY(RecordLog, kRecordLog)
+CLASS_MODULE_OWN_FILL(RecordLog, kRecordLog)
 
 std::string hw::sel_log_id() {
   char name[256] = {};

@@ -29,19 +29,7 @@ constexpr cw::ClassSpec<R> kRecordLogCapabilities{
 
 }  // namespace
 
-CW_EXPORT_CI(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_MI(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_DI(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_IM(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_GI(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_EI(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_EIN(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_MAKEPATH(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_MAKEINST(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_ENUMALL(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_CLEAN(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_GET(RecordLogCapabilities, kRecordLogCapabilities)
-CW_EXPORT_INSTARRAY(RecordLogCapabilities, kRecordLogCapabilities)
+CLASS_MODULE_OWN_FILL(RecordLogCapabilities, kRecordLogCapabilities)
 
 void PH_Fill_RecordLogCapabilities(RecordLogCapabilitiesRecord *r) {
   if (!r) return;

@@ -94,19 +94,7 @@ constexpr cw::ClassSpec<R> kRedundancySet{
 
 }  // namespace
 
-CW_EXPORT_CI(RedundancySet, kRedundancySet)
-CW_EXPORT_MI(RedundancySet, kRedundancySet)
-CW_EXPORT_DI(RedundancySet, kRedundancySet)
-CW_EXPORT_IM(RedundancySet, kRedundancySet)
-CW_EXPORT_GI(RedundancySet, kRedundancySet)
-CW_EXPORT_EI(RedundancySet, kRedundancySet)
-CW_EXPORT_EIN(RedundancySet, kRedundancySet)
-CW_EXPORT_MAKEPATH(RedundancySet, kRedundancySet)
-CW_EXPORT_MAKEINST(RedundancySet, kRedundancySet)
-CW_EXPORT_ENUMALL(RedundancySet, kRedundancySet)
-CW_EXPORT_CLEAN(RedundancySet, kRedundancySet)
-CW_EXPORT_GET(RedundancySet, kRedundancySet)
-CW_EXPORT_INSTARRAY(RedundancySet, kRedundancySet)
+CLASS_MODULE_OWN_FILL(RedundancySet, kRedundancySet)
 
 void PH_Fill_RedundancySet(RedundancySetRecord *r, const char *set_name, int entity_instance) {
   if (!r || !set_name) return;

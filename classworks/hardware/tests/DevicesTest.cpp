@@ -18,40 +18,13 @@ using nlohmann::json;
 
 class Devices : public HardwareRoot {
  protected:
-  void SetUp() override {
-    setenv("BMC_SLEEP_SCALE", "0", 1);
-    HardwareRoot::SetUp();
-  }
-  void TearDown() override {
-    HardwareRoot::TearDown();
-    unsetenv("BMC_SLEEP_SCALE");
-  }
-
-  // Reseeds the simulated BMC from the default server changed by `change`
-  // (its sensors inline).
-  void reseed_bmc(const std::function<void(json &)> &change) {
-    json bmc = hwtest::read_json(hwtest::fixtures() + "/bmc.json");
-    bmc["sensors"] = hwtest::read_json(hwtest::fixtures() + "/sensors.json")["sensors"];
-    change(bmc);
-    std::string error;
-    ASSERT_TRUE(bmcsim::seed_json(bmc.dump(), &error)) << error;
-  }
   static json &sensor(json &bmc, int number) {
     for (json &s : bmc["sensors"])
       if (s["number"] == number) return s;
     throw std::runtime_error("no sensor " + std::to_string(number));
   }
 
-  void fault(const char *command, bmcsim::FaultMode mode, int value, int count) {
-    bmcsim::Fault f;
-    f.command = command;
-    f.mode = mode;
-    f.value = value;
-    f.count = count;
-    ASSERT_TRUE(bmcsim::set_fault(f));
-  }
-
-  // An SDR row of the store's form (compact unless full).
+  // An SDR row of the store's form, for either table.
   static json sdr(const char *device_id, int number, int entity, int instance, int ipmi_type,
                   int reading_type, const char *name, int a = 32, int b = 0) {
     return {{"device_id", device_id},   {"owner_id", a},
@@ -68,17 +41,6 @@ class Devices : public HardwareRoot {
   }
   static long long u16(const CMPIInstance *i, const char *name) {
     return CMGetProperty(i, name, nullptr).value.uint16;
-  }
-
-  CMPIObjectPath *device_path(const char *cls, const char *device_id) {
-    CMPIObjectPath *p = path(cls);
-    char host[256] = {};
-    PH_GetHostSystemName(host);
-    CMAddKey(p, "DeviceID", device_id, CMPI_chars);
-    CMAddKey(p, "SystemCreationClassName", "CIM_HostComputerSystem", CMPI_chars);
-    CMAddKey(p, "CreationClassName", cls, CMPI_chars);
-    CMAddKey(p, "SystemName", host, CMPI_chars);
-    return p;
   }
 
   // A bare instance of a class with a DeviceID (and a CurrentState).
@@ -126,10 +88,10 @@ TEST_F(Devices, FansOfTheDefaultServer) {
   EXPECT_EQ(bmcsim::call_count("IPMICMD_GetSensorReading"), reads);
   EXPECT_EQ(bmcsim::call_count("LIBIPMI_Create_IPMI_Local_Session"), sessions);
 
-  const CMPIInstance *got = get(device_path("CIM_Fan", "29:3:Fan"), &st);
+  const CMPIInstance *got = get(host_device_path("CIM_Fan", "29:3:Fan"), &st);
   ASSERT_TRUE(st.ok()) << st.message;
   EXPECT_EQ(prop(got, "ElementName"), "FAN3(29:3)");
-  CMPIObjectPath *other = device_path("CIM_Fan", "29:3:Fan");
+  CMPIObjectPath *other = host_device_path("CIM_Fan", "29:3:Fan");
   CMAddKey(other, "SystemName", "another host", CMPI_chars);
   EXPECT_EQ(get(other, &st), nullptr);
   EXPECT_EQ(st.message, "Failed to Get Instance");
@@ -144,7 +106,7 @@ TEST_F(Devices, FanHealthFollowsItsReading) {
     sensor(bmc, 15)["variation"] = 0;
     sensor(bmc, 16)["available"] = false;
   });
-  fault("IPMICMD_GetSensorReading", bmcsim::FaultMode::kCompletionCode, 0xCB, 1);
+  fail("IPMICMD_GetSensorReading", bmcsim::FaultMode::kCompletionCode, 0xCB, 1);
   om::Status st;
   auto fans = enumerate("CIM_Fan", &st);
   ASSERT_TRUE(st.ok()) << st.message;
@@ -155,7 +117,7 @@ TEST_F(Devices, FanHealthFollowsItsReading) {
     EXPECT_EQ(u16(fans[i], "HealthState"), expected[i][0]);
     EXPECT_EQ(ints(fans[i], "OperationalStatus"), std::vector<long long>{expected[i][1]});
   }
-  fault("LIBIPMI_Create_IPMI_Local_Session", bmcsim::FaultMode::kFail, -1, -1);
+  fail("LIBIPMI_Create_IPMI_Local_Session", bmcsim::FaultMode::kFail, -1, -1);
   EXPECT_TRUE(enumerate("CIM_Fan", &st).empty());
   EXPECT_EQ(st.message, "Failed to Enumerate Instance");
   EXPECT_EQ(names("CIM_Fan", &st).size(), 4u) << "names need no session";
@@ -283,7 +245,7 @@ TEST_F(Devices, PowerSuppliesHaveTheirOwnHealth) {
   EXPECT_EQ(ints(supplies[1], "OperationalStatus"), std::vector<long long>{6});
 
   // A chassis status that cannot be read leaves that supply its keys only.
-  fault("LIBIPMI_HL_GetChassisStatus", bmcsim::FaultMode::kTimeout, 0, 1);
+  fail("LIBIPMI_HL_GetChassisStatus", bmcsim::FaultMode::kTimeout, 0, 1);
   supplies = enumerate("CIM_PowerSupply", &st);
   ASSERT_TRUE(st.ok()) << st.message;
   ASSERT_EQ(supplies.size(), 2u);
@@ -302,7 +264,7 @@ TEST_F(Devices, PowerSupplyKeysThatDoNotParse) {
               {"10:2:2x", false}, {"", false},    {"10:2:3", false}};
   for (const auto &g : gets) {
     om::Status st;
-    const CMPIInstance *got = get(device_path("CIM_PowerSupply", g.device_id), &st);
+    const CMPIInstance *got = get(host_device_path("CIM_PowerSupply", g.device_id), &st);
     EXPECT_EQ(got != nullptr, g.found) << g.device_id;
     if (got) {
       EXPECT_EQ(prop(got, "ElementName"), "PowerSupply 2");

@@ -13,12 +13,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "BmcAccess.h"
 #include "bmcsim/bmcsim.h"
 #include "declared_types.h"
 #include "om/object_manager.h"
@@ -37,6 +39,7 @@ inline nlohmann::json read_json(const std::string &path) {
 class HardwareRoot : public ::testing::Test {
  protected:
   void SetUp() override {
+    setenv("BMC_SLEEP_SCALE", "0", 1);  // time-outs of the simulated BMC do not wait
     root_.link_library("libClassWorks.so", "libClassWorks.so");
     // The instance cache on, and no other feature (no alert delivery thread).
     root_.write("/etc/buildopts.conf", "instance_cache=1\n");
@@ -64,7 +67,43 @@ class HardwareRoot : public ::testing::Test {
     for (const om::Status &loaded : manager_->load_providers())
       ASSERT_TRUE(loaded.ok()) << loaded.message;
   }
-  void TearDown() override { manager_.reset(); }
+  void TearDown() override {
+    manager_.reset();
+    unsetenv("BMC_SLEEP_SCALE");
+  }
+
+  // Reseeds the simulated BMC from the default server (its sensors inline)
+  // as `change` alters it.
+  void reseed_bmc(const std::function<void(nlohmann::json &)> &change) {
+    nlohmann::json bmc = read_json(fixtures() + "/bmc.json");
+    bmc["sensors"] = read_json(fixtures() + "/sensors.json")["sensors"];
+    change(bmc);
+    std::string error;
+    ASSERT_TRUE(bmcsim::seed_json(bmc.dump(), &error)) << error;
+  }
+
+  // Makes the simulated BMC fail a command for the next count calls (-1:
+  // every call until the faults are cleared).
+  static void fail(const char *command, bmcsim::FaultMode mode, int value, int count = -1) {
+    bmcsim::Fault f;
+    f.command = command;
+    f.mode = mode;
+    f.value = value;
+    f.count = count;
+    ASSERT_TRUE(bmcsim::set_fault(f));
+  }
+
+  // The object path of a logical device of the host.
+  CMPIObjectPath *host_device_path(const char *cls, const char *device_id) {
+    CMPIObjectPath *p = path(cls);
+    char host[256] = {};
+    PH_GetHostSystemName(host);
+    CMAddKey(p, "DeviceID", device_id, CMPI_chars);
+    CMAddKey(p, "SystemCreationClassName", "CIM_HostComputerSystem", CMPI_chars);
+    CMAddKey(p, "CreationClassName", cls, CMPI_chars);
+    CMAddKey(p, "SystemName", host, CMPI_chars);
+    return p;
+  }
 
   // Reseeds the main store with the default session and device rows and the
   // given rows of other kinds ({"kind": [rows]}).

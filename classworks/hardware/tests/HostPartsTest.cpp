@@ -5,7 +5,6 @@
 
 #include <functional>
 
-#include "BmcAccess.h"
 #include "HardwareRoot.h"
 
 namespace {
@@ -19,16 +18,6 @@ class HostParts : public HardwareRoot {
     json t = hwtest::read_json(hwtest::fixtures() + "/smbios.json");
     change(t);
     root_.write("/conf/smbios.json", t.dump());
-  }
-  CMPIObjectPath *host_path(const char *cls, const char *device_id) {
-    CMPIObjectPath *p = path(cls);
-    char host[256] = {};
-    PH_GetHostSystemName(host);
-    CMAddKey(p, "DeviceID", device_id, CMPI_chars);
-    CMAddKey(p, "SystemCreationClassName", "CIM_HostComputerSystem", CMPI_chars);
-    CMAddKey(p, "CreationClassName", cls, CMPI_chars);
-    CMAddKey(p, "SystemName", host, CMPI_chars);
-    return p;
   }
   static long long number(const CMPIInstance *i, const char *name) {
     CMPIData d = CMGetProperty(i, name, nullptr);
@@ -61,19 +50,19 @@ TEST_F(HostParts, ProcessorsOfTheTwoSocketServer) {
     EXPECT_EQ(number(cpu, "HealthState"), 5);
     EXPECT_FALSE(has(cpu, "OtherFamilyDescription"));
   }
-  const CMPIInstance *got = get(host_path("CIM_Processor", "3:2:0:Processor"), &st);
+  const CMPIInstance *got = get(host_device_path("CIM_Processor", "3:2:0:Processor"), &st);
   ASSERT_NE(got, nullptr) << st.message;
   EXPECT_EQ(number(got, "MaxClockSpeed"), 3400);
-  EXPECT_EQ(get(host_path("CIM_Processor", "3:3:0:Processor"), &st), nullptr);
+  EXPECT_EQ(get(host_device_path("CIM_Processor", "3:3:0:Processor"), &st), nullptr);
   EXPECT_EQ(st.message, "Failed to Get Instance");
 
   // The class has no methods or writes of its own.
   CMPIArgs *in = CMNewArgs(om::broker(), nullptr);
-  EXPECT_FALSE(manager_->invoke_method(nullptr, host_path("CIM_Processor", "3:1:0:Processor"),
+  EXPECT_FALSE(manager_->invoke_method(nullptr, host_device_path("CIM_Processor", "3:1:0:Processor"),
                                        "Reset", in, nullptr, out_)
                    .ok());
   EXPECT_FALSE(
-      manager_->delete_instance(nullptr, host_path("CIM_Processor", "3:1:0:Processor"), out_).ok());
+      manager_->delete_instance(nullptr, host_device_path("CIM_Processor", "3:1:0:Processor"), out_).ok());
 
   auto caps = enumerate("CIM_ProcessorCapabilities", &st);
   ASSERT_EQ(caps.size(), 1u);
@@ -168,8 +157,8 @@ TEST_F(HostParts, MemoryModulesAndSystemMemory) {
   EXPECT_EQ(number(m, "RequestedState"), 12);
   EXPECT_EQ(number(m, "HealthState"), 5);
   EXPECT_TRUE(CMGetProperty(m, "Volatile", nullptr).value.boolean);
-  EXPECT_NE(get(host_path("CIM_Memory", "Memory:IPMI BMC Device.32"), &st), nullptr);
-  EXPECT_EQ(get(host_path("CIM_Memory", "Memory:IPMI BMC Device.33"), &st), nullptr);
+  EXPECT_NE(get(host_device_path("CIM_Memory", "Memory:IPMI BMC Device.32"), &st), nullptr);
+  EXPECT_EQ(get(host_device_path("CIM_Memory", "Memory:IPMI BMC Device.33"), &st), nullptr);
 }
 
 TEST_F(HostParts, MemoryTablesOfEveryShape) {

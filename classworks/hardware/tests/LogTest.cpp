@@ -46,22 +46,6 @@ class Zone {
 
 class SelLog : public HardwareRoot {
  protected:
-  void SetUp() override {
-    setenv("BMC_SLEEP_SCALE", "0", 1);
-    HardwareRoot::SetUp();
-  }
-  void TearDown() override {
-    HardwareRoot::TearDown();
-    unsetenv("BMC_SLEEP_SCALE");
-  }
-
-  void reseed_bmc(const std::function<void(json &)> &change) {
-    json bmc = hwtest::read_json(hwtest::fixtures() + "/bmc.json");
-    bmc["sensors"] = json::array();
-    change(bmc);
-    std::string error;
-    ASSERT_TRUE(bmcsim::seed_json(bmc.dump(), &error)) << error;
-  }
   // A SEL of n system events.
   static json events(int n) {
     json entries = json::array();
@@ -70,15 +54,6 @@ class SelLog : public HardwareRoot {
                          {"sensor_number", 1}, {"event_type", "0x01"},
                          {"data", {"0x57", "0x5A", "0x55"}}});
     return entries;
-  }
-
-  void fault(const char *command, bmcsim::FaultMode mode, int value, int count = -1) {
-    bmcsim::Fault f;
-    f.command = command;
-    f.mode = mode;
-    f.value = value;
-    f.count = count;
-    ASSERT_TRUE(bmcsim::set_fault(f));
   }
 
   CMPIObjectPath *entry_path(const char *id) {
@@ -314,13 +289,13 @@ TEST_F(SelLog, LogCountsAndPolicy) {
 
   // Failing SEL hooks leave the rest at zero; ElementName, when asked for,
   // is published empty.
-  fault("LIBIPMI_HL_ZOQGetSELPolicy", bmcsim::FaultMode::kCompletionCode, 0xC1);
+  fail("LIBIPMI_HL_ZOQGetSELPolicy", bmcsim::FaultMode::kCompletionCode, 0xC1);
   log = enumerate("CIM_RecordLog", &st)[0];
   EXPECT_EQ(u64(log, "CurrentNumberOfRecords"), 100);
   EXPECT_EQ(u16(log, "OverwritePolicy"), 0);
   EXPECT_EQ(u16(log, "EnabledState"), 0);
   EXPECT_FALSE(has(log, "OperationalStatus"));
-  fault("LIBIPMI_HL_GetNumOfSELEntries", bmcsim::FaultMode::kFail, -1);
+  fail("LIBIPMI_HL_GetNumOfSELEntries", bmcsim::FaultMode::kFail, -1);
   const char *wanted[] = {"ElementName", "MaxNumberOfRecords", nullptr};
   log = enumerate("CIM_RecordLog", &st, wanted)[0];
   EXPECT_TRUE(has(log, "ElementName"));
@@ -374,10 +349,10 @@ TEST_F(SelLog, ClearLogFailuresAreFailures) {
     bool job;  // a "Job" in the Exception state comes back
   } cases[] = {
       {"the BMC refuses the clear",
-       [this] { fault("IPMICMD_ClearSEL", bmcsim::FaultMode::kCompletionCode, 0xD5); },
+       [this] { fail("IPMICMD_ClearSEL", bmcsim::FaultMode::kCompletionCode, 0xD5); },
        true},
       {"no IPMI session",
-       [this] { fault("LIBIPMI_Create_IPMI_Local_Session", bmcsim::FaultMode::kFail, -1); },
+       [this] { fail("LIBIPMI_Create_IPMI_Local_Session", bmcsim::FaultMode::kFail, -1); },
        true},
       {"the job cannot be recorded",
        [this] {
