@@ -50,11 +50,8 @@ sel_record record_of(const bmcsim::SelEntryBytes& e) {
   return r;
 }
 
-// The SEL's entries, or false when the handle is not one of the main store
-// or the BMC's log cannot be read.
-bool read_entries(DBHandle handle, std::vector<bmcsim::SelEntryBytes>* entries) {
-  return handle && handle->store == Store::kMain && bmcsim::read_sel(entries);
-}
+// The SEL is the main store's.
+bool main_store(DBHandle handle) { return handle && handle->store == Store::kMain; }
 
 }  // namespace
 }  // namespace smashstore
@@ -66,7 +63,7 @@ int db_get_all_sel_records(DBHandle handle, int* count, sel_record** rows) noexc
   *count = 0;
   try {
     std::vector<bmcsim::SelEntryBytes> entries;
-    if (!read_entries(handle, &entries)) return kFailed;
+    if (!main_store(handle) || !bmcsim::read_sel(&entries)) return kFailed;
     if (entries.empty()) return kOk;
     auto* out = static_cast<sel_record*>(std::calloc(entries.size(), sizeof(sel_record)));
     if (!out) return kFailed;
@@ -84,18 +81,15 @@ int db_get_sel_record(DBHandle handle, int record_id, sel_record** row) noexcept
   if (!row) return kFailed;
   *row = nullptr;
   try {
-    std::vector<bmcsim::SelEntryBytes> entries;
-    if (!read_entries(handle, &entries)) return kFailed;
-    for (const bmcsim::SelEntryBytes& e : entries) {
-      sel_record r = record_of(e);
-      if (r.record_id != record_id) continue;
-      auto* out = static_cast<sel_record*>(std::malloc(sizeof(sel_record)));
-      if (!out) return kFailed;
-      std::memcpy(out, &r, sizeof r);
-      *row = out;
-      return kOk;
-    }
-    return kFailed;
+    bmcsim::SelEntryBytes entry;
+    if (!main_store(handle) || !bmcsim::read_sel_entry(record_id, &entry))
+      return kFailed;
+    const sel_record r = record_of(entry);
+    auto* out = static_cast<sel_record*>(std::malloc(sizeof(sel_record)));
+    if (!out) return kFailed;
+    std::memcpy(out, &r, sizeof r);
+    *row = out;
+    return kOk;
   } catch (...) {
     return kFailed;
   }

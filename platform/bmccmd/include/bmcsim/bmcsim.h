@@ -71,6 +71,9 @@ bool add_sel_event(std::string_view entry_json, int *record_id = nullptr,
 // stores (what the data store shows as its SEL records).
 using SelEntryBytes = std::array<std::uint8_t, 16>;
 bool read_sel(std::vector<SelEntryBytes> *entries, std::string *error = nullptr);
+// The entry with one record ID; false when there is none or the state
+// cannot be read.
+bool read_sel_entry(int record_id, SelEntryBytes *entry, std::string *error = nullptr);
 
 }  // namespace bmcsim
 

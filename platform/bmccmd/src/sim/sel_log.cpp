@@ -65,15 +65,21 @@ std::optional<uint16_t> append_sel_entry(Database &db, SELEventRecord_T entry) {
   return id;
 }
 
+namespace {
+
+SELEventRecord_T entry_of(const Bytes &bytes) {
+  if (bytes.size() != sizeof(SELEventRecord_T)) throw Error("damaged SEL entry");
+  SELEventRecord_T e;
+  std::memcpy(&e, bytes.data(), sizeof e);
+  return e;
+}
+
+}  // namespace
+
 std::vector<SELEventRecord_T> sel_entries(Database &db) {
   std::vector<SELEventRecord_T> out;
-  for (Statement s = db.query("SELECT bytes FROM sel ORDER BY record_id"); s.step();) {
-    Bytes bytes = s.blob(0);
-    if (bytes.size() != sizeof(SELEventRecord_T)) throw Error("damaged SEL entry");
-    SELEventRecord_T e;
-    std::memcpy(&e, bytes.data(), sizeof e);
-    out.push_back(e);
-  }
+  for (Statement s = db.query("SELECT bytes FROM sel ORDER BY record_id"); s.step();)
+    out.push_back(entry_of(s.blob(0)));
   return out;
 }
 
@@ -89,6 +95,21 @@ bool add_sel_event(std::string_view entry_json, int *record_id, std::string *err
     if (!id) throw Error("the SEL is full and its policy is linear");
     tx.commit();
     if (record_id) *record_id = *id;
+    return true;
+  } catch (const std::exception &e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+bool read_sel_entry(int record_id, SelEntryBytes *entry, std::string *error) {
+  try {
+    if (!entry) throw Error("no entry to fill");
+    auto db = Database::open_state();
+    Statement s = db->query("SELECT bytes FROM sel WHERE record_id = ?", record_id);
+    if (!s.step()) throw Error("no SEL entry " + std::to_string(record_id));
+    SELEventRecord_T e = entry_of(s.blob(0));
+    std::memcpy(entry->data(), &e, sizeof e);
     return true;
   } catch (const std::exception &e) {
     if (error) *error = e.what();
