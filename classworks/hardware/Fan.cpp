@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "ClassModule.h"
-#include "HostDevice.h"
 #include "DeviceHealth.h"
 #include "DeviceRecords.h"
+#include "HostDevice.h"
 #include "LiveReading.h"
 #include "SensorStates.h"
 #include "StoreRows.h"

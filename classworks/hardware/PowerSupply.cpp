@@ -23,9 +23,9 @@
 #include <cstring>
 
 #include "ClassModule.h"
-#include "HostDevice.h"
 #include "DeviceHealth.h"
 #include "DeviceRecords.h"
+#include "HostDevice.h"
 #include "LiveReading.h"
 #include "hookgate.h"
 
@@ -170,8 +170,8 @@ void PH_Fill_PowerSupply(PowerSupplyRecord *r, int number) {
   std::snprintf(r->Caption, sizeof r->Caption, "%s %d", "PowerSupply", number);
   std::snprintf(r->Description, sizeof r->Description, "%s %d", "Logical Device for Power Supply",
                 number);
-  int32_t health = 0, status = 0;
-  if (!hw::entity_health(kSupplyEntity, number, &health, &status)) health = 0, status = 0;
+  int32_t health = 0, status = 0;  // 0 and {0} (Unknown) when no sensor of it says anything
+  hw::entity_health(kSupplyEntity, number, &health, &status);
   r->HealthState = health;
   cw::clear_list(r->OperationalStatus);
   r->OperationalStatus[0] = status;
