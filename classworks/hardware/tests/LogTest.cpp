@@ -356,8 +356,8 @@ TEST_F(SelLog, ClearLogFailuresAreFailures) {
        true},
       {"the job cannot be recorded",
        [this] {
-         std::filesystem::remove_all(root_.path() / "tmp/smash");
-         root_.write("/tmp/smash/tmp.db", "not a store");
+         std::filesystem::remove_all(root_.path() / "tmp/cimstore");
+         root_.write("/tmp/cimstore/tmp.db", "not a store");
        },
        false},
   };
