@@ -65,7 +65,8 @@ inline void return_value(const CMPIResult *result, CMPIType type, int value) {
 // Completed (ReturnValue 0) or Exception with its error (ReturnValue 2),
 // adding "Job" to out when the job could be finished.  A failure before the
 // job exists or before it can be finished answers ReturnValue 2 without a
-// "Job".  The result is closed with returnDone after the ReturnValue.
+// "Job".  The result is closed with returnDone after the ReturnValue.  The
+// job path is released on every way that does not hand it out.
 inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *request,
                          const CMPIResult *result, CMPIArgs *out, const JobMethod &method,
                          const std::function<CMPIStatus()> &check,
@@ -78,10 +79,14 @@ inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *reque
     return CMPIStatus{CMPI_RC_ERR_FAILED, b->eft->newString(b, "Create CMPIObjectPath failed.", nullptr)};
   if (check) {
     CMPIStatus checked = check();
-    if (checked.rc != CMPI_RC_OK) return checked;
+    if (checked.rc != CMPI_RC_OK) {
+      job_path->ft->release(job_path);
+      return checked;
+    }
   }
   char id[64] = {};
   if (PH_CreateJobInstance(method.job_name, id, 4, method.initial_status) != 0) {
+    job_path->ft->release(job_path);
     job_detail::return_value(result, method.return_type, 2);
     return CMPIStatus{CMPI_RC_OK, nullptr};
   }
@@ -95,6 +100,8 @@ inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *reque
     CMPIValue ref;
     ref.ref = job_path;
     out->ft->addArg(out, "Job", &ref, CMPI_ref);
+  } else {
+    job_path->ft->release(job_path);
   }
   job_detail::return_value(result, method.return_type, finished && done ? 0 : 2);
   return CMPIStatus{CMPI_RC_OK, nullptr};

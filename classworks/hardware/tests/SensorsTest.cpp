@@ -340,6 +340,29 @@ TEST_F(Sensors, RowsThatNameNoSensor) {
   EXPECT_EQ(st.message, "Failed to Get Instance");
 }
 
+// The sensor number field of a DeviceID is read strictly: only 0 to 255 in
+// plain decimal names a sensor, where a lenient number reading would take
+// "1x" or "+1" for sensor 1 and an empty field for sensor 0.  Such a
+// sensor's reading fails without a command to the BMC.
+TEST_F(Sensors, SensorNumbersAreReadStrictly) {
+  const char *device_ids[] = {"32.1x.3.0.01.99", "32.+1.3.0.01.99", "32. 1.3.0.01.99",
+                              "32..3.0.01.99",   "32.256.3.0.01.99", "32.-1.3.0.01.99"};
+  nlohmann::json rows = nlohmann::json::array();
+  for (const char *id : device_ids)
+    rows.push_back({{"device_id", id}, {"sensor_name", "Odd"}, {"event_reading_type", 1}});
+  seed_store({{"full_sdr", rows}});
+  const long long reads = bmcsim::call_count("IPMICMD_GetSensorReading");
+  for (const char *id : device_ids) {
+    SCOPED_TRACE(id);
+    om::Status st;
+    const CMPIInstance *got = get(sensor_path("CIM_NumericSensor", id), &st);
+    ASSERT_NE(got, nullptr) << st.message;
+    EXPECT_EQ(ints(got, "OperationalStatus"), std::vector<long long>{0}) << "a failed reading";
+    EXPECT_FALSE(has(got, "CurrentReading"));
+  }
+  EXPECT_EQ(bmcsim::call_count("IPMICMD_GetSensorReading"), reads) << "no sensor was asked";
+}
+
 TEST_F(Sensors, EmptyStoreAndMissingStore) {
   seed_store(nlohmann::json::object());
   om::Status st;
