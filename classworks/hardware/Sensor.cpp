@@ -77,6 +77,7 @@ constexpr cw::ClassSpec<R> kSensor{
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all, .release = clean, .skip = hw::reading_failed<R>},
     .overrides = {.make_path = make_path, .get = get},
+    .instance_key_order = hw::kSensorInstanceKeys,
 };
 
 CMPIObjectPath *make_path(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,
