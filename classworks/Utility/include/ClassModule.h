@@ -355,10 +355,10 @@ constexpr bool valid(const ClassSpec<R> &s) {
   // An instance key order names every key once.
   if (!s.instance_key_order.empty()) {
     if (s.instance_key_order.size() != s.keys.size()) return false;
-    for (const char *name : s.instance_key_order) {
-      std::size_t found = 0;
-      for (const auto &k : s.keys) found += same_name(k.name, name) ? 1 : 0;
-      if (found != 1) return false;
+    for (const auto &k : s.keys) {
+      std::size_t named = 0;
+      for (const char *name : s.instance_key_order) named += name && same_name(k.name, name) ? 1 : 0;
+      if (named != 1) return false;
     }
   }
   return true;
