@@ -32,11 +32,11 @@
 #include <cctype>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "class_modules.h"
 #include "declared_types.h"
 #include "om/broker.h"
 #include "om/object_manager.h"
@@ -47,24 +47,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::TestRoot;
-
-// The class modules, by the name X of their PH_EI_X.
-std::vector<std::string> class_modules() {
-  const std::regex enumerate("^\\s*PH_EI_(\\w+)\\s*$");
-  std::set<std::string> modules;
-  for (const auto &folder : fs::directory_iterator(TestRoot::source_dir() / "classworks")) {
-    if (!folder.is_directory()) continue;
-    for (const auto &file : fs::directory_iterator(folder.path())) {
-      const std::string name = file.path().filename().string();
-      if (name.rfind("exports", 0) != 0 || file.path().extension() != ".list") continue;
-      std::ifstream in(file.path());
-      std::smatch m;
-      for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, m, enumerate)) modules.insert(m[1]);
-    }
-  }
-  return {modules.begin(), modules.end()};
-}
 
 bool one_of(const std::string &module, std::initializer_list<const char *> names) {
   for (const char *n : names)
@@ -170,7 +152,7 @@ om::Status *Sweep::loaded_ = nullptr;
 testing_support::DeclaredTypes *Sweep::types_ = nullptr;
 om::ObjectManager *Sweep::manager_ = nullptr;
 void *Sweep::library_ = nullptr;
-const std::vector<std::string> Sweep::modules_ = class_modules();
+const std::vector<std::string> Sweep::modules_ = testing_support::class_modules();
 
 TEST_F(Sweep, EveryModuleExportsTheFamily) {
   for (const std::string &x : modules_) {
