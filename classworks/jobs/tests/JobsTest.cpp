@@ -167,8 +167,8 @@ TEST_F(Jobs, FailedMethodsReleaseTheirJobPath) {
   EXPECT_EQ(om::live_object_count() - before, namespace_objects) << "a refused argument";
 
   // No temporary store to keep the job in.
-  std::filesystem::remove_all(root_.path() / "tmp/smash");
-  root_.write("/tmp/smash", "not a folder");
+  std::filesystem::remove_all(root_.path() / "tmp/cimstore");
+  root_.write("/tmp/cimstore", "not a folder");
   before = om::live_object_count();
   EXPECT_EQ(cw::run_under_job(om::broker(), request, rec, out, {.job_name = "T"}, accept, work).rc,
             CMPI_RC_OK);

@@ -17,7 +17,9 @@
 #include "smashstore/listener_destination.h"
 #include "smashstore/message_id.h"
 #include "smashstore/physical_asset.h"
+#include "smashstore/protocol_service.h"
 #include "smashstore/sensor_sdr.h"
+#include "smashstore/sshcapabilities.h"
 #include "smashstore/store.h"
 
 #endif /* SMASHSTORE_H */

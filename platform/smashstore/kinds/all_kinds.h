@@ -36,6 +36,8 @@ extern const Kind<compact_sdr> kCompactSdr;
 extern const Kind<full_sdr> kFullSdr;
 extern const Kind<physicalasset_element> kPhysicalAssetElement;
 extern const Kind<phy_asset_capabilities> kPhyAssetCapabilities;
+extern const Kind<protocol_service> kProtocolService;
+extern const Kind<sshcapabilities> kSshCapabilities;
 extern const Kind<listener_destination> kListenerDestination;
 extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
 extern const Kind<indication_service> kIndicationService;
@@ -55,6 +57,8 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kFullSdr.table,               // main
     &kinds::kPhysicalAssetElement.table,  // main
     &kinds::kPhyAssetCapabilities.table,  // main
+    &kinds::kProtocolService.table,       // main
+    &kinds::kSshCapabilities.table,       // main
     &kinds::kListenerDestination.table,     // main
     &kinds::kIndicationFilterCimxml.table,  // main
     &kinds::kIndicationService.table,       // main
