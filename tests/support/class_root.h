@@ -1,22 +1,18 @@
-// A system root for the tests of class modules: libClassWorks staged in a
-// fresh root with the build features a test gives, the data store and the
-// simulated BMC seeded from the default fixture, and the object manager
-// serving the test's classes through the entry library, checking what they
-// publish against their declared types as cimomd does.  An area's test root
-// derives from it, naming its classes:
-//
-//   class HardwareRoot : public testing_support::ClassRoot {
-//    protected:
-//     HardwareRoot() : ClassRoot({"CIM_Sensor", "CIM_NumericSensor"}) {}
-//   };
-//
-// Link test_classes.
+// A system root for the tests of class modules: libClassWorks and the
+// entry library staged in it, the build features of the default firmware,
+// the data store and the simulated BMC seeded (from the default fixture or
+// from a test's own store rows), and the object manager serving the classes
+// a fixture names, in process, checking what they publish against their
+// declared types as cimomd does.  Programs using it link ClassWorks and
+// test_classes and depend on cmpiMgmt_Profile.
+
 #ifndef TESTS_SUPPORT_CLASS_ROOT_H
 #define TESTS_SUPPORT_CLASS_ROOT_H
 
 #include <cmpimacs.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -33,8 +29,8 @@
 
 namespace testing_support {
 
-// The default fixture's folder, and a JSON file of it read.
 inline std::string fixtures() { return (TestRoot::source_dir() / "fixtures/default").string(); }
+
 inline nlohmann::json read_json(const std::string &path) {
   std::ifstream in(path);
   return nlohmann::json::parse(in);
@@ -42,14 +38,8 @@ inline nlohmann::json read_json(const std::string &path) {
 
 class ClassRoot : public ::testing::Test {
  protected:
-  // The classes served in `name_space`, and the root's feature file (by
-  // default the instance cache on and nothing else: no alert delivery
-  // thread in the test's process).
-  explicit ClassRoot(std::vector<std::string> classes, std::string name_space = "root/cimv2",
-                     std::string features = "instance_cache=1\n")
-      : classes_(std::move(classes)),
-        name_space_(std::move(name_space)),
-        features_(std::move(features)) {}
+  // The CIM classes the object manager serves from libcmpiMgmt_Profile.
+  explicit ClassRoot(std::vector<std::string> classes) : classes_(std::move(classes)) {}
 
   void SetUp() override {
     root_.link_library("libClassWorks.so", "libClassWorks.so");
@@ -57,11 +47,12 @@ class ClassRoot : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(bmcsim::seed_file(fixtures() + "/bmc.json", &error)) << error;
     ASSERT_EQ(smashstore::seed(fixtures() + "/store.json"), "");
-    const std::string lib = (TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
+    std::string lib =
+        (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
+    om::Registry registry;
     std::string reg;
     for (const std::string &cls : classes_)
-      reg += cls + " - " + name_space_ + " " + lib + " Mgmt_Profile instance,method\n";
-    om::Registry registry;
+      reg += cls + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
     ASSERT_TRUE(registry.add(reg, "class-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
     ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
@@ -73,7 +64,7 @@ class ClassRoot : public ::testing::Test {
 
   // Reseeds the store from the default fixture with other rows of some
   // kinds ({"kind": [rows]}): in place of the fixture's rows of every main
-  // kind but the session and device rows (kReplace), or beside the
+  // kind but the session and device rows (kReplace), or beside all of the
   // fixture's rows (kAdd).
   enum class Rows { kReplace, kAdd };
   void seed_store(const nlohmann::json &kinds, Rows how = Rows::kReplace) {
@@ -85,17 +76,15 @@ class ClassRoot : public ::testing::Test {
                  {"device", store["main"]["device"]}}}};
     for (const auto &[kind, rows] : kinds.items())
       for (const auto &row : rows) store["main"][kind].push_back(row);
-    const std::string path = (root_.path() / "store-fixture.json").string();
+    std::string path = (root_.path() / "store-fixture.json").string();
     std::ofstream(path) << store.dump(2);
     ASSERT_EQ(smashstore::seed(path), "");
   }
 
   CMPIObjectPath *path(const char *cls) {
-    return CMNewObjectPath(om::broker(), name_space_.c_str(), cls, nullptr);
+    return CMNewObjectPath(om::broker(), "root/cimv2", cls, nullptr);
   }
 
-  // The operations through the object manager; what they answer stays in
-  // out_ until the next one.
   std::vector<const CMPIInstance *> enumerate(const char *cls, om::Status *st = nullptr,
                                               const char **properties = nullptr) {
     out_.clear();
@@ -117,7 +106,6 @@ class ClassRoot : public ::testing::Test {
     return got.empty() ? nullptr : got[0];
   }
 
-  // Values of what came back.
   static std::string text(CMPIData d) {
     return d.type == CMPI_string && d.value.string ? CMGetCharPtr(d.value.string) : "";
   }
@@ -149,16 +137,15 @@ class ClassRoot : public ::testing::Test {
     return text(CMGetKey(p, name, nullptr));
   }
 
-  TestRoot root_;
-  DeclaredTypes types_;
+  std::vector<std::string> classes_;
+  // The build features: the instance cache on, and no other feature (no
+  // alert delivery thread).
+  std::string features_ = "instance_cache=1\n";
+  testing_support::TestRoot root_;
+  testing_support::DeclaredTypes types_;
   om::RequestScope scope_;
   om::Recorder out_;
   std::unique_ptr<om::ObjectManager> manager_;
-
- private:
-  std::vector<std::string> classes_;
-  std::string name_space_;
-  std::string features_;
 };
 
 }  // namespace testing_support

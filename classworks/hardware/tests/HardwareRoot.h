@@ -1,5 +1,5 @@
-// The system root of the hardware class tests (tests/support's ClassRoot)
-// serving the sensor and physical asset classes.
+// A system root for the hardware class tests: the object manager serving
+// the sensor and physical asset classes on the default server.
 
 #ifndef HARDWARE_TESTS_HARDWAREROOT_H
 #define HARDWARE_TESTS_HARDWAREROOT_H
