@@ -7,8 +7,11 @@
 //   exports     the family's functions under their C names (the class
 //               modules without create, modify, delete or invoke export
 //               none of those, and a class need not have a fill);
-//   stubs       an operation that answers "not supported" (7) does so with
-//               the family's wording and writes nothing to its result;
+//   stubs       a create, modify or delete that answers "not supported" (7)
+//               does so with the family's wording, and every stub writes
+//               nothing to its result; a real operation never succeeds on
+//               a path without keys or for a method that does not exist
+//               (a real method may refuse one with a 7 of its own);
 //   key check   a get whose path names no key, or a key the class does not
 //               have, fails and answers no instance;
 //   names       enumerated paths carry no key but the class's registered
@@ -229,7 +232,14 @@ TEST_F(Sweep, NotSupportedAnswersCarryTheFamilysWording) {
           });
     for (const auto &o : outcomes) {
       SCOPED_TRACE(o->what);
-      if (o->st.rc != CMPI_RC_ERR_NOT_SUPPORTED) {
+      const std::string message = text(o->st.msg);
+      const bool stub_wording =
+          std::find(o->wording.begin(), o->wording.end(), message) != o->wording.end();
+      // A real method refuses a method name it does not know, with a "not
+      // supported" of its own wording at times; only the stub's is fixed.
+      const bool stub = o->st.rc == CMPI_RC_ERR_NOT_SUPPORTED &&
+                        (stub_wording || std::string(o->what) != "invoke");
+      if (!stub) {
         // A real operation: a path without keys or a method that does not
         // exist never succeeds (a create may make its own keys).
         if (std::string(o->what) != "create") {
@@ -237,9 +247,7 @@ TEST_F(Sweep, NotSupportedAnswersCarryTheFamilysWording) {
         }
         continue;
       }
-      const std::string message = text(o->st.msg);
-      EXPECT_NE(std::find(o->wording.begin(), o->wording.end(), message), o->wording.end())
-          << message;
+      EXPECT_TRUE(stub_wording) << o->what << " answered 7 with \"" << message << "\"";
       EXPECT_TRUE(o->result.instances().empty());
       EXPECT_TRUE(o->result.paths().empty());
       EXPECT_TRUE(o->result.data().empty());
