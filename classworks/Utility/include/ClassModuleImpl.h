@@ -58,6 +58,14 @@ struct Family {
   static_assert(valid(S), "class descriptor needs a class name, keys and unique names");
   static constexpr std::size_t kKeys = S.keys.size();
 
+  // The index in the key list of the instance's i-th key.
+  static constexpr std::size_t instance_key(std::size_t i) {
+    if (S.instance_key_order.empty()) return i;
+    for (std::size_t k = 0; k < kKeys; ++k)
+      if (same_name(S.keys[k].name, S.instance_key_order[i])) return k;
+    return i;
+  }
+
   // ---- records -------------------------------------------------------------
 
   static int enumerate_all(R **array, int *count, int keys_only) {
@@ -159,10 +167,11 @@ struct Family {
     CMPIInstance *inst = path ? b->eft->newInstance(b, path, &rc) : nullptr;
     bool ok = inst && rc.rc == CMPI_RC_OK;
     for (std::size_t i = 0; ok && i < kKeys; ++i) {
-      const char *value = S.keys[i].text(record);
+      const auto &key = S.keys[instance_key(i)];
+      const char *value = key.text(record);
       CMPIValue v;
       v.chars = const_cast<char *>(value);
-      ok = value[0] != '\0' && set_value(inst, S.keys[i].name, v, CMPI_chars);
+      ok = value[0] != '\0' && set_value(inst, key.name, v, CMPI_chars);
     }
     for (std::size_t i = 0; ok && i < S.properties.size(); ++i) {
       const auto &p = S.properties[i];
