@@ -61,7 +61,7 @@ long long open_sessions();
 
 // Adds an event to the SEL, as one of the BMC's sensors would: the entry in
 // the fixture's form of a SEL entry (a JSON object; without "timestamp" it
-// is stamped with the current time), under the next record ID, which goes
+// is stamped by the BMC's clock), under the next record ID, which goes
 // to *record_id.  A full SEL overwrites its oldest entry or, under the
 // linear policy, refuses the event.
 bool add_sel_event(std::string_view entry_json, int *record_id = nullptr,
@@ -74,6 +74,22 @@ bool read_sel(std::vector<SelEntryBytes> *entries, std::string *error = nullptr)
 // The entry with one record ID; false when there is none or the state
 // cannot be read.
 bool read_sel_entry(int record_id, SelEntryBytes *entry, std::string *error = nullptr);
+
+// The BMC's clock.  The simulated BMC keeps its time as an offset from the
+// machine's clock (none after seeding) and shows it in its time zone, the
+// text the time-zone command stores ("GMT+5:30"); setting the clock changes
+// only the offset, never the machine's clock.
+struct Clock {
+  long long utc = 0;     // seconds since 1970 on the BMC's clock
+  int zone_minutes = 0;  // the BMC's offset from UTC (east positive)
+};
+bool read_clock(Clock *clock, std::string *error = nullptr);
+// Sets the BMC's clock to utc.  A fault injected for the command "date"
+// refuses it (the clock stays as it was).
+bool set_clock(long long utc, std::string *error = nullptr);
+// The minutes east of UTC of a time-zone text "GMT", "GMT+5", "GMT-3:30"
+// (sign and hours 0-14, minutes 0-59); false when the text is not one.
+bool zone_minutes(std::string_view zone, int *minutes);
 
 }  // namespace bmcsim
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "cmd/command.h"
 #include "sim/sel_log.h"
@@ -66,7 +65,7 @@ int LIBIPMI_HL_ZOQGetSELPolicy(IPMISession *session, uint8_t *policy, int timeou
 int IPMICMD_ClearSEL(IPMISession *session, int timeout) {
   return run(__func__, session, timeout, nullptr, [&](Database &db) {
     db.run("DELETE FROM sel");
-    bmcsim::put_setting(db, "sel_last_erase", static_cast<long long>(std::time(nullptr)));
+    bmcsim::put_setting(db, "sel_last_erase", bmcsim::clock_now(db));
     return 0;
   });
 }
@@ -76,10 +75,10 @@ int IPMICMD_AddSELEntry(IPMISession *session, const SELEventRecord_T *entry, uin
   return run(__func__, session, timeout, nullptr, [&](Database &db) {
     if (!present(entry, record_id)) return LIBIPMI_E_FAILED;
     SELEventRecord_T stamped = *entry;
-    // The BMC stamps the records that carry a time: system events and the
-    // time-stamped OEM records.
+    // The BMC stamps the records that carry a time, by its own clock:
+    // system events and the time-stamped OEM records.
     if (stamped.RecordType == 0x02 || (stamped.RecordType >= 0xC0 && stamped.RecordType <= 0xDF))
-      stamped.TimeStamp = static_cast<uint32_t>(std::time(nullptr));
+      stamped.TimeStamp = static_cast<uint32_t>(bmcsim::clock_now(db));
     std::optional<uint16_t> id = bmcsim::append_sel_entry(db, stamped);
     if (!id) return int{IPMI_CC_OUT_OF_SPACE};
     *record_id = *id;

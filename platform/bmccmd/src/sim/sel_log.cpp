@@ -3,7 +3,6 @@
 #include "sim/sel_log.h"
 
 #include <cstring>
-#include <ctime>
 
 #include "bmcsim/bmcsim.h"
 #include "sim/state.h"
@@ -86,11 +85,10 @@ std::vector<SELEventRecord_T> sel_entries(Database &db) {
 bool add_sel_event(std::string_view entry_json, int *record_id, std::string *error) {
   try {
     json entry = json::parse(entry_json);
-    if (entry.is_object() && !entry.contains("timestamp"))
-      entry["timestamp"] = static_cast<long long>(std::time(nullptr));
-    SELEventRecord_T record = sel_entry_of(entry);
     auto db = Database::open_state();
     Transaction tx(*db);
+    if (entry.is_object() && !entry.contains("timestamp")) entry["timestamp"] = clock_now(*db);
+    SELEventRecord_T record = sel_entry_of(entry);
     std::optional<uint16_t> id = append_sel_entry(*db, record);
     if (!id) throw Error("the SEL is full and its policy is linear");
     tx.commit();
