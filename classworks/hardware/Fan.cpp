@@ -164,6 +164,7 @@ constexpr cw::ClassSpec<R> kFan{
     .keys = hw::host_device_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_fans},
+    .instance_key_order = hw::kHostDeviceInstanceKeys,
 };
 
 }  // namespace

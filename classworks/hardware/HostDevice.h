@@ -1,7 +1,9 @@
 // What the host's logical devices (fans, power supplies, processors,
 // memory) share: they are scoped to the host system and keyed by their
-// DeviceID with the system's keys, in the key-list order DeviceID,
-// SystemCreationClassName, CreationClassName, SystemName.
+// DeviceID with the system's keys, in the key-list (and path) order
+// DeviceID, SystemCreationClassName, CreationClassName, SystemName; their
+// instances set them in the order DeviceID, CreationClassName,
+// SystemCreationClassName, SystemName.
 
 #ifndef HARDWARE_HOSTDEVICE_H
 #define HARDWARE_HOSTDEVICE_H
@@ -17,6 +19,10 @@ inline constexpr cw::Key<R> host_device_keys[] = {
     cw::key<&R::CreationClassName>("CreationClassName"),
     cw::key<&R::SystemName>("SystemName"),
 };
+
+// The order their instances set the keys in.
+inline constexpr const char *kHostDeviceInstanceKeys[] = {"DeviceID", "CreationClassName",
+                                                          "SystemCreationClassName", "SystemName"};
 
 // Writes the keys of a device of the host named host.
 template <class R>

@@ -61,6 +61,7 @@ constexpr cw::ClassSpec<R> kMemory{
     .keys = hw::host_device_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_memory},
+    .instance_key_order = hw::kHostDeviceInstanceKeys,
 };
 
 }  // namespace

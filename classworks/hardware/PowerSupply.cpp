@@ -135,6 +135,7 @@ constexpr cw::ClassSpec<R> kPowerSupply{
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_supplies},
     .overrides = {.get = get_supply},
+    .instance_key_order = hw::kHostDeviceInstanceKeys,
 };
 
 // One number of a DeviceID at *p: decimal digits (with an optional sign)

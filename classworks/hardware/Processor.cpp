@@ -78,6 +78,7 @@ constexpr cw::ClassSpec<R> kProcessor{
     .keys = hw::host_device_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_processors},
+    .instance_key_order = hw::kHostDeviceInstanceKeys,
 };
 
 uint32_t speed(int32_t mhz) { return mhz > 0 ? static_cast<uint32_t>(mhz) : 0; }
