@@ -306,9 +306,11 @@ TEST_F(SelLog, LogCountsAndPolicy) {
 // The log and its entries name the BMC they are on.
 TEST_F(SelLog, EntriesNameTheLogOfThisBmc) {
   json store = hwtest::read_json(hwtest::fixtures() + "/store.json");
-  json devices = store["main"]["device"];
-  devices[0]["identifier"] = "7";
-  seed_store({{"device", devices}});
+  for (const char *described_beside : {"sensors", "fru"}) store.erase(described_beside);
+  store["main"]["device"][0]["identifier"] = "7";
+  const std::string file = (root_.path() / "store-bmc-7.json").string();
+  std::ofstream(file) << store.dump();
+  ASSERT_EQ(smashstore::seed(file), "");
   om::Status st;
   auto logs = enumerate("CIM_RecordLog", &st);
   ASSERT_EQ(logs.size(), 1u);
