@@ -11,6 +11,7 @@
 #include "smashstore/concretejob.h"
 #include "smashstore/device.h"
 #include "smashstore/error_info.h"
+#include "smashstore/ip_assignment.h"
 #include "smashstore/ipmi_session_info.h"
 #include "smashstore/physical_asset.h"
 #include "smashstore/sensor_sdr.h"

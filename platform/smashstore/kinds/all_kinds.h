@@ -36,6 +36,8 @@ extern const Kind<compact_sdr> kCompactSdr;
 extern const Kind<full_sdr> kFullSdr;
 extern const Kind<physicalasset_element> kPhysicalAssetElement;
 extern const Kind<phy_asset_capabilities> kPhyAssetCapabilities;
+extern const Kind<ip_assignment_settingdata> kIpAssignmentSettingData;
+extern const Kind<static_ip_assignment_settingdata> kStaticIpAssignmentSettingData;
 
 }  // namespace smashstore::kinds
 
@@ -51,6 +53,8 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kFullSdr.table,               // main
     &kinds::kPhysicalAssetElement.table,  // main
     &kinds::kPhyAssetCapabilities.table,  // main
+    &kinds::kIpAssignmentSettingData.table,        // main
+    &kinds::kStaticIpAssignmentSettingData.table,  // main
 };
 
 }  // namespace smashstore

@@ -15,3 +15,7 @@ _Static_assert(offsetof(concretejob, percent_complete) == 520, "percent complete
 _Static_assert(sizeof(error_info) == 276, "error_info size");
 _Static_assert(offsetof(error_info, error_source) == 12, "error source offset");
 _Static_assert(offsetof(error_info, cim_status_code) == 272, "status code offset");
+_Static_assert(sizeof(ip_assignment_settingdata) == 516, "ip_assignment_settingdata size");
+_Static_assert(sizeof(static_ip_assignment_settingdata) == 1544, "static IP row size");
+_Static_assert(offsetof(static_ip_assignment_settingdata, ipv6_gateway) == 1288,
+               "IPv6 gateway offset");
