@@ -71,7 +71,9 @@ StagedRoot::StagedRoot() {
   std::ofstream(root_ / "etc/cimom/providers.reg", std::ios::app)
       << "\n"
       << slurp(CIMXML_TEST_REGISTRATION);
-  fs::copy_file(CIMXML_TEST_DECLARATIONS, root_ / "etc/cimom/classes.mof");
+  std::ofstream(root_ / "etc/cimom/classes.mof", std::ios::app)
+      << "\n"
+      << slurp(CIMXML_TEST_DECLARATIONS);
 }
 
 StagedRoot::~StagedRoot() {
