@@ -1,5 +1,5 @@
 // Reading the data store for one operation: a handle that is closed when it
-// goes out of scope, and texts of store rows taken within their fields
+// goes out of scope (cw::Store), and texts of store rows taken within their fields
 // whether or not the row terminates them.
 
 #ifndef HARDWARE_STOREROWS_H
@@ -9,24 +9,11 @@
 #include <string>
 
 #include "BmcAccess.h"
+#include "Scoped.h"
 
 namespace hw {
 
-class Store {
- public:
-  Store() : open_(PH_CreateDBHandle(&handle_) == 0) {}
-  ~Store() {
-    if (open_) PH_CloseDBHandle(handle_);
-  }
-  Store(const Store &) = delete;
-  Store &operator=(const Store &) = delete;
-  bool open() const { return open_; }
-  DBHandle get() const { return handle_; }
-
- private:
-  DBHandle handle_ = nullptr;
-  bool open_ = false;
-};
+using Store = cw::Store;
 
 // A row text of up to N bytes.
 template <std::size_t N>

@@ -34,8 +34,7 @@ int add(R **array, int *count, uint8_t source, const net::LanInterface &lan, int
 // The endpoints of one interface.  The bond's IPv4 read must succeed and
 // its DHCPv6 endpoint needs an address; an Ethernet interface's IPv4 read
 // may fail (no address, no DHCP endpoint).
-int add_interface(IPMISession *s, const net::LanInterface &lan, bool bond, R **array,
-                  int *count) {
+int add_interface(IPMISession *s, const net::LanInterface &lan, bool bond, R **array, int *count) {
   uint8_t source = 0, address[4] = {}, mask[4] = {}, gateway[4] = {};
   if (CIM_GetIPv4NetworkCfg(s, &source, address, mask, gateway, lan.channel, net::kTimeout) != 0 &&
       bond)
@@ -44,8 +43,8 @@ int add_interface(IPMISession *s, const net::LanInterface &lan, bool bond, R **a
   net::ipv4_text(address, text);
   if (std::strcmp(text, "0.0.0.0") != 0 && add(array, count, source, lan, 4) != 0) return -1;
   uint8_t source6 = 0, address6[16] = {}, prefix = 0, gateway6[16] = {};
-  if (CIM_GetIPv6NetworkCfg(s, &source6, address6, &prefix, gateway6, lan.channel,
-                            net::kTimeout) != 0)
+  if (CIM_GetIPv6NetworkCfg(s, &source6, address6, &prefix, gateway6, lan.channel, net::kTimeout) !=
+      0)
     return -1;
   net::ipv6_text(address6, text);
   if (bond && unspecified(text)) return 0;
@@ -88,7 +87,7 @@ int PH_Get_All_Lanchannels(R **records, int *count) {
   if (!records || !count) return -1;
   return cw::guarded(
       [&] {
-        net::Session session;
+        cw::Session session;
         if (!session.open()) return -1;
         net::LanChannels walk = net::walk_lan_channels(session.get());
         for (int i = 0; i < walk.count; ++i)

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -123,9 +124,8 @@ void fill_port(R *r, const void *source) {
   r->Speed = r->MaxSpeed = r->RequestedSpeed = uint64_t{s.speed} * kBitsPerSpeedUnit;
   std::string name;
   int index = 0;
-  r->RequestedState = parse_device_id(r->DeviceID, &name, &index)
-                          ? read_requested_state(name.c_str())
-                          : 0;
+  r->RequestedState =
+      parse_device_id(r->DeviceID, &name, &index) ? read_requested_state(name.c_str()) : 0;
   r->FullDuplex = s.settings->Duplex == 1;
   r->AutoSense = s.settings->AutoNegotiation == 1;
   r->ActiveMaximumTransmissionUnit = s.settings->MTU;
@@ -153,7 +153,7 @@ int enumerate_ports(R **array, int *count, int keys_only) {
   if (PH_GetSPSystemName(system_name) != 0) return -1;
   NWExtEthCfg settings{};
   if (!keys_only && CIM_GetNWExtEthCfg(&settings) != 0) return -1;
-  net::Session session;
+  cw::Session session;
   if (!session.open()) return -1;
   net::LanChannels walk = net::walk_lan_channels(session.get());
   int first = *count < 0 ? 0 : *count;
@@ -169,8 +169,8 @@ int enumerate_ports(R **array, int *count, int keys_only) {
     if (!r) return -1;
     net::set_bmc_scope(*r, "CIM_EthernetPort", system_name);
     int ordinal = walk.bond ? first + 1 : i + 1;
-    std::snprintf(r->DeviceID, sizeof r->DeviceID, "%s%d:%s:%d", "EthernetPort", ordinal,
-                  lan.name, lan.index);
+    std::snprintf(r->DeviceID, sizeof r->DeviceID, "%s%d:%s:%d", "EthernetPort", ordinal, lan.name,
+                  lan.index);
     if (keys_only) continue;
     char mac_text[64];
     net::mac_text(mac, mac_text);
@@ -185,75 +185,65 @@ int enumerate_ports(R **array, int *count, int keys_only) {
 
 constexpr int kEnable = 2, kDisable = 3, kReset = 11;
 
-CMPIStatus failed(const CMPIBroker *b, CMPIStatus *st, const char *message) {
+// One interface's on/off switch as RequestStateChange works it: whether it
+// is on, how to turn it on or off, the words for a refused disable or
+// enable, and how long a reset leaves it off.
+struct Switch {
+  bool on;
+  std::function<bool(bool on)> turn;  // false when the BMC refuses
+  const char *keep_one;
+  const char *no_enable;
+  unsigned reset_seconds;
+};
+
+bool refused(const CMPIBroker *b, CMPIStatus *st, const char *message) {
   cw::set_status(b, st, CMPI_RC_ERR_FAILED, message);
-  return *st;
+  return false;
 }
 
-// The bond's enable flag; false (with the status set) when the BMC refuses.
-bool set_bond(const CMPIBroker *b, IPMISession *s, BondConfig_T cfg, uint8_t enable,
-              CMPIStatus *st, const char *refused) {
-  cfg.Enable = enable;
-  if (CIM_SetBondEnable(s, &cfg, net::kTimeout) == 0) return true;
-  failed(b, st, refused);
-  return false;
+bool change(const CMPIBroker *b, const Switch &sw, int state, CMPIStatus *st) {
+  auto turn = [&](bool on) {
+    return sw.turn(on) || refused(b, st, on ? sw.no_enable : sw.keep_one);
+  };
+  switch (state) {
+    case kEnable:
+      return sw.on ? refused(b, st, "This EthernetPort is already active") : turn(true);
+    case kDisable:
+      return sw.on ? turn(false) : refused(b, st, "This EthernetPort is already disabled");
+    case kReset:
+      if (sw.on) {
+        if (!turn(false)) return false;
+        bmc_sleep(sw.reset_seconds);
+      }
+      return turn(true);
+  }
+  return true;
 }
 
 bool change_bond(const CMPIBroker *b, IPMISession *s, int state, CMPIStatus *st) {
-  constexpr const char *kKeepOne = "Atleast one interface should be enabled for communication with BMC";
-  constexpr const char *kNoEnable = "Unable to enable the interface";
+  constexpr const char *kKeepOne =
+      "Atleast one interface should be enabled for communication with BMC";
   BondStatus_T status{};
   if (CIM_IsBondEnabled(s, &status, net::kTimeout) != 0) return false;
   BondConfig_T cfg{};
-  if (CIM_GetBondEnable(s, 0, &cfg, net::kTimeout) != 0) {
-    failed(b, st, kKeepOne);
-    return false;
-  }
-  bool active = status.Enabled == 1;
-  switch (state) {
-    case kEnable:
-      if (active) return failed(b, st, "This EthernetPort is already active"), false;
-      return set_bond(b, s, cfg, 1, st, kNoEnable);
-    case kDisable:
-      if (!active) return failed(b, st, "This EthernetPort is already disabled"), false;
-      return set_bond(b, s, cfg, 0, st, kKeepOne);
-    case kReset:
-      if (active) {
-        if (!set_bond(b, s, cfg, 0, st, kKeepOne)) return false;
-        bmc_sleep(25);
-      }
-      return set_bond(b, s, cfg, 1, st, kNoEnable);
-  }
-  return true;
-}
-
-bool set_lan(const CMPIBroker *b, IPMISession *s, int index, uint8_t enable, CMPIStatus *st,
-             const char *refused) {
-  if (CIM_SetLANEnable(s, static_cast<uint8_t>(index), enable, net::kTimeout) == 0) return true;
-  failed(b, st, refused);
-  return false;
+  if (CIM_GetBondEnable(s, 0, &cfg, net::kTimeout) != 0) return refused(b, st, kKeepOne);
+  auto turn = [&](bool on) {
+    cfg.Enable = on ? 1 : 0;
+    return CIM_SetBondEnable(s, &cfg, net::kTimeout) == 0;
+  };
+  return change(b, {status.Enabled == 1, turn, kKeepOne, "Unable to enable the interface", 25},
+                state, st);
 }
 
 bool change_lan(const CMPIBroker *b, IPMISession *s, int index, int state, CMPIStatus *st) {
-  constexpr const char *kKeepOne = "Atleast one interface must be working for a BMC";
-  constexpr const char *kNoEnable = "Unable to enable the EthernertPort";
+  auto i = static_cast<uint8_t>(index);
   uint8_t enable = 0;
-  if (CIM_GetLANEnable(s, static_cast<uint8_t>(index), &enable, net::kTimeout) != 0) return false;
-  switch (state) {
-    case kEnable:
-      if (enable) return failed(b, st, "This EthernetPort is already active"), false;
-      return set_lan(b, s, index, 3, st, kNoEnable);
-    case kDisable:
-      if (!enable) return failed(b, st, "This EthernetPort is already disabled"), false;
-      return set_lan(b, s, index, 0, st, kKeepOne);
-    case kReset:
-      if (enable) {
-        if (!set_lan(b, s, index, 0, st, kKeepOne)) return false;
-        bmc_sleep(7);
-      }
-      return set_lan(b, s, index, 3, st, kNoEnable);
-  }
-  return true;
+  if (CIM_GetLANEnable(s, i, &enable, net::kTimeout) != 0) return false;
+  auto turn = [&](bool on) { return CIM_SetLANEnable(s, i, on ? 3 : 0, net::kTimeout) == 0; };
+  return change(b,
+                {enable != 0, turn, "Atleast one interface must be working for a BMC",
+                 "Unable to enable the EthernertPort", 7},
+                state, st);
 }
 
 // RequestedState as a number: uint16, or a string of decimal digits; -1
@@ -276,8 +266,7 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
     cw::job_detail::return_value(result, CMPI_uint32, 2);
     return cw::status(b, rc, message);
   };
-  const char *names[] = {"DeviceID", "SystemCreationClassName", "CreationClassName",
-                         "SystemName"};
+  const char *names[] = {"DeviceID", "SystemCreationClassName", "CreationClassName", "SystemName"};
   CMPIString *keys[4] = {};
   CMPIStatus st{CMPI_RC_OK, nullptr};
   if (CheckForValidObjectPath(b, op, names, keys, 4, &st) != 0) {
@@ -358,15 +347,14 @@ int RequestStateChange(const CMPIBroker *broker, const CMPIResult *, const CMPIA
   return cw::guarded(
       [&] {
         if (!interface_name || !status) return -1;
-        net::Session session;
+        cw::Session session;
         if (!session.open()) return -1;
         std::string_view name = interface_name;
         bool done = true;
         if (name.find("bond") != std::string_view::npos)
           done = change_bond(broker, session.get(), requested_state, status);
         else if (name.find("eth") != std::string_view::npos)
-          done = change_lan(broker, session.get(), interface_index & 0xFF, requested_state,
-                            status);
+          done = change_lan(broker, session.get(), interface_index & 0xFF, requested_state, status);
         if (!done) return -1;
         if (FILE *f = std::fopen(requested_state_file(interface_name).c_str(), "w")) {
           std::fprintf(f, "%02d", requested_state);

@@ -30,28 +30,16 @@ void copy_row(R &r, const Row &row, int keys_only) {
 }
 
 int enumerate_settings(R **array, int *count, int keys_only) {
-  net::Store store;
-  if (!store.open()) return -1;
-  Row *rows = nullptr;
-  int n = 0;
-  int result = -1;
-  if (db_get_all_ip_assignment_settingdata(store.get(), &n, &rows) == 0) {
-    R *first = n > 0 ? cw::grow(array, count, n) : nullptr;
-    if (n <= 0 || first) {
-      for (int i = 0; i < n; ++i) copy_row(first[i], rows[i], keys_only);
-      if (n > 0) *count = (*count < 0 ? 0 : *count) + n;
-      result = 0;
-    }
-  }
-  std::free(rows);
-  return result;
+  return net::append_store_rows<R, Row>(
+      array, count, db_get_all_ip_assignment_settingdata,
+      [&](R &r, const Row &row, int) { copy_row(r, row, keys_only); });
 }
 
 // The row of the InstanceID, taken only when its copied key is that one.
 int get_setting(R **out, CMPIString **keys) {
   const char *id = keys && keys[0] ? CMGetCharPtr(keys[0]) : nullptr;
   if (!out || !id) return -1;
-  net::Store store;
+  cw::Store store;
   Row *row = nullptr;
   int result = -1;
   if (store.open() && db_get_ip_assignment_setting_data(store.get(), id, &row) == 0 && row) {

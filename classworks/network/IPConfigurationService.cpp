@@ -121,8 +121,8 @@ bool static_settings(const CMPIBroker *b, const CMPIContext *ctx, char version,
   if (!path || rc.rc != CMPI_RC_OK)
     return fail(b, st, CMPI_RC_ERR_FAILED, "Failed to Create New Object Path");
   CMPIEnumeration *all = b->bft->enumerateInstances(b, ctx, path, nullptr, &rc);
-  CMPIData first = all && rc.rc == CMPI_RC_OK && CMHasNext(all, nullptr) ? CMGetNext(all, nullptr)
-                                                                         : CMPIData{};
+  CMPIData first =
+      all && rc.rc == CMPI_RC_OK && CMHasNext(all, nullptr) ? CMGetNext(all, nullptr) : CMPIData{};
   if (first.type != CMPI_instance || !first.value.inst)
     return fail(b, st, CMPI_RC_ERR_FAILED,
                 "Failed to Enumerate StaticIPAssignSettingData instances");
@@ -149,7 +149,8 @@ bool apply_static(const CMPIBroker *b, const CMPIContext *ctx,
   StaticIPAssignmentSettingDataRecord settings{};
   if (!static_settings(b, ctx, version, &settings, st)) return false;
   if (version == '4') {
-    for (const char *value : {settings.IPv4Address, settings.SubnetMask, settings.GatewayIPv4Address})
+    for (const char *value :
+         {settings.IPv4Address, settings.SubnetMask, settings.GatewayIPv4Address})
       if (std::strcmp(value, "0.0.0.0") == 0)
         return fail(b, st, CMPI_RC_ERR_FAILED,
                     "IPv4Address, SubnetMask or GatewayIPv4Address Parameters are Invalid");
@@ -167,7 +168,8 @@ bool apply_static(const CMPIBroker *b, const CMPIContext *ctx,
 
 // Steps 3 to 10 of the method, inside its job.
 bool apply(const CMPIBroker *b, const CMPIContext *ctx, const CMPIArgs *in, CMPIStatus *st) {
-  const CMPIObjectPath *configuration = reference(in, "Configuration", "CIM_IPAssignmentSettingData");
+  const CMPIObjectPath *configuration =
+      reference(in, "Configuration", "CIM_IPAssignmentSettingData");
   if (!configuration)
     return fail(b, st, CMPI_RC_ERR_INVALID_PARAMETER, "Configuration Parameter is Invalid");
   const CMPIObjectPath *endpoint_path = reference(in, "Endpoint", "CIM_IPProtocolEndpoint");

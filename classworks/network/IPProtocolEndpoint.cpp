@@ -32,7 +32,8 @@ struct EndpointSource {
 
 void fill_endpoint(R *r, const void *source) {
   const auto &s = *static_cast<const EndpointSource *>(source);
-  cw::copy_text(r->NameFormat, "ClassName[Instance Count]*Channel-ChannelNumber*InterfaceName-IPVersion");
+  cw::copy_text(r->NameFormat,
+                "ClassName[Instance Count]*Channel-ChannelNumber*InterfaceName-IPVersion");
   r->ProtocolIFType = s.version == 4 ? 4096 : 4097;
   r->EnabledState = 2;
   r->RequestedState = 12;
@@ -53,8 +54,8 @@ bool starts_with(const char *text, const char *prefix) {
 }
 
 // The endpoints of one interface: its IPv4 address, then its IPv6 ones.
-bool add_interface(IPMISession *s, const char *system_name, const net::LanInterface &lan,
-                   R **array, int *count, int keys_only) {
+bool add_interface(IPMISession *s, const char *system_name, const net::LanInterface &lan, R **array,
+                   int *count, int keys_only) {
   uint8_t source = 0, address[4] = {}, mask[4] = {}, gateway[4] = {};
   CIM_GetIPv4NetworkCfg(s, &source, address, mask, gateway, lan.channel, net::kTimeout);
   char address_text[64], mask_text[64];
@@ -62,8 +63,8 @@ bool add_interface(IPMISession *s, const char *system_name, const net::LanInterf
   net::ipv4_text(mask, mask_text);
   if (!starts_with(address_text, "0.0.0.0") &&
       PH_CreateIPProtocolEndpointInstance(array, count, system_name, lan.name, lan.channel,
-                                          source == net::kDhcp ? 4 : 3, address_text, mask_text,
-                                          0, keys_only, 4) != 0)
+                                          source == net::kDhcp ? 4 : 3, address_text, mask_text, 0,
+                                          keys_only, 4) != 0)
     return false;
 
   IPv6AddressBlock_T block{};
@@ -83,7 +84,7 @@ bool add_interface(IPMISession *s, const char *system_name, const net::LanInterf
 }
 
 int enumerate_endpoints(R **array, int *count, int keys_only) {
-  net::Session session;
+  cw::Session session;
   if (!session.open()) return -1;
   char system_name[256];
   if (PH_GetSPSystemName(system_name) != 0) return -1;
@@ -96,8 +97,7 @@ int enumerate_endpoints(R **array, int *count, int keys_only) {
 
 // IPv6AddressType and IPv6SubnetPrefixLength belong to IPv6 endpoints only.
 template <uint16_t R::*M>
-bool publish_ipv6_only(const CMPIBroker *, const CMPIInstance *inst, const char *name,
-                       const R &r) {
+bool publish_ipv6_only(const CMPIBroker *, const CMPIInstance *inst, const char *name, const R &r) {
   if (r.IPv6Address[0] == '\0') return true;
   return cw::set_value(inst, name, cw::value_of<CMPI_uint16>(r.*M), CMPI_uint16);
 }
@@ -128,9 +128,9 @@ constexpr cw::ClassSpec<R> kIPProtocolEndpoint{
 CLASS_MODULE(IPProtocolEndpoint, kIPProtocolEndpoint)
 
 int PH_CreateIPProtocolEndpointInstance(R **records, int *count, const char *system_name,
-                                        const char *interface_name, int channel,
-                                        int address_origin, const char *address, const char *mask,
-                                        int prefix_length, int keys_only, int ip_version) {
+                                        const char *interface_name, int channel, int address_origin,
+                                        const char *address, const char *mask, int prefix_length,
+                                        int keys_only, int ip_version) {
   if (!records || !count || !system_name || !interface_name || !address || !mask) return -1;
   R *r = net::append(records, count);
   if (!r) {

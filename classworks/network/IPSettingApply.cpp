@@ -44,53 +44,110 @@ int refuse(const CMPIBroker *b, CMPIStatus *st, const char *message) {
   return -1;
 }
 
-struct Ipv4Config {
-  uint8_t source = 0;
-  uint8_t address[4] = {}, mask[4] = {}, gateway[4] = {};
+// One IP version's side of a channel, as a static apply reads and writes it:
+// the address source and three settings written in order (address, then
+// mask or prefix, then gateway).
+struct Ipv4 {
+  struct Config {
+    uint8_t source = 0;
+    uint8_t address[4] = {}, mask[4] = {}, gateway[4] = {};
+  };
+  static constexpr const char *kSourceRefused = kSourceIPv4;
+  static constexpr const char *kConvertRefused = kConvertIPv4;
+
+  static bool convert(const StaticIPAssignmentSettingDataRecord &s, Config *c) {
+    return PH_ConvertStrToIP(s.IPv4Address, c->address) == 0 &&
+           PH_ConvertStrToIP(s.SubnetMask, c->mask) == 0 &&
+           PH_ConvertStrToIP(s.GatewayIPv4Address, c->gateway) == 0;
+  }
+  static bool read(IPMISession *s, uint8_t channel, Config *c) {
+    return CIM_GetIPv4NetworkCfg(s, &c->source, c->address, c->mask, c->gateway, channel,
+                                 net::kTimeout) == 0;
+  }
+  static bool set_source(IPMISession *s, uint8_t channel, uint8_t source) {
+    return CIM_SetIPv4Source(s, source, channel, net::kTimeout) == 0;
+  }
+  static bool write(IPMISession *s, uint8_t channel, const Config &c, int step) {
+    switch (step) {
+      case 0:
+        return CIM_SetIPv4Address(s, c.address, channel, net::kTimeout) == 0;
+      case 1:
+        return CIM_SetIPv4NetMask(s, c.mask, channel, net::kTimeout) == 0;
+      default:
+        return CIM_SetIPv4Gateway(s, c.gateway, channel, net::kTimeout) == 0;
+    }
+  }
+  static const char *refused(int) { return kSetIPv4; }
 };
 
-struct Ipv6Config {
-  uint8_t source = 0;
-  uint8_t address[16] = {}, prefix = 0, gateway[16] = {};
+struct Ipv6 {
+  struct Config {
+    uint8_t source = 0;
+    uint8_t address[16] = {}, prefix = 0, gateway[16] = {};
+  };
+  static constexpr const char *kSourceRefused = kSourceIPv6;
+  static constexpr const char *kConvertRefused = kConvertIPv6;
+
+  static bool convert(const StaticIPAssignmentSettingDataRecord &s, Config *c) {
+    c->prefix = static_cast<uint8_t>(s.IPv6SubnetPrefixLength);
+    return inet_pton(AF_INET6, s.IPv6Address, c->address) == 1 &&
+           inet_pton(AF_INET6, s.GatewayIPv6Address, c->gateway) == 1;
+  }
+  static bool read(IPMISession *s, uint8_t channel, Config *c) {
+    return CIM_GetIPv6NetworkCfg(s, &c->source, c->address, &c->prefix, c->gateway, channel,
+                                 net::kTimeout) == 0;
+  }
+  static bool set_source(IPMISession *s, uint8_t channel, uint8_t source) {
+    return CIM_SetIPv6Source(s, source, channel, net::kTimeout) == 0;
+  }
+  static bool write(IPMISession *s, uint8_t channel, const Config &c, int step) {
+    switch (step) {
+      case 0:
+        return CIM_SetIPv6Address(s, c.address, channel, net::kTimeout) == 0;
+      case 1:
+        return CIM_SetIPv6Prefix(s, c.prefix, channel, net::kTimeout) == 0;
+      default:
+        return CIM_SetIPv6Gateway(s, c.gateway, channel, net::kTimeout) == 0;
+    }
+  }
+  // A refused gateway answers with the address message, as clients know it.
+  static const char *refused(int step) {
+    return step == 1 ? kSetPrefix : step == 0 ? kSetIPv6 : kSetIPv4;
+  }
 };
 
-// Writes cfg's addresses (the first `steps` of address, mask, gateway);
-// the number written, which is `steps` unless the BMC refused one.
-int write_ipv4(IPMISession *s, int channel, const Ipv4Config &cfg, int steps) {
-  auto c = static_cast<uint8_t>(channel);
-  if (steps < 1 || CIM_SetIPv4Address(s, cfg.address, c, net::kTimeout) != 0) return 0;
-  if (steps < 2 || CIM_SetIPv4NetMask(s, cfg.mask, c, net::kTimeout) != 0) return 1;
-  if (steps < 3 || CIM_SetIPv4Gateway(s, cfg.gateway, c, net::kTimeout) != 0) return 2;
-  return 3;
-}
-
-int write_ipv6(IPMISession *s, int channel, const Ipv6Config &cfg, int steps) {
-  auto c = static_cast<uint8_t>(channel);
-  if (steps < 1 || CIM_SetIPv6Address(s, cfg.address, c, net::kTimeout) != 0) return 0;
-  if (steps < 2 || CIM_SetIPv6Prefix(s, cfg.prefix, c, net::kTimeout) != 0) return 1;
-  if (steps < 3 || CIM_SetIPv6Gateway(s, cfg.gateway, c, net::kTimeout) != 0) return 2;
-  return 3;
-}
-
-// Opens what a static apply needs: the channel from the endpoint's Name,
-// the store (to delete the applied settings) and a session.
-struct StaticApply {
+// The static apply of one IP version: channel, store and session; the new
+// settings converted; the source switched to static and the settings
+// written; on a refusal the written settings and the source put back; the
+// settings deleted from the store once applied.
+template <class V>
+int apply_static(const CMPIBroker *b, const IPProtocolEndpointRecord *endpoint,
+                 const StaticIPAssignmentSettingDataRecord *settings, CMPIStatus *st) {
+  if (!endpoint || !settings) return -1;
   int channel = 0;
-  net::Store store;
-  net::Session session;
-};
+  if (!net::endpoint_channel(endpoint->Name, &channel)) return refuse(b, st, kNoChannel);
+  cw::Store store;
+  if (!store.open()) return refuse(b, st, "");
+  cw::Session session;
+  if (!session.open()) return refuse(b, st, kSession);
+  typename V::Config wanted;
+  if (!V::convert(*settings, &wanted)) return refuse(b, st, V::kConvertRefused);
 
-int open_apply(const CMPIBroker *b, const IPProtocolEndpointRecord *endpoint, StaticApply &a,
-               CMPIStatus *st) {
-  if (!net::endpoint_channel(endpoint->Name, &a.channel)) return refuse(b, st, kNoChannel);
-  if (!a.store.open()) return refuse(b, st, "");
-  if (!a.session.open()) return refuse(b, st, kSession);
-  return 0;
-}
-
-// The applied settings are no longer pending.
-int finish_apply(const CMPIBroker *b, StaticApply &a, CMPIStatus *st) {
-  return db_delete_static_ip(a.store.get()) == 0 ? 0 : refuse(b, st, "");
+  IPMISession *s = session.get();
+  auto c = static_cast<uint8_t>(channel & 0xFF);
+  typename V::Config before;
+  bool known = V::read(s, c, &before);
+  if (!V::set_source(s, c, net::kStatic)) return refuse(b, st, V::kSourceRefused);
+  int written = 0;
+  while (written < 3 && V::write(s, c, wanted, written)) ++written;
+  if (written < 3) {
+    if (known) {
+      for (int step = 0; step < written; ++step) V::write(s, c, before, step);
+      V::set_source(s, c, before.source);
+    }
+    return refuse(b, st, V::refused(written));
+  }
+  return db_delete_static_ip(store.get()) == 0 ? 0 : refuse(b, st, "");
 }
 
 }  // namespace
@@ -104,79 +161,24 @@ int PH_ApplySettingToDHCPIP(const CMPIBroker *broker, const IPProtocolEndpointRe
     return refuse(broker, status, "Channel Number not found in Name property");
   if (!net::endpoint_version(endpoint->Name, &version))
     return refuse(broker, status, "IP Version not found in Name property");
-  net::Session session;
+  cw::Session session;
   if (!session.open()) return refuse(broker, status, kSession);
   auto c = static_cast<uint8_t>(channel & 0xFF);
   if (version == '4')
-    return CIM_SetIPv4Source(session.get(), net::kDhcp, c, net::kTimeout) == 0
-               ? 0
-               : refuse(broker, status, kSourceIPv4);
+    return Ipv4::set_source(session.get(), c, net::kDhcp) ? 0 : refuse(broker, status, kSourceIPv4);
   if (version == '6')
-    return CIM_SetIPv6Source(session.get(), net::kDhcp, c, net::kTimeout) == 0
-               ? 0
-               : refuse(broker, status, kSourceIPv6);
+    return Ipv6::set_source(session.get(), c, net::kDhcp) ? 0 : refuse(broker, status, kSourceIPv6);
   return refuse(broker, status, "");
 }
 
 int PH_ApplySettingToStaticIP(const CMPIBroker *broker, const IPProtocolEndpointRecord *endpoint,
                               const StaticIPAssignmentSettingDataRecord *settings,
                               CMPIStatus *status) {
-  if (!endpoint || !settings) return -1;
-  StaticApply a;
-  if (open_apply(broker, endpoint, a, status) != 0) return -1;
-  Ipv4Config wanted;
-  wanted.source = net::kStatic;
-  if (PH_ConvertStrToIP(settings->IPv4Address, wanted.address) != 0 ||
-      PH_ConvertStrToIP(settings->SubnetMask, wanted.mask) != 0 ||
-      PH_ConvertStrToIP(settings->GatewayIPv4Address, wanted.gateway) != 0)
-    return refuse(broker, status, kConvertIPv4);
-
-  IPMISession *s = a.session.get();
-  auto c = static_cast<uint8_t>(a.channel & 0xFF);
-  Ipv4Config before;
-  bool known = CIM_GetIPv4NetworkCfg(s, &before.source, before.address, before.mask,
-                                     before.gateway, c, net::kTimeout) == 0;
-  if (CIM_SetIPv4Source(s, net::kStatic, c, net::kTimeout) != 0)
-    return refuse(broker, status, kSourceIPv4);
-  int written = write_ipv4(s, c, wanted, 3);
-  if (written < 3) {
-    if (known) {
-      write_ipv4(s, c, before, written);
-      CIM_SetIPv4Source(s, before.source, c, net::kTimeout);
-    }
-    return refuse(broker, status, kSetIPv4);
-  }
-  return finish_apply(broker, a, status);
+  return apply_static<Ipv4>(broker, endpoint, settings, status);
 }
 
 int PH_ApplySettingToStaticIPv6(const CMPIBroker *broker, const IPProtocolEndpointRecord *endpoint,
                                 const StaticIPAssignmentSettingDataRecord *settings,
                                 CMPIStatus *status) {
-  if (!endpoint || !settings) return -1;
-  StaticApply a;
-  if (open_apply(broker, endpoint, a, status) != 0) return -1;
-  Ipv6Config wanted;
-  wanted.source = net::kStatic;
-  wanted.prefix = static_cast<uint8_t>(settings->IPv6SubnetPrefixLength);
-  if (inet_pton(AF_INET6, settings->IPv6Address, wanted.address) != 1 ||
-      inet_pton(AF_INET6, settings->GatewayIPv6Address, wanted.gateway) != 1)
-    return refuse(broker, status, kConvertIPv6);
-
-  IPMISession *s = a.session.get();
-  auto c = static_cast<uint8_t>(a.channel & 0xFF);
-  Ipv6Config before;
-  bool known = CIM_GetIPv6NetworkCfg(s, &before.source, before.address, &before.prefix,
-                                     before.gateway, c, net::kTimeout) == 0;
-  if (CIM_SetIPv6Source(s, net::kStatic, c, net::kTimeout) != 0)
-    return refuse(broker, status, kSourceIPv6);
-  int written = write_ipv6(s, c, wanted, 3);
-  if (written < 3) {
-    if (known) {
-      write_ipv6(s, c, before, written);
-      CIM_SetIPv6Source(s, before.source, c, net::kTimeout);
-    }
-    // A refused gateway answers with the address message, as clients know it.
-    return refuse(broker, status, written == 0 ? kSetIPv6 : written == 1 ? kSetPrefix : kSetIPv4);
-  }
-  return finish_apply(broker, a, status);
+  return apply_static<Ipv6>(broker, endpoint, settings, status);
 }

@@ -50,7 +50,7 @@ void fill_endpoint(R *r, const void *source) {
 int enumerate_endpoints(R **array, int *count, int keys_only) {
   char system_name[256];
   if (PH_GetSPSystemName(system_name) != 0) return -1;
-  net::Session session;
+  cw::Session session;
   if (!session.open()) return -1;
   net::LanChannels walk = net::walk_lan_channels(session.get());
   for (int i = 0; i < walk.count; ++i) {
@@ -77,12 +77,9 @@ int enumerate_endpoints(R **array, int *count, int keys_only) {
 }
 
 constexpr cw::Property<R> kProperties[] = {
-    cw::text<&R::NameFormat>("NameFormat"),
-    cw::uint16<&R::ProtocolIFType>("ProtocolIFType"),
-    cw::text<&R::MACAddress>("MACAddress"),
-    cw::text<&R::LANID>("LANID"),
-    cw::uint16<&R::EnabledState>("EnabledState"),
-    cw::uint16<&R::RequestedState>("RequestedState"),
+    cw::text<&R::NameFormat>("NameFormat"),       cw::uint16<&R::ProtocolIFType>("ProtocolIFType"),
+    cw::text<&R::MACAddress>("MACAddress"),       cw::text<&R::LANID>("LANID"),
+    cw::uint16<&R::EnabledState>("EnabledState"), cw::uint16<&R::RequestedState>("RequestedState"),
     cw::text<&R::ElementName>("ElementName"),
 };
 

@@ -1,7 +1,7 @@
 // What the network classes share: the LAN channel walk, by which each of
 // them finds the BMC's LAN interfaces (or its bond), their IPMI LAN channels
-// and interface names; an IPMI session and a data-store handle held for one
-// operation; the address texts; and the keys of the BMC-scoped classes.
+// and interface names; the address texts; the parts of an IP endpoint's
+// Name; and the keys of the BMC-scoped classes.
 //
 // The walk reads the bond status first.  While bonding is on the bond is
 // the only interface; otherwise the LAN list gives the interfaces, their
@@ -14,10 +14,10 @@
 #define NETWORK_NETWORK_H
 
 #include <cstdint>
+#include <cstdlib>
 
-#include "BmcAccess.h"
 #include "ClassModule.h"
-#include "IpmiSession.h"
+#include "Scoped.h"
 #include "libbmccmd/lan.h"
 
 namespace net {
@@ -41,40 +41,6 @@ struct LanChannels {
 
 // Runs the walk on an open session; with_names false leaves the names out.
 LanChannels walk_lan_channels(IPMISession *session, bool with_names = true);
-
-// An IPMI session for one operation, closed when it goes out of scope.
-class Session {
- public:
-  Session() : open_(CreateIPMISession(&session_) == 0) {}
-  ~Session() {
-    if (open_) CloseIPMISession(&session_);
-  }
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
-  bool open() const { return open_; }
-  IPMISession *get() { return &session_; }
-
- private:
-  IPMISession session_{};
-  bool open_ = false;
-};
-
-// A main-store handle for one operation, closed when it goes out of scope.
-class Store {
- public:
-  Store() : open_(PH_CreateDBHandle(&handle_) == 0) {}
-  ~Store() {
-    if (open_) PH_CloseDBHandle(handle_);
-  }
-  Store(const Store &) = delete;
-  Store &operator=(const Store &) = delete;
-  bool open() const { return open_; }
-  DBHandle get() const { return handle_; }
-
- private:
-  DBHandle handle_ = nullptr;
-  bool open_ = false;
-};
 
 // Address texts (64 bytes): dotted decimal, compressed IPv6, and the MAC
 // address as twelve upper-case hexadecimal digits.
@@ -112,6 +78,29 @@ inline constexpr cw::Key<R> device_keys[] = {
     cw::key<&R::CreationClassName>("CreationClassName"),
     cw::key<&R::SystemName>("SystemName"),
 };
+
+// Appends one record per row of a store table: read(handle, &count, &rows)
+// fetches the rows, set(record, row, ordinal from 1) writes each record.
+// -1 when the store cannot be opened or read, or memory runs out (the
+// caller's array and count then stay as they were).
+template <class R, class Row, class Read, class Set>
+int append_store_rows(R **array, int *count, Read &&read, Set &&set) {
+  cw::Store store;
+  if (!store.open()) return -1;
+  Row *rows = nullptr;
+  int n = 0;
+  int result = -1;
+  if (read(store.get(), &n, &rows) == 0) {
+    R *first = n > 0 ? cw::grow(array, count, n) : nullptr;
+    if (n <= 0 || first) {
+      for (int i = 0; i < n; ++i) set(first[i], rows[i], i + 1);
+      if (n > 0) *count = (*count < 0 ? 0 : *count) + n;
+      result = 0;
+    }
+  }
+  std::free(rows);
+  return result;
+}
 
 // Appends one zeroed record; nullptr (array and count untouched) when
 // memory runs out.

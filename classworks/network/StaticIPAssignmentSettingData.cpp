@@ -34,9 +34,9 @@ BMC_EXPORT void PH_Clean_StaticIPAssignmentSettingData(R **array);
 
 namespace {
 
-constexpr const char *kSettable[] = {"IPv4Address",          "SubnetMask",
-                                     "GatewayIPv4Address",   "IPv6Address",
-                                     "IPv6AddressType",      "IPv6SubnetPrefixLength",
+constexpr const char *kSettable[] = {"IPv4Address",        "SubnetMask",
+                                     "GatewayIPv4Address", "IPv6Address",
+                                     "IPv6AddressType",    "IPv6SubnetPrefixLength",
                                      "GatewayIPv6Address"};
 constexpr std::size_t kMessageSize = 512;
 
@@ -53,7 +53,8 @@ void fill_setting(R *r, const void *source) {
   cw::copy_text(r->GatewayIPv6Address, row.ipv6_gateway);
 }
 
-int read_rows(DBHandle handle, Row **rows, int *n) {
+// The rows, the default row written first when there is none.
+int read_rows(DBHandle handle, int *n, Row **rows) {
   if (db_get_all_static_ip_assignment_settingdata(handle, n, rows) != 0) return -1;
   if (*n > 0) return 0;
   std::free(*rows);
@@ -63,25 +64,10 @@ int read_rows(DBHandle handle, Row **rows, int *n) {
 }
 
 int enumerate_settings(R **array, int *count, int keys_only) {
-  net::Store store;
-  if (!store.open()) return -1;
-  Row *rows = nullptr;
-  int n = 0;
-  int result = -1;
-  if (read_rows(store.get(), &rows, &n) == 0) {
-    R *first = n > 0 ? cw::grow(array, count, n) : nullptr;
-    if (n <= 0 || first) {
-      for (int i = 0; i < n; ++i) {
-        std::snprintf(first[i].InstanceID, sizeof first[i].InstanceID,
-                      "StaticIPAssignmentSettingData%d", i + 1);
-        if (!keys_only) fill_setting(&first[i], &rows[i]);
-      }
-      if (n > 0) *count = (*count < 0 ? 0 : *count) + n;
-      result = 0;
-    }
-  }
-  std::free(rows);
-  return result;
+  return net::append_store_rows<R, Row>(array, count, read_rows, [&](R &r, const Row &row, int n) {
+    std::snprintf(r.InstanceID, sizeof r.InstanceID, "StaticIPAssignmentSettingData%d", n);
+    if (!keys_only) fill_setting(&r, &row);
+  });
 }
 
 // ---- ModifyInstance ----------------------------------------------------------
@@ -96,19 +82,17 @@ bool is_ipv6(const char *text) {
   return text && inet_pton(AF_INET6, text, bytes) == 1;
 }
 
-bool is_uint16(const CMPIData &d) {
-  return !(d.state & CMPI_nullValue) && d.type == CMPI_uint16;
-}
+bool is_uint16(const CMPIData &d) { return !(d.state & CMPI_nullValue) && d.type == CMPI_uint16; }
 
 // Takes one checked value into the record; false when it is refused.
 bool take(std::string_view name, const CMPIData &d, R &r) {
   const char *text = text_of(d);
-  auto take_ipv4 = [&](char (&field)[64]) {
+  auto take_ipv4 = [&](char(&field)[64]) {
     if (!text || IsValidIP(text) != 0) return false;
     cw::copy_text(field, text);
     return true;
   };
-  auto take_ipv6 = [&](char (&field)[64]) {
+  auto take_ipv6 = [&](char(&field)[64]) {
     if (!is_ipv6(text)) return false;
     cw::copy_text(field, text);
     return true;
@@ -154,9 +138,10 @@ CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *ctx,
   DefaultList changed{};
   CMPIStatus answer{CMPI_RC_OK, nullptr};
   if (SIPASD_Modify_Condition(inst, current, properties, &changed, message) != 0) {
-    answer = cw::status(b, CMPI_RC_ERR_FAILED, "Invalid parameter or Invalid Property(Not Settable)");
+    answer =
+        cw::status(b, CMPI_RC_ERR_FAILED, "Invalid parameter or Invalid Property(Not Settable)");
   } else {
-    net::Store store;
+    cw::Store store;
     for (const char *name : kSettable) {
       if (!listed(changed, name)) continue;
       if (!store.open() || SetProperty(store.get(), inst, name, record, message) != 0) {
@@ -236,7 +221,8 @@ int SIPASD_Modify_Condition(const CMPIInstance *new_instance, const CMPIInstance
   char refused[REFUSED_PROPERTIES_SIZE] = {};
   if (getModifiableProperties(new_instance, current, properties, &settable, changed, refused) != 0)
     return -1;
-  if (refused[0] != '\0') std::snprintf(message, kMessageSize, "Invalid Property(s): %.490s", refused);
+  if (refused[0] != '\0')
+    std::snprintf(message, kMessageSize, "Invalid Property(s): %.490s", refused);
   return 0;
 }
 

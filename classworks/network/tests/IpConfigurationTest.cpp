@@ -64,11 +64,10 @@ class IpConfiguration : public NetworkRoot {
   }
 
   CMPIObjectPath *service() {
-    return path("CIM_IPConfigurationService",
-                {{"Name", "IPConfigurationService1"},
-                 {"SystemCreationClassName", "CIM_SPComputerSystem"},
-                 {"CreationClassName", "CIM_IPConfigurationService"},
-                 {"SystemName", kBmc}});
+    return path("CIM_IPConfigurationService", {{"Name", "IPConfigurationService1"},
+                                               {"SystemCreationClassName", "CIM_SPComputerSystem"},
+                                               {"CreationClassName", "CIM_IPConfigurationService"},
+                                               {"SystemName", kBmc}});
   }
   CMPIObjectPath *endpoint(const char *name) {
     return path("CIM_IPProtocolEndpoint", {{"Name", name},
@@ -89,8 +88,8 @@ class IpConfiguration : public NetworkRoot {
   }
   // Sets the pending static settings (name=value texts, prefix as uint16).
   void pend(const std::vector<std::pair<const char *, const char *>> &values, int prefix = -1) {
-    CMPIObjectPath *op =
-        path("CIM_StaticIPAssignmentSettingData", {{"InstanceID", "StaticIPAssignmentSettingData1"}});
+    CMPIObjectPath *op = path("CIM_StaticIPAssignmentSettingData",
+                              {{"InstanceID", "StaticIPAssignmentSettingData1"}});
     get(op);  // makes the row
     CMPIInstance *inst = CMNewInstance(om::broker(), op, nullptr);
     for (const auto &[name, value] : values) CMSetProperty(inst, name, value, CMPI_chars);
@@ -115,7 +114,8 @@ const Ipv4 kEth0Ipv4{1, "192.0.2.10", "255.255.255.0", "192.0.2.1"};
 const Ipv6 kEth0Ipv6{1, "2001:db8:0:1::10", 64, "2001:db8:0:1::1"};
 
 TEST_F(IpConfiguration, StaticIpv4IsAppliedAndNoLongerPending) {
-  pend({{"IPv4Address", "192.0.2.77"}, {"SubnetMask", "255.255.0.0"},
+  pend({{"IPv4Address", "192.0.2.77"},
+        {"SubnetMask", "255.255.0.0"},
         {"GatewayIPv4Address", "192.0.2.254"}});
   Answer a = apply("IPAssignmentSettingData-Static", kEth0v4);
   EXPECT_EQ(a.rc, CMPI_RC_OK) << a.message;
@@ -203,7 +203,8 @@ TEST_F(IpConfiguration, RefusedArguments) {
 
 // The BMC refuses part of a configuration: the channel keeps the one it had.
 TEST_F(IpConfiguration, ARefusedStepLeavesTheChannelAsItWas) {
-  pend({{"IPv4Address", "192.0.2.77"}, {"SubnetMask", "255.0.255.0"},
+  pend({{"IPv4Address", "192.0.2.77"},
+        {"SubnetMask", "255.0.255.0"},
         {"GatewayIPv4Address", "192.0.2.254"}});
   expect_failed(apply("IPAssignmentSettingData-Static", kEth0v4), CMPI_RC_ERR_INVALID_PARAMETER,
                 "Failed to SetIPv4Address in StaticIPAssignmentSettingData",

@@ -73,12 +73,12 @@ TEST_F(IpEndpoints, EveryLiveAddressIsAnEndpoint) {
   EXPECT_EQ(number(enumerate("CIM_IPProtocolEndpoint")[4], "AddressOrigin"), 8);
 
   om::Status st;
-  const CMPIInstance *got = get(
-      path("CIM_IPProtocolEndpoint", {{"Name", "IPProtocolEndpoint4*Channel-8*eth1-4"},
-                                      {"SystemCreationClassName", "CIM_SPComputerSystem"},
-                                      {"CreationClassName", "CIM_IPProtocolEndpoint"},
-                                      {"SystemName", "IPMI Controller 32"}}),
-      &st);
+  const CMPIInstance *got =
+      get(path("CIM_IPProtocolEndpoint", {{"Name", "IPProtocolEndpoint4*Channel-8*eth1-4"},
+                                          {"SystemCreationClassName", "CIM_SPComputerSystem"},
+                                          {"CreationClassName", "CIM_IPProtocolEndpoint"},
+                                          {"SystemName", "IPMI Controller 32"}}),
+          &st);
   ASSERT_NE(got, nullptr) << st.message;
   EXPECT_EQ(prop(got, "IPv4Address"), "198.51.100.23");
 }
@@ -108,9 +108,8 @@ TEST_F(IpEndpoints, AssignmentSettingsComeFromTheStore) {
   EXPECT_EQ(prop(settings[1], "ElementName"), "Static IP Configuration");
 
   om::Status st;
-  const CMPIInstance *dhcp =
-      get(path("CIM_IPAssignmentSettingData", {{"InstanceID", "IPAssignmentSettingData-DHCP"}}),
-          &st);
+  const CMPIInstance *dhcp = get(
+      path("CIM_IPAssignmentSettingData", {{"InstanceID", "IPAssignmentSettingData-DHCP"}}), &st);
   ASSERT_NE(dhcp, nullptr) << st.message;
   EXPECT_EQ(prop(dhcp, "ElementName"), "DHCP IP Configuration");
   for (const char *id : {"ipassignmentsettingdata-dhcp", "IPAssignmentSettingData-None"}) {
@@ -143,34 +142,72 @@ TEST_F(IpEndpoints, ModifyingThePendingSettings) {
     const char *message;
     std::vector<std::pair<const char *, const char *>> stored;  // afterwards
   } steps[] = {
-      {"an IPv6AddressType of 2, although 2 is the default", {{"IPv6AddressType", u16(2)}},
-       type_only, CMPI_RC_ERR_FAILED, "IPv6AddressType Parameter is Invalid",
+      {"an IPv6AddressType of 2, although 2 is the default",
+       {{"IPv6AddressType", u16(2)}},
+       type_only,
+       CMPI_RC_ERR_FAILED,
+       "IPv6AddressType Parameter is Invalid",
        {{"IPv6AddressType", "2"}}},
-      {"IPv6AddressType 6", {{"IPv6AddressType", u16(6)}}, nullptr, CMPI_RC_OK, "",
+      {"IPv6AddressType 6",
+       {{"IPv6AddressType", u16(6)}},
+       nullptr,
+       CMPI_RC_OK,
+       "",
        {{"IPv6AddressType", "6"}}},
-      {"prefix 128", {{"IPv6SubnetPrefixLength", u16(128)}}, nullptr, CMPI_RC_OK, "",
+      {"prefix 128",
+       {{"IPv6SubnetPrefixLength", u16(128)}},
+       nullptr,
+       CMPI_RC_OK,
+       "",
        {{"IPv6SubnetPrefixLength", "128"}}},
-      {"prefix 129", {{"IPv6SubnetPrefixLength", u16(129)}}, nullptr, CMPI_RC_ERR_FAILED,
-       "IPv6SubnetPrefixLength Parameter is Invalid", {{"IPv6SubnetPrefixLength", "128"}}},
-      {"a part above 255", {{"IPv4Address", str("192.0.2.256")}}, nullptr, CMPI_RC_ERR_FAILED,
-       "IPv4Address Parameter is Invalid", {{"IPv4Address", "0.0.0.0"}}},
+      {"prefix 129",
+       {{"IPv6SubnetPrefixLength", u16(129)}},
+       nullptr,
+       CMPI_RC_ERR_FAILED,
+       "IPv6SubnetPrefixLength Parameter is Invalid",
+       {{"IPv6SubnetPrefixLength", "128"}}},
+      {"a part above 255",
+       {{"IPv4Address", str("192.0.2.256")}},
+       nullptr,
+       CMPI_RC_ERR_FAILED,
+       "IPv4Address Parameter is Invalid",
+       {{"IPv4Address", "0.0.0.0"}}},
       {"a valid address, then an invalid mask",
        {{"IPv4Address", str("192.0.2.77")}, {"SubnetMask", str("255.255.255")}},
-       nullptr, CMPI_RC_ERR_FAILED, "SubnetMask Parameter is Invalid",
+       nullptr,
+       CMPI_RC_ERR_FAILED,
+       "SubnetMask Parameter is Invalid",
        {{"IPv4Address", "192.0.2.77"}, {"SubnetMask", "0.0.0.0"}}},
-      {"an IPv4 address as the IPv6 address", {{"IPv6Address", str("192.0.2.1")}}, nullptr,
-       CMPI_RC_ERR_FAILED, "IPv6Address Parameter is Invalid", {{"IPv6Address", "::"}}},
-      {"an IPv6 gateway", {{"GatewayIPv6Address", str("2001:db8:0:1::1")}}, nullptr, CMPI_RC_OK,
-       "", {{"GatewayIPv6Address", "2001:db8:0:1::1"}}},
-      {"a number where an address belongs", {{"GatewayIPv4Address", u16(1)}}, nullptr,
-       CMPI_RC_ERR_FAILED, "GatewayIPv4Address Parameter is Invalid",
+      {"an IPv4 address as the IPv6 address",
+       {{"IPv6Address", str("192.0.2.1")}},
+       nullptr,
+       CMPI_RC_ERR_FAILED,
+       "IPv6Address Parameter is Invalid",
+       {{"IPv6Address", "::"}}},
+      {"an IPv6 gateway",
+       {{"GatewayIPv6Address", str("2001:db8:0:1::1")}},
+       nullptr,
+       CMPI_RC_OK,
+       "",
+       {{"GatewayIPv6Address", "2001:db8:0:1::1"}}},
+      {"a number where an address belongs",
+       {{"GatewayIPv4Address", u16(1)}},
+       nullptr,
+       CMPI_RC_ERR_FAILED,
+       "GatewayIPv4Address Parameter is Invalid",
        {{"GatewayIPv4Address", "0.0.0.0"}}},
       {"a settable change beside one that is not",
-       {{"SubnetMask", str("255.255.255.0")}, {"ElementName", str("mine")}}, nullptr,
-       CMPI_RC_ERR_INVALID_PARAMETER, "Invalid Property(s): ElementName",
+       {{"SubnetMask", str("255.255.255.0")}, {"ElementName", str("mine")}},
+       nullptr,
+       CMPI_RC_ERR_INVALID_PARAMETER,
+       "Invalid Property(s): ElementName",
        {{"SubnetMask", "255.255.255.0"}, {"ElementName", "Static IP Configuration"}}},
-      {"a listed property that is not settable", {{"ElementName", str("mine")}}, element_name,
-       CMPI_RC_ERR_FAILED, "Invalid parameter or Invalid Property(Not Settable)", {}},
+      {"a listed property that is not settable",
+       {{"ElementName", str("mine")}},
+       element_name,
+       CMPI_RC_ERR_FAILED,
+       "Invalid parameter or Invalid Property(Not Settable)",
+       {}},
   };
   for (const Step &s : steps) {
     om::Status st = modify(pending(), change(s.values), s.properties);

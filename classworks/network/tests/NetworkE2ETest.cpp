@@ -81,8 +81,9 @@ class NetworkE2E : public ::testing::Test {
   }
 
   static std::string apply(const char *setting, const char *endpoint) {
-    return std::string("ApplySettingToIPProtocolEndpoint.Configuration=root/cimv2:"
-                       "CIM_IPAssignmentSettingData.InstanceID=\"") +
+    return std::string(
+               "ApplySettingToIPProtocolEndpoint.Configuration=root/cimv2:"
+               "CIM_IPAssignmentSettingData.InstanceID=\"") +
            setting + "\",Endpoint=root/cimv2:CIM_IPProtocolEndpoint.Name=\"" + endpoint +
            "\",CreationClassName=\"CIM_IPProtocolEndpoint\"," + kScope;
   }
@@ -103,14 +104,16 @@ TEST_F(NetworkE2E, EveryClassListsTheBmcsInterfaces) {
   } cases[] = {
       {"CIM_EthernetPort",
        {"DeviceID=\"EthernetPort1:eth0:0\"", "DeviceID=\"EthernetPort2:eth1:1\"",
-        "-PermanentAddress=\"02005E100002\"", "-Speed=838860800", "-NetworkAddresses=\"02005E100001\""}},
+        "-PermanentAddress=\"02005E100002\"", "-Speed=838860800",
+        "-NetworkAddresses=\"02005E100001\""}},
       {"CIM_LANEndpoint", {"Name=\"LANEndpoint-eth0\"", "-LANID=\"20\""}},
       {"CIM_PortController", {"DeviceID=\"PortController-1.0.0\"", "-ControllerType=2"}},
       {"CIM_IPProtocolEndpoint",
        {"-IPv4Address=\"192.0.2.10\"", "-IPv6Address=\"2001:db8:0:1::10\"",
         "Name=\"IPProtocolEndpoint4*Channel-8*eth1-4\"", "-IPv6SubnetPrefixLength=64"}},
       {"CIM_IPAssignmentSettingData",
-       {"InstanceID=\"IPAssignmentSettingData-DHCP\"", "InstanceID=\"IPAssignmentSettingData-Static\"",
+       {"InstanceID=\"IPAssignmentSettingData-DHCP\"",
+        "InstanceID=\"IPAssignmentSettingData-Static\"",
         "InstanceID=\"StaticIPAssignmentSettingData1\"", "InstanceID=\"DHCPSettingData2\""}},
       {"CIM_StaticIPAssignmentSettingData", {"-IPv4Address=\"0.0.0.0\"", "-IPv6AddressType=2"}},
       {"CIM_IPConfigurationService", {"Name=\"IPConfigurationService1\""}},
@@ -130,8 +133,9 @@ TEST_F(NetworkE2E, EveryClassListsTheBmcsInterfaces) {
 TEST_F(NetworkE2E, StaticSettingsAndDhcpAreAppliedToTheBmc) {
   const std::string pending =
       "CIM_StaticIPAssignmentSettingData.InstanceID=\"StaticIPAssignmentSettingData1\"";
-  const std::string service = std::string("CIM_IPConfigurationService.Name=\"IPConfigurationService1\","
-                                          "CreationClassName=\"CIM_IPConfigurationService\",") +
+  const std::string service = std::string(
+                                  "CIM_IPConfigurationService.Name=\"IPConfigurationService1\","
+                                  "CreationClassName=\"CIM_IPConfigurationService\",") +
                               kScope;
   ASSERT_EQ(bmc_ipv4(1), "1 192.0.2.10/255.255.255.0 192.0.2.1");
 
@@ -165,8 +169,9 @@ TEST_F(NetworkE2E, StaticSettingsAndDhcpAreAppliedToTheBmc) {
 }
 
 TEST_F(NetworkE2E, PortDisableEnableRoundTrip) {
-  const std::string eth1 = std::string("CIM_EthernetPort.DeviceID=\"EthernetPort2:eth1:1\","
-                                       "CreationClassName=\"CIM_EthernetPort\",") +
+  const std::string eth1 = std::string(
+                               "CIM_EthernetPort.DeviceID=\"EthernetPort2:eth1:1\","
+                               "CreationClassName=\"CIM_EthernetPort\",") +
                            kScope;
   struct Step {
     int state;

@@ -101,8 +101,8 @@ class NetworkRoot : public ::testing::Test {
   // Runs SQL on a state database of the root: "bmc" (the simulated BMC) or
   // "main" (the main store).
   void sql(const std::string &which, const std::string &statement) {
-    std::string path = which == "bmc" ? bmcsim::state_path()
-                                      : (root_.path() / "conf/smash/main.db").string();
+    std::string path =
+        which == "bmc" ? bmcsim::state_path() : (root_.path() / "conf/smash/main.db").string();
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     char *error = nullptr;
@@ -127,7 +127,8 @@ class NetworkRoot : public ::testing::Test {
   std::vector<const CMPIInstance *> enumerate(const char *cls, om::Status *st = nullptr) {
     out_.clear();
     om::Status s = manager_->enumerate_instances(nullptr, path(cls), nullptr, out_);
-    if (st) *st = s;
+    if (st)
+      *st = s;
     else
       EXPECT_TRUE(s.ok()) << cls << ": " << s.message;
     return out_.instances();
@@ -169,7 +170,8 @@ class NetworkRoot : public ::testing::Test {
   // The JobState of a job, 0 when there is no such job.
   int job_state(const std::string &id) {
     for (const CMPIInstance *job : enumerate("CIM_ConcreteJob"))
-      if (prop(job, "InstanceID") == id) return CMGetProperty(job, "JobState", nullptr).value.uint16;
+      if (prop(job, "InstanceID") == id)
+        return CMGetProperty(job, "JobState", nullptr).value.uint16;
     return 0;
   }
 
@@ -190,11 +192,16 @@ class NetworkRoot : public ::testing::Test {
     CMPIData d = CMGetProperty(i, name, &rc);
     if (rc.rc != CMPI_RC_OK) return -1;
     switch (d.type) {
-      case CMPI_boolean: return d.value.boolean;
-      case CMPI_uint16: return d.value.uint16;
-      case CMPI_uint32: return d.value.uint32;
-      case CMPI_uint64: return static_cast<long long>(d.value.uint64);
-      default: return -1;
+      case CMPI_boolean:
+        return d.value.boolean;
+      case CMPI_uint16:
+        return d.value.uint16;
+      case CMPI_uint32:
+        return d.value.uint32;
+      case CMPI_uint64:
+        return static_cast<long long>(d.value.uint64);
+      default:
+        return -1;
     }
   }
   static std::vector<long long> ints(const CMPIInstance *i, const char *name) {

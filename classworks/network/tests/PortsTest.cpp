@@ -148,20 +148,52 @@ TEST_F(Ports, RequestStateChange) {
     CMPIrc rc;
     const char *message;
     long long return_value;
-    int job_state;                // 0: no job
-    long long enabled_after;      // the port's EnabledState afterwards
-    const char *file;             // /tmp/ethport_reqstate_<if> afterwards
+    int job_state;            // 0: no job
+    long long enabled_after;  // the port's EnabledState afterwards
+    const char *file;         // /tmp/ethport_reqstate_<if> afterwards
     std::vector<unsigned long> waited;
   } steps[] = {
       {"disable", eth1, 3, CMPI_RC_OK, "", 0, 7, 3, "03", {}},
-      {"disable again", eth1, 3, CMPI_RC_ERR_FAILED, "This EthernetPort is already disabled", 2,
-       10, 3, "03", {}},
-      {"disable the last enabled interface", eth0, 3, CMPI_RC_ERR_FAILED,
-       "Atleast one interface must be working for a BMC", 2, 10, 2, "<none>", {}},
-      {"reset a disabled interface: enabled without a wait", eth1, 11, CMPI_RC_OK, "", 0, 7, 2,
-       "11", {}},
-      {"enable an active interface", eth1, 2, CMPI_RC_ERR_FAILED,
-       "This EthernetPort is already active", 2, 10, 2, "11", {}},
+      {"disable again",
+       eth1,
+       3,
+       CMPI_RC_ERR_FAILED,
+       "This EthernetPort is already disabled",
+       2,
+       10,
+       3,
+       "03",
+       {}},
+      {"disable the last enabled interface",
+       eth0,
+       3,
+       CMPI_RC_ERR_FAILED,
+       "Atleast one interface must be working for a BMC",
+       2,
+       10,
+       2,
+       "<none>",
+       {}},
+      {"reset a disabled interface: enabled without a wait",
+       eth1,
+       11,
+       CMPI_RC_OK,
+       "",
+       0,
+       7,
+       2,
+       "11",
+       {}},
+      {"enable an active interface",
+       eth1,
+       2,
+       CMPI_RC_ERR_FAILED,
+       "This EthernetPort is already active",
+       2,
+       10,
+       2,
+       "11",
+       {}},
       {"reset an enabled interface", eth1, 11, CMPI_RC_OK, "", 0, 7, 2, "11", {7000000}},
       {"a state the port does not take", eth1, 5, CMPI_RC_OK, "", 2, 10, 2, "11", {}},
   };
@@ -172,8 +204,7 @@ TEST_F(Ports, RequestStateChange) {
     EXPECT_EQ(a.message, s.message) << s.what;
     EXPECT_EQ(a.return_value, s.return_value) << s.what;
     EXPECT_EQ(job_state(a.job), s.job_state) << s.what;
-    EXPECT_EQ(number(find("CIM_EthernetPort", "DeviceID", s.port), "EnabledState"),
-              s.enabled_after)
+    EXPECT_EQ(number(find("CIM_EthernetPort", "DeviceID", s.port), "EnabledState"), s.enabled_after)
         << s.what;
     std::string name = s.port == eth0 ? "eth0" : "eth1";
     EXPECT_EQ(file("/tmp/ethport_reqstate_" + name), s.file) << s.what;
