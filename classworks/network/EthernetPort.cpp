@@ -70,6 +70,7 @@ namespace {
 
 // What the fill takes from the BMC for one port.
 struct PortSource {
+  const char *interface_name;
   const char *mac;  // MAC text
   uint16_t speed;   // Mb/s
   bool enabled;
@@ -122,10 +123,7 @@ void fill_port(R *r, const void *source) {
   r->LinkTechnology = 2;
   r->EnabledState = s.enabled ? 2 : 3;
   r->Speed = r->MaxSpeed = r->RequestedSpeed = uint64_t{s.speed} * kBitsPerSpeedUnit;
-  std::string name;
-  int index = 0;
-  r->RequestedState =
-      parse_device_id(r->DeviceID, &name, &index) ? read_requested_state(name.c_str()) : 0;
+  r->RequestedState = read_requested_state(s.interface_name);
   r->FullDuplex = s.settings->Duplex == 1;
   r->AutoSense = s.settings->AutoNegotiation == 1;
   r->ActiveMaximumTransmissionUnit = s.settings->MTU;
@@ -174,7 +172,7 @@ int enumerate_ports(R **array, int *count, int keys_only) {
     if (keys_only) continue;
     char mac_text[64];
     net::mac_text(mac, mac_text);
-    PortSource source{mac_text, phy.Speed, walk.bond || enable != 0, &settings};
+    PortSource source{lan.name, mac_text, phy.Speed, walk.bond || enable != 0, &settings};
     PH_Fill_EthernetPort(r, &source);
     if (!r->NetworkAddresses[0]) return -1;
   }
