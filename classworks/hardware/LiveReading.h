@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "BmcAccess.h"
-#include "Scoped.h"
+#include "ScopedAccess.h"
 #include "libbmccmd/sensors.h"
 
 namespace hw {
@@ -31,7 +31,7 @@ struct Reading {
 Reading read_sensor(IPMISession *session, const SensorDeviceIdFields &fields);
 
 // An IPMI session for one operation, closed when it goes out of scope.
-using Session = cw::Session;
+using cw::Session;
 
 }  // namespace hw
 

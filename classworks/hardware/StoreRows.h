@@ -1,6 +1,6 @@
-// Reading the data store for one operation: a handle that is closed when it
-// goes out of scope (cw::Store), and texts of store rows taken within their fields
-// whether or not the row terminates them.
+// Reading the data store for one operation: the core's scoped handle, and
+// texts of store rows taken within their fields whether or not the row
+// terminates them.
 
 #ifndef HARDWARE_STOREROWS_H
 #define HARDWARE_STOREROWS_H
@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "BmcAccess.h"
-#include "Scoped.h"
+#include "ScopedAccess.h"
 
 namespace hw {
 
-using Store = cw::Store;
+// The store handle of one operation.
+using cw::Store;
 
 // A row text of up to N bytes.
 template <std::size_t N>

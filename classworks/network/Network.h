@@ -17,7 +17,7 @@
 #include <cstdlib>
 
 #include "ClassModule.h"
-#include "Scoped.h"
+#include "ScopedAccess.h"
 #include "libbmccmd/lan.h"
 
 namespace net {

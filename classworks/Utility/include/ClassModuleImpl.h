@@ -387,20 +387,23 @@ auto guarded(F &&f, Fallback &&fallback) noexcept {
     return CW_GUARD_PTR(cw::Family<S>::instance_array(p, b, c, pl));                        \
   }
 
-#define CLASS_MODULE(X, S) \
-  CW_EXPORT_CI(X, S)       \
-  CW_EXPORT_MI(X, S)       \
-  CW_EXPORT_DI(X, S)       \
-  CW_EXPORT_IM(X, S)       \
-  CW_EXPORT_GI(X, S)       \
-  CW_EXPORT_EI(X, S)       \
-  CW_EXPORT_EIN(X, S)      \
-  CW_EXPORT_MAKEPATH(X, S) \
-  CW_EXPORT_MAKEINST(X, S) \
-  CW_EXPORT_FILL(X, S)     \
-  CW_EXPORT_ENUMALL(X, S)  \
-  CW_EXPORT_CLEAN(X, S)    \
-  CW_EXPORT_GET(X, S)      \
+#define CLASS_MODULE(X, S) CLASS_MODULE_WITHOUT_INVOKE(X, S) CW_EXPORT_IM(X, S)
+
+// The family of a class without methods, whose invoke requests the entry
+// library answers from its fallback.
+#define CLASS_MODULE_WITHOUT_INVOKE(X, S) \
+  CW_EXPORT_CI(X, S)                      \
+  CW_EXPORT_MI(X, S)                      \
+  CW_EXPORT_DI(X, S)                      \
+  CW_EXPORT_GI(X, S)                      \
+  CW_EXPORT_EI(X, S)                      \
+  CW_EXPORT_EIN(X, S)                     \
+  CW_EXPORT_MAKEPATH(X, S)                \
+  CW_EXPORT_MAKEINST(X, S)                \
+  CW_EXPORT_FILL(X, S)                    \
+  CW_EXPORT_ENUMALL(X, S)                 \
+  CW_EXPORT_CLEAN(X, S)                   \
+  CW_EXPORT_GET(X, S)                     \
   CW_EXPORT_INSTARRAY(X, S)
 
 #endif /* CLASSMODULEIMPL_H */

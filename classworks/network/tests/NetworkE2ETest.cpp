@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -26,9 +25,7 @@ class NetworkE2E : public ::testing::Test {
   static void SetUpTestSuite() {
     try {
       root_ = new StagedRoot();
-      daemon_ = new Cimomd(*root_);
-      // This process reads the simulated BMC of the same root.
-      setenv("BMC_SYSROOT", root_->path().c_str(), 1);
+      daemon_ = new Cimomd(*root_);  // the root is this process's BMC_SYSROOT too
     } catch (const std::exception &e) {
       setup_error_ = new std::string(e.what());
     }
@@ -40,7 +37,6 @@ class NetworkE2E : public ::testing::Test {
     daemon_ = nullptr;
     root_ = nullptr;
     setup_error_ = nullptr;
-    unsetenv("BMC_SYSROOT");
   }
   void SetUp() override {
     ASSERT_EQ(setup_error_, nullptr) << *setup_error_;

@@ -1,9 +1,9 @@
 // A system root for the network class tests: libClassWorks and the entry
 // library staged in it, the data store, the simulated BMC and the Ethernet
 // settings file from the default fixture (or a test's change of it), and the
-// object manager
-// serving the network classes and the job classes.  Waits the providers ask
-// for are recorded instead of waited.
+// object manager serving the network classes and the job classes, checking
+// what they publish against their declared types as cimomd does.  Waits the
+// providers ask for are recorded instead of waited.
 
 #ifndef NETWORK_TESTS_NETWORKROOT_H
 #define NETWORK_TESTS_NETWORKROOT_H
@@ -21,6 +21,7 @@
 
 #include "bmc/sleep.h"
 #include "bmcsim/bmcsim.h"
+#include "declared_types.h"
 #include "om/object_manager.h"
 #include "smashstore/seed.h"
 #include "test_root.h"
@@ -83,6 +84,8 @@ class NetworkRoot : public ::testing::Test {
     om::Registry registry;
     ASSERT_TRUE(registry.add(reg, "network-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
+    types_.check(*manager_);
     for (const om::Status &loaded : manager_->load_providers())
       ASSERT_TRUE(loaded.ok()) << loaded.message;
     waits().clear();
@@ -223,6 +226,7 @@ class NetworkRoot : public ::testing::Test {
   }
 
   testing_support::TestRoot root_;
+  testing_support::DeclaredTypes types_;  // what cimomd checks, checked here too
   om::RequestScope scope_;
   om::Recorder out_;
   std::unique_ptr<om::ObjectManager> manager_;

@@ -6,7 +6,7 @@ find_package(SQLite3 REQUIRED)
 bmc_gtest(network_test
   SOURCES ${network_test_dir}/PortsTest.cpp ${network_test_dir}/IpEndpointsTest.cpp
           ${network_test_dir}/IpConfigurationTest.cpp ${network_test_dir}/DhcpTest.cpp
-  LINK ClassWorks smashstore bmccmd test_support SQLite::SQLite3 ${CMAKE_DL_LIBS})
+  LINK ClassWorks smashstore bmccmd test_declarations SQLite::SQLite3 ${CMAKE_DL_LIBS})
 target_compile_definitions(network_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 om_host_executable(network_test)
 add_dependencies(network_test cmpiMgmt_Profile)
@@ -19,11 +19,10 @@ endif()
 set(network_testkit_dir ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
 bmc_gtest(network_e2e_test
   SOURCES ${network_test_dir}/NetworkE2ETest.cpp ${network_testkit_dir}/testkit.cpp
-  LINK bmccmd)
+  LINK bmccmd test_support)
 target_include_directories(network_e2e_test PRIVATE ${network_testkit_dir})
 target_compile_definitions(network_e2e_test PRIVATE
   CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  CIMOM_BUILD_DIR="${CMAKE_BINARY_DIR}"
   CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
   WBEMCLI_PROGRAM="${network_wbemcli}"
   CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"

@@ -36,6 +36,10 @@ extern const Kind<compact_sdr> kCompactSdr;
 extern const Kind<full_sdr> kFullSdr;
 extern const Kind<physicalasset_element> kPhysicalAssetElement;
 extern const Kind<phy_asset_capabilities> kPhyAssetCapabilities;
+extern const Kind<listener_destination> kListenerDestination;
+extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
+extern const Kind<indication_service> kIndicationService;
+extern const Kind<MessageID> kMessageId;
 extern const Kind<ip_assignment_settingdata> kIpAssignmentSettingData;
 extern const Kind<static_ip_assignment_settingdata> kStaticIpAssignmentSettingData;
 
@@ -53,6 +57,10 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kFullSdr.table,               // main
     &kinds::kPhysicalAssetElement.table,  // main
     &kinds::kPhyAssetCapabilities.table,  // main
+    &kinds::kListenerDestination.table,     // main
+    &kinds::kIndicationFilterCimxml.table,  // main
+    &kinds::kIndicationService.table,       // main
+    &kinds::kMessageId.table,               // main
     &kinds::kIpAssignmentSettingData.table,        // main
     &kinds::kStaticIpAssignmentSettingData.table,  // main
 };
