@@ -26,13 +26,27 @@ for lib in "$build"/lib/lib*.so; do
 done
 
 # Harmless tools the providers run, taken from the machine.
-for tool in sh ps grep rm cp touch killall cat echo sleep mkdir ls; do
+for tool in sh grep rm cp touch cat echo sleep mkdir ls; do
   path=$(command -v "$tool" 2>/dev/null || true)
   [ -n "$path" ] && ln -sf "$path" "$root/bin/$tool"
 done
 
+# The process tools see only this root's daemons (tools/sysroot/daemon-lib.sh):
+# ps lists them, killall signals them, start-daemon starts a daemon stand-in
+# confined to the root.  The CLP server daemon's stand-in starts through it.
+mkdir -p "$root/usr/libexec" "$root/var/run"
+install_tool() {
+  sed -e "s|@ROOT@|$root|g" -e "s|@BUILD@|$build|g" "$src/tools/sysroot/$1" > "$2"
+  chmod "$3" "$2"
+}
+install_tool daemon-lib.sh "$root/usr/libexec/daemon-lib.sh" 644
+install_tool ps "$root/bin/ps" 755
+install_tool killall "$root/bin/killall" 755
+install_tool start-daemon "$root/sbin/start-daemon" 755
+install_tool clpshelld "$root/usr/local/bin/clpshelld" 755
+
 # Dangerous commands are recorded, never run.
-for tool in reboot mount umount iptables ip6tables tftp clpshelld clpshell solbridge \
+for tool in reboot mount umount iptables ip6tables tftp clpshell solbridge \
             kvmhostd conterm; do
   cat > "$root/sbin/$tool" <<STUB
 #!/bin/sh
@@ -84,6 +98,9 @@ for f in clpshelld.json vmedia.json smbios.json netcfg.json; do
     cp "$fixture/$f" "$root/conf/"
   fi
 done
+# The SSH server's configuration, read for its port.
+[ -f "$root/etc/ssh/sshd_config" ] || [ ! -f "$fixture/sshd_config" ] ||
+  cp "$fixture/sshd_config" "$root/etc/ssh/sshd_config"
 # The live TCP connections the network helpers read.
 mkdir -p "$root/proc/net"
 [ -f "$root/proc/net/tcp" ] || [ ! -f "$fixture/tcp" ] || cp "$fixture/tcp" "$root/proc/net/tcp"

@@ -298,6 +298,7 @@ struct Records {
 
 // Wording that a few modules change.
 struct Messages {
+  const char *get_failed = "Failed to Get Instance";
   const char *enumerate_failed = "Failed to Enumerate Instance";
   const char *enumerate_names_failed = "Failed to Enumerate Instance Names";
   const char *invoke_not_supported = "Invoke Method not supported";

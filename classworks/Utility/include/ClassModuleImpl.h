@@ -177,7 +177,7 @@ struct Family {
         return;
       }
     }
-    set_status(b, st, CMPI_RC_ERR_FAILED, "Failed to Get Instance");
+    set_status(b, st, CMPI_RC_ERR_FAILED, S.messages.get_failed);
     clean(&record);
   }
 

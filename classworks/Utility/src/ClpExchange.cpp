@@ -80,4 +80,14 @@ Outcome Exchange::send_and_receive(SmpPacket *request, int32_t expected_type) {
   return reply_->type == expected_type ? Outcome::kReplied : Outcome::kWrongType;
 }
 
+void free_reply(SmpPacket *reply) {
+  if (!reply) return;
+  void *library = open_packet_library();
+  auto free_packet =
+      library ? reinterpret_cast<void (*)(SmpPacket *)>(dlsym(library, "SMP_FreePacket")) : nullptr;
+  // Without the library the packet cannot be given back, and is left.
+  if (free_packet) free_packet(reply);
+  if (library) dlclose(library);
+}
+
 }  // namespace cw::clp

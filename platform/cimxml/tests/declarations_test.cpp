@@ -23,7 +23,9 @@ class Test_Thing : Test_Base {
   Test_Base REF Owner;
   [ValueMap {"0", "1"}, Values {"Off", "On"}]
   uint32 Switch([In] boolean On, [In(false), Out] Test_Base REF Job,
-                [Out] string Log[], Test_Base REF Targets[]);
+                [Out] string Log[], Test_Base REF Targets[],
+                [In, EmbeddedInstance("Test_Base")] string Template,
+                [In(false), Out, EmbeddedObject] string Found[]);
   datetime When;
 };
 )mof";
@@ -54,7 +56,7 @@ TEST(CimxmlDeclarationsTest, ReadsTheMofSubset) {
   const cimxml::MethodDecl* m = thing->method("switch");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->return_type, CMPI_uint32);
-  ASSERT_EQ(m->parameters.size(), 4u);
+  ASSERT_EQ(m->parameters.size(), 6u);
   struct Expected {
     const char* name;
     CMPIType type;
@@ -62,14 +64,17 @@ TEST(CimxmlDeclarationsTest, ReadsTheMofSubset) {
   } expected[] = {{"On", CMPI_boolean, false, true, false},
                   {"Job", CMPI_ref, false, false, true},
                   {"Log", CMPI_string, true, true, true},  // In defaults to true
-                  {"Targets", CMPI_ref, true, true, false}};
-  for (std::size_t i = 0; i < 4; ++i) {
+                  {"Targets", CMPI_ref, true, true, false},
+                  {"Template", CMPI_string, false, true, false},  // embedded instances
+                  {"Found", CMPI_string, true, false, true}};
+  for (std::size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_EQ(m->parameters[i].name, expected[i].name);
     EXPECT_EQ(m->parameters[i].type, expected[i].type);
     EXPECT_EQ(m->parameters[i].array, expected[i].array);
     EXPECT_EQ(m->parameters[i].in, expected[i].in);
     EXPECT_EQ(m->parameters[i].out, expected[i].out);
+    EXPECT_EQ(m->parameters[i].embedded, i >= 4);
   }
 }
 

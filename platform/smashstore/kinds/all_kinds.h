@@ -36,6 +36,14 @@ extern const Kind<compact_sdr> kCompactSdr;
 extern const Kind<full_sdr> kFullSdr;
 extern const Kind<physicalasset_element> kPhysicalAssetElement;
 extern const Kind<phy_asset_capabilities> kPhyAssetCapabilities;
+extern const Kind<accountmgt_service> kAccountMgtService;
+extern const Kind<role> kRole;
+extern const Kind<privilege> kPrivilege;
+extern const Kind<RBMcapabilities> kRBMcapabilities;
+extern const Kind<concrete_collection> kConcreteCollection;
+extern const Kind<assign_role> kAssignRole;
+extern const Kind<protocol_service> kProtocolService;
+extern const Kind<sshcapabilities> kSshCapabilities;
 extern const Kind<listener_destination> kListenerDestination;
 extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
 extern const Kind<indication_service> kIndicationService;
@@ -57,6 +65,14 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kFullSdr.table,               // main
     &kinds::kPhysicalAssetElement.table,  // main
     &kinds::kPhyAssetCapabilities.table,  // main
+    &kinds::kAccountMgtService.table,     // main
+    &kinds::kRole.table,                  // main
+    &kinds::kPrivilege.table,             // main
+    &kinds::kRBMcapabilities.table,       // main
+    &kinds::kConcreteCollection.table,    // main
+    &kinds::kAssignRole.table,            // main
+    &kinds::kProtocolService.table,       // main
+    &kinds::kSshCapabilities.table,       // main
     &kinds::kListenerDestination.table,     // main
     &kinds::kIndicationFilterCimxml.table,  // main
     &kinds::kIndicationService.table,       // main

@@ -2,7 +2,9 @@
 //
 // Each store is one SQLite file: the main and SMASH stores under /conf (they
 // survive a restart), the temporary store under /tmp (it does not), all below
-// the system root.  The folder and the file are created private to the owner
+// the system root.  The temporary store's folder is named apart from the
+// CLP daemon's scratch files (/tmp/smash*), which its start clears.  The
+// folder and the file are created private to the owner
 // (0700, 0600): the main store holds the password of the local IPMI session.
 // A store's tables are created the first time a handle finds them missing.
 
@@ -32,7 +34,7 @@ struct StoreFile {
 
 constexpr StoreFile kStoreFiles[] = {
     {Store::kMain, "main", "/conf/smash/main.db"},
-    {Store::kTmp, "tmp", "/tmp/smash/tmp.db"},
+    {Store::kTmp, "tmp", "/tmp/cimstore/tmp.db"},
     {Store::kSmash, "smash", "/conf/smash/smash.db"},
 };
 

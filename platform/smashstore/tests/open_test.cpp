@@ -31,7 +31,7 @@ unsigned mode_of(const fs::path& p) {
 
 TEST_F(StoreOpenTest, StoresAreMadePrivateUnderTheRoot) {
   for (auto [open, file] :
-       {std::pair{&db_init, "conf/smash/main.db"}, std::pair{&tmp_db_init, "tmp/smash/tmp.db"},
+       {std::pair{&db_init, "conf/smash/main.db"}, std::pair{&tmp_db_init, "tmp/cimstore/tmp.db"},
         std::pair{&smash_db_init, "conf/smash/smash.db"}}) {
     DBHandle h = nullptr;
     ASSERT_EQ(open(&h), 0) << file;
