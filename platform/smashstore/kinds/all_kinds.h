@@ -42,6 +42,11 @@ extern const Kind<privilege> kPrivilege;
 extern const Kind<RBMcapabilities> kRBMcapabilities;
 extern const Kind<concrete_collection> kConcreteCollection;
 extern const Kind<assign_role> kAssignRole;
+extern const Kind<fru_info> kFruInfo;
+extern const Kind<power_mgt_service> kPowerMgtService;
+extern const Kind<power_mgt_capabilities> kPowerMgtCapabilities;
+extern const Kind<regprofile> kRegProfile;
+extern const Kind<elec> kElec;
 extern const Kind<protocol_service> kProtocolService;
 extern const Kind<sshcapabilities> kSshCapabilities;
 extern const Kind<listener_destination> kListenerDestination;
@@ -71,6 +76,11 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kRBMcapabilities.table,       // main
     &kinds::kConcreteCollection.table,    // main
     &kinds::kAssignRole.table,            // main
+    &kinds::kFruInfo.table,               // main
+    &kinds::kPowerMgtService.table,       // main
+    &kinds::kPowerMgtCapabilities.table,  // main
+    &kinds::kRegProfile.table,            // main
+    &kinds::kElec.table,                  // main
     &kinds::kProtocolService.table,       // main
     &kinds::kSshCapabilities.table,       // main
     &kinds::kListenerDestination.table,     // main
