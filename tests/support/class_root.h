@@ -2,9 +2,9 @@
 // entry library staged in it, the build features of the default firmware,
 // the data store and the simulated BMC seeded (from the default fixture or
 // from a test's own store rows), and the object manager serving the classes
-// a fixture names, in process.  Programs using it link ClassWorks,
-// smashstore, bmccmd and test_support, define BMC_SOURCE_DIR and depend on
-// cmpiMgmt_Profile.
+// a fixture names, in process, checking what they publish against their
+// declared types as cimomd does.  Programs using it link ClassWorks and
+// test_classes and depend on cmpiMgmt_Profile.
 
 #ifndef TESTS_SUPPORT_CLASS_ROOT_H
 #define TESTS_SUPPORT_CLASS_ROOT_H
@@ -21,13 +21,15 @@
 
 #include "bmcsim/bmcsim.h"
 #include "declared_types.h"
+#include "om/broker.h"
 #include "om/object_manager.h"
+#include "om/scope.h"
 #include "smashstore/seed.h"
 #include "test_root.h"
 
 namespace testing_support {
 
-inline std::string fixtures() { return std::string(BMC_SOURCE_DIR) + "/fixtures/default"; }
+inline std::string fixtures() { return (TestRoot::source_dir() / "fixtures/default").string(); }
 
 inline nlohmann::json read_json(const std::string &path) {
   std::ifstream in(path);
@@ -36,7 +38,9 @@ inline nlohmann::json read_json(const std::string &path) {
 
 class ClassRoot : public ::testing::Test {
  protected:
-  // The CIM classes the object manager serves from libcmpiMgmt_Profile.
+  // The CIM classes the object manager serves from libcmpiMgmt_Profile, each
+  // "CIM_Class", or "CIM_Class CIM_Parent" for a class below another served
+  // one (an enumeration of the parent then reaches it).
   explicit ClassRoot(std::vector<std::string> classes) : classes_(std::move(classes)) {}
 
   void SetUp() override {
@@ -49,8 +53,12 @@ class ClassRoot : public ::testing::Test {
         (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
     om::Registry registry;
     std::string reg;
-    for (const std::string &cls : classes_)
-      reg += cls + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
+    for (const std::string &entry : classes_) {
+      std::size_t blank = entry.find(' ');
+      std::string parent = blank == std::string::npos ? "-" : entry.substr(blank + 1);
+      reg += entry.substr(0, blank) + " " + parent + " root/cimv2 " + lib +
+             " Mgmt_Profile instance,method\n";
+    }
     ASSERT_TRUE(registry.add(reg, "class-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
     ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
@@ -60,16 +68,22 @@ class ClassRoot : public ::testing::Test {
   }
   void TearDown() override { manager_.reset(); }
 
-  // Reseeds the main store with the default session and device rows and the
-  // given rows of other kinds ({"kind": [rows]}).
-  void seed_store(const nlohmann::json &kinds) {
+  // Reseeds the store from the default fixture with other rows of some
+  // kinds ({"kind": [rows]}): in place of the fixture's rows of every main
+  // kind but the session and device rows (kReplace), or beside all of the
+  // fixture's rows (kAdd).
+  enum class Rows { kReplace, kAdd };
+  void seed_store(const nlohmann::json &kinds, Rows how = Rows::kReplace) {
     nlohmann::json store = read_json(fixtures() + "/store.json");
     store.erase("sensors");
-    nlohmann::json main = {{"ipmi_session_info", store["main"]["ipmi_session_info"]},
-                           {"device", store["main"]["device"]}};
-    for (const auto &[kind, rows] : kinds.items()) main[kind] = rows;
+    if (how == Rows::kReplace)
+      store = {{"main",
+                {{"ipmi_session_info", store["main"]["ipmi_session_info"]},
+                 {"device", store["main"]["device"]}}}};
+    for (const auto &[kind, rows] : kinds.items())
+      for (const auto &row : rows) store["main"][kind].push_back(row);
     std::string path = (root_.path() / "store-fixture.json").string();
-    std::ofstream(path) << nlohmann::json{{"main", main}}.dump(2);
+    std::ofstream(path) << store.dump(2);
     ASSERT_EQ(smashstore::seed(path), "");
   }
 

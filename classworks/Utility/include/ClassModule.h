@@ -347,11 +347,17 @@ template <class R>
 struct ClassSpec {
   using Record = R;
   const char *cim_class;
+  // The key list: the order of the key values a get receives (PH_Get_X)
+  // and, unless instance_key_order says otherwise, of the keys in paths
+  // and instances.
   std::span<const Key<R>> keys;
   std::span<const Property<R>> properties;
   Records<R> records;
   Overrides<R> overrides{};
   Messages messages{};
+  // The order an instance sets its keys in, by name, for a class whose
+  // instances do not follow the key list; empty: the key list's order.
+  std::span<const char *const> instance_key_order{};
 };
 
 // A fixed number of built-in records: SetKeys writes record i's keys, Fill
@@ -395,6 +401,15 @@ constexpr bool valid(const ClassSpec<R> &s) {
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j)
       if (same_name(names[i], names[j])) return false;
+  // An instance key order names every key once.
+  if (!s.instance_key_order.empty()) {
+    if (s.instance_key_order.size() != s.keys.size()) return false;
+    for (const auto &k : s.keys) {
+      std::size_t named = 0;
+      for (const char *name : s.instance_key_order) named += name && same_name(k.name, name) ? 1 : 0;
+      if (named != 1) return false;
+    }
+  }
   return true;
 }
 

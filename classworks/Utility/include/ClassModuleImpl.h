@@ -58,6 +58,14 @@ struct Family {
   static_assert(valid(S), "class descriptor needs a class name, keys and unique names");
   static constexpr std::size_t kKeys = S.keys.size();
 
+  // The index in the key list of the instance's i-th key.
+  static constexpr std::size_t instance_key(std::size_t i) {
+    if (S.instance_key_order.empty()) return i;
+    for (std::size_t k = 0; k < kKeys; ++k)
+      if (same_name(S.keys[k].name, S.instance_key_order[i])) return k;
+    return i;
+  }
+
   // ---- records -------------------------------------------------------------
 
   static int enumerate_all(R **array, int *count, int keys_only) {
@@ -159,10 +167,11 @@ struct Family {
     CMPIInstance *inst = path ? b->eft->newInstance(b, path, &rc) : nullptr;
     bool ok = inst && rc.rc == CMPI_RC_OK;
     for (std::size_t i = 0; ok && i < kKeys; ++i) {
-      const char *value = S.keys[i].text(record);
+      const auto &key = S.keys[instance_key(i)];
+      const char *value = key.text(record);
       CMPIValue v;
       v.chars = const_cast<char *>(value);
-      ok = value[0] != '\0' && set_value(inst, S.keys[i].name, v, CMPI_chars);
+      ok = value[0] != '\0' && set_value(inst, key.name, v, CMPI_chars);
     }
     for (std::size_t i = 0; ok && i < S.properties.size(); ++i) {
       const auto &p = S.properties[i];
@@ -436,5 +445,28 @@ auto guarded(F &&f, Fallback &&fallback) noexcept {
 // The family without PH_Fill_X, for a class that has no fill function or
 // whose fill takes the class's own arguments (the module defines it).
 #define CLASS_MODULE_WITHOUT_FILL(X, S) CW_EXPORT_FAMILY_CORE(X, S) CW_EXPORT_IM(X, S)
+
+// The family of a class that exports no create, modify, delete or invoke
+// at all (the entry library answers those from its fallback), with a fill
+// of its own (written by hand in the module, with its own C signature).
+#define CLASS_MODULE_READ_ONLY_OWN_FILL(X, S) \
+  CW_EXPORT_GI(X, S)                          \
+  CW_EXPORT_EI(X, S)                          \
+  CW_EXPORT_EIN(X, S)                         \
+  CW_EXPORT_MAKEPATH(X, S)                    \
+  CW_EXPORT_MAKEINST(X, S)                    \
+  CW_EXPORT_ENUMALL(X, S)                     \
+  CW_EXPORT_CLEAN(X, S)                       \
+  CW_EXPORT_GET(X, S)                         \
+  CW_EXPORT_INSTARRAY(X, S)
+
+// The whole family but the fill, which the module writes with a C
+// signature of its own.
+#define CLASS_MODULE_OWN_FILL(X, S) \
+  CW_EXPORT_CI(X, S)                \
+  CW_EXPORT_MI(X, S)                \
+  CW_EXPORT_DI(X, S)                \
+  CW_EXPORT_IM(X, S)                \
+  CLASS_MODULE_READ_ONLY_OWN_FILL(X, S)
 
 #endif /* CLASSMODULEIMPL_H */

@@ -9,6 +9,7 @@
 //   bmccmd-call boot-selector N        sets the dual-image boot selector (0 automatic)
 //   bmccmd-call firmware               prints "active=N pending=N revision=MAJOR.MINOR.AUX"
 //                                      (the running image, a reboot pending, Get Device ID)
+//   bmccmd-call ipv4-dhcp CHANNEL      switch the channel to DHCP; exit 0 when taken
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,13 @@ int firmware(IPMISession *s, const char *) {
   return 0;
 }
 
+int ipv4_dhcp(IPMISession *s, const char *channel) {
+  return LIBIPMI_HL_SetIPv4Source(s, LIBIPMI_IP_SOURCE_DHCP,
+                                  static_cast<uint8_t>(std::atoi(channel)), 30) == 0
+             ? 0
+             : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -84,5 +92,6 @@ int main(int argc, char **argv) {
   if (what == "boot-flags") return with_session(boot_flags, arg);
   if (what == "boot-selector") return with_session(boot_selector, arg);
   if (what == "firmware") return with_session(firmware, arg);
+  if (what == "ipv4-dhcp") return with_session(ipv4_dhcp, arg);
   return 64;
 }

@@ -58,6 +58,8 @@ extern const Kind<boot_source_setting> kBootSourceSetting;
 extern const Kind<boot_service> kBootService;
 extern const Kind<boot_service_capabilities> kBootServiceCapabilities;
 extern const Kind<boot_order> kBootOrder;
+extern const Kind<ip_assignment_settingdata> kIpAssignmentSettingData;
+extern const Kind<static_ip_assignment_settingdata> kStaticIpAssignmentSettingData;
 
 }  // namespace smashstore::kinds
 
@@ -95,6 +97,8 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kBootService.table,             // main
     &kinds::kBootServiceCapabilities.table, // main
     &kinds::kBootOrder.table,               // main
+    &kinds::kIpAssignmentSettingData.table,        // main
+    &kinds::kStaticIpAssignmentSettingData.table,  // main
 };
 
 }  // namespace smashstore

@@ -131,7 +131,7 @@ void recreate(Store store, const std::vector<Rows>& content) {
   std::string name(store_name(store));
   remove_store_files(store);
   DBHandle h = nullptr;
-  if (open_store(store, &h) != kOk) refuse(name, "store cannot be created");
+  if (open_store(store, &h, Create::kIfMissing) != kOk) refuse(name, "store cannot be created");
   bool ok;
   {
     WriteTransaction tx(h->db);
