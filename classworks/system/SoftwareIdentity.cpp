@@ -19,6 +19,7 @@
 
 #include "ClassModule.h"
 #include "Firmware.h"
+#include "FirmwareInfo.h"
 #include "ScopedAccess.h"
 #include "hookgate.h"
 
@@ -81,8 +82,6 @@ constexpr cw::ClassSpec<R> kSoftwareIdentity{
     .records = {.enumerate_all = enumerate_images},
 };
 
-int bcd(uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
-
 }  // namespace
 
 CLASS_MODULE_WITHOUT_FILL(SoftwareIdentity, kSoftwareIdentity)
@@ -90,8 +89,7 @@ CLASS_MODULE_WITHOUT_FILL(SoftwareIdentity, kSoftwareIdentity)
 void PH_Fill_SoftwareIdentity(SoftwareIdentityRecord *r, const GetDevIDRes_T *id,
                               const char *imageInfo, int noDualImage) {
   if (!r || !id) return;
-  const int major = id->FirmwareRevision1 & 0x7F;  // bit 7: device busy
-  const int minor = bcd(id->FirmwareRevision2);
+  const auto [major, minor] = cw::firmware_revision(*id);
   const uint32_t aux = static_cast<uint32_t>(id->AuxFirmwareRevision[0]) |
                        static_cast<uint32_t>(id->AuxFirmwareRevision[1]) << 8 |
                        static_cast<uint32_t>(id->AuxFirmwareRevision[2]) << 16 |
