@@ -21,7 +21,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +29,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -76,7 +74,7 @@ struct TftpUri {
   std::string file;
 };
 
-void log(const char *format, const std::string &text = "") {
+void print_step(const char *format, const std::string &text = "") {
   std::printf(format, text.c_str());
   std::fflush(stdout);
 }
@@ -110,21 +108,21 @@ bool parse_port(std::string_view text, int *port) {
 
 bool parse_uri(std::string_view uri, TftpUri *out) {
   std::size_t colon = uri.find(':');
-  log("\n protocol = %s\n", std::string(uri.substr(0, std::min<std::size_t>(colon, 6))));
+  print_step("\n protocol = %s\n", std::string(uri.substr(0, std::min<std::size_t>(colon, 6))));
   if (colon == std::string_view::npos || uri.substr(0, colon) != "tftp") {
-    log("\n not tftp ");
-    log("\nInvalid URL. PH_ParseURL failed");
+    print_step("\n not tftp ");
+    print_step("\nInvalid URL. PH_ParseURL failed");
     return false;
   }
   std::string_view rest = uri.substr(colon + 1);
   if (rest.substr(0, 2) != "//") {
-    log("\nInvalid URL. PH_ParseURL failed");
+    print_step("\nInvalid URL. PH_ParseURL failed");
     return false;
   }
   rest.remove_prefix(2);
   std::size_t host_end = std::min(rest.find_first_of("/:"), rest.size());
   std::string_view host = rest.substr(0, host_end);
-  log("\n ip = %s \n", std::string(host));
+  print_step("\n ip = %s \n", std::string(host));
   rest.remove_prefix(host_end);
   bool port_ok = true;
   if (!rest.empty() && rest[0] == ':') {
@@ -133,9 +131,9 @@ bool parse_uri(std::string_view uri, TftpUri *out) {
     rest.remove_prefix(port_end);
   }
   std::string_view file = rest.empty() ? rest : rest.substr(1);
-  log("\n\n filename = %s \n\n", std::string(file));
+  print_step("\n\n filename = %s \n\n", std::string(file));
   if (!port_ok || !valid_host(host) || !valid_file(file)) {
-    log("\nInvalid URL");
+    print_step("\nInvalid URL");
     return false;
   }
   out->server = host;
