@@ -42,6 +42,9 @@ extern const Kind<listener_destination> kListenerDestination;
 extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
 extern const Kind<indication_service> kIndicationService;
 extern const Kind<MessageID> kMessageId;
+extern const Kind<textSAP> kTextSap;
+extern const Kind<trs> kTrs;
+extern const Kind<req_state_change> kReqStateChange;
 
 }  // namespace smashstore::kinds
 
@@ -63,6 +66,9 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kIndicationFilterCimxml.table,  // main
     &kinds::kIndicationService.table,       // main
     &kinds::kMessageId.table,               // main
+    &kinds::kTextSap.table,                 // main
+    &kinds::kTrs.table,                     // main
+    &kinds::kReqStateChange.table,          // main
 };
 
 }  // namespace smashstore
