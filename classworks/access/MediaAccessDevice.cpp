@@ -92,7 +92,7 @@ int enumerate_all(R **array, int *count, int keys_only) {
   }
   if (remote && media.RMediaEnable != 0) {
     RMediaCfg images;
-    if (CIM_GetRMediaCfg(&images) != 0) images = RMediaCfg{};
+    redir::read_remote_media(&images);
     for (int d = 0; d < VMEDIA_DEVICES; ++d) {
       const RMediaEntry &entry = images.Entry[d];
       if (entry.SetUp == 0 || entry.InUse == VMEDIA_NOT_IN_USE) continue;

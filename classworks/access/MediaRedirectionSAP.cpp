@@ -79,7 +79,7 @@ int enumerate_all(R **array, int *count, int keys_only) {
   }
   if (on.remote) {
     RMediaCfg remote;
-    if (CIM_GetRMediaCfg(&remote) != 0) remote = RMediaCfg{};
+    redir::read_remote_media(&remote);
     const int state = media.RMediaEnable == 0 ? 3 : any_in_use(remote) ? 2 : 6;
     if (PH_CreateMediaRedirectionSAPInstance(array, count, kRemote, system_name,
                                              "Remote Media Redirection", state,

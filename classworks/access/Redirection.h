@@ -248,6 +248,8 @@ BMC_END_C
 #include <cstdlib>
 #include <functional>
 
+struct RMediaCfg;
+
 #include "ClassModule.h"
 #include "JobService.h"
 
@@ -344,6 +346,10 @@ int stored_request(const char *cim_class, const char *key_name, const char *key_
 // Records the state a RequestStateChange asked; 0, or the store's failure.
 int store_request(DBHandle handle, const char *cim_class, const char *key_name,
                   const char *key_value, int state);
+
+// The remote-media configuration; when it cannot be read, one with
+// nothing set up and nothing in use.
+void read_remote_media(RMediaCfg *cfg);
 
 // A property published as a one-element uint16 array.
 template <auto M>

@@ -1,6 +1,7 @@
 // What the redirection classes share (Redirection.h): the method's
 // argument and early answers, the job run that may answer a status of its
-// own, the key check, and the stored requested states.
+// own, the key check, the stored requested states and the remote-media
+// configuration.
 
 #include <strings.h>
 
@@ -8,6 +9,7 @@
 
 #include "Redirection.h"
 #include "ScopedAccess.h"
+#include "hookgate.h"
 
 namespace redir {
 
@@ -64,6 +66,12 @@ int store_request(DBHandle handle, const char *cim_class, const char *key_name,
   cw::copy_text(row.key_value, key_value);
   row.requested_state = state;
   return db_set_req_state_change(handle, &row);
+}
+
+void read_remote_media(RMediaCfg *cfg) {
+  if (CIM_GetRMediaCfg(cfg) == 0) return;
+  *cfg = RMediaCfg{};
+  for (RMediaEntry &entry : cfg->Entry) entry.InUse = VMEDIA_NOT_IN_USE;
 }
 
 }  // namespace redir

@@ -33,13 +33,22 @@ using smashstore::kinds::kReqStateChange;
 
 namespace {
 
+// A text of the row's name as the store keeps it: within its field, and
+// at most width-1 characters.
+template <std::size_t N>
+std::string stored_text(const char (&field)[N]) {
+  std::string text = smashstore::text_of(field);
+  if (text.size() > N - 1) text.resize(N - 1);
+  return text;
+}
+
 // The row's name, taken from a caller's record (whose texts need not end
 // within their fields).
 struct RowName {
   explicit RowName(const req_state_change& r)
-      : class_name(smashstore::text_of(r.class_name)),
-        key_name(smashstore::text_of(r.key_name)),
-        key_value(smashstore::text_of(r.key_value)) {}
+      : class_name(stored_text(r.class_name)),
+        key_name(stored_text(r.key_name)),
+        key_value(stored_text(r.key_value)) {}
   std::string class_name, key_name, key_value;
 };
 
