@@ -4,8 +4,8 @@
 # Lays out a complete system root for the stack: the built libraries in
 # usr/local/lib, the configuration in conf and etc, the harmless shell tools
 # the providers call in bin, and recording stand-ins for the dangerous ones
-# (reboot, clock setting, mount, firewall, downloads, sibling daemons), so
-# nothing the stack runs can reach the machine.  Stores are seeded from the
+# (reboot, mount, firewall, downloads, sibling daemons) and a date on the
+# simulated BMC's clock, so nothing the stack runs can reach the machine.  Stores are seeded from the
 # fixture (default: fixtures/default).
 set -eu
 build=$(cd "$1" && pwd)
@@ -62,20 +62,16 @@ install_tool session-daemon "$root/usr/local/bin/conterm" 755
 for tool in reboot mount umount iptables ip6tables tftp clpshell; do
   cat > "$root/sbin/$tool" <<STUB
 #!/bin/sh
-echo "\$(basename "\$0") \$*" >> "$root/var/log/commands.log"
+echo "\${0##*/} \$*" >> "$root/var/log/commands.log"
 STUB
   chmod +x "$root/sbin/$tool"
 done
 
-# date reads the clock through the machine's date, but never sets it.
-cat > "$root/sbin/date" <<STUB
-#!/bin/sh
-case "\${1:-}" in
-  ''|-R|-u|+*) exec $(command -v date) "\$@" ;;
-esac
-echo "date \$*" >> "$root/var/log/commands.log"
-STUB
-chmod +x "$root/sbin/date"
+# date keeps the simulated BMC's clock, an offset from the machine's clock in
+# the BMC's state under this root (it finds the root in BMC_SYSROOT, which
+# every command run under a root inherits): a time set through it is what
+# the next read shows, and the machine's clock is never set.
+ln -sf "$build/bin/bmcsim-date" "$root/sbin/date"
 
 # Build features of the simulated firmware.
 [ -f "$root/etc/buildopts.conf" ] || cp "$src/fixtures/default/buildopts.conf" "$root/etc/"

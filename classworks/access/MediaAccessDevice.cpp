@@ -123,11 +123,16 @@ constexpr cw::Property<R> kProperties[] = {
     cw::boolean<&R::MediaIsLocked>("MediaIsLocked"),
 };
 
+// Instances set their keys in this order, paths in the key list's.
+constexpr const char *kInstanceKeys[] = {"CreationClassName", "SystemCreationClassName",
+                                         "SystemName", "DeviceID"};
+
 constexpr cw::ClassSpec<R> kMediaAccessDevice{
     .cim_class = kClass,
     .keys = kKeys,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all},
+    .instance_key_order = kInstanceKeys,
 };
 
 // ---- CIM_MediaRedirectionCapabilities ---------------------------------------

@@ -72,10 +72,14 @@ inline CMPIStatus run(const CMPIBroker *b, const CMPIObjectPath *request, const 
     return CMPIStatus{CMPI_RC_ERR_FAILED, b->eft->newString(b, "Create CMPIObjectPath failed.", nullptr)};
   if (check) {
     CMPIStatus checked = check();
-    if (checked.rc != CMPI_RC_OK) return checked;
+    if (checked.rc != CMPI_RC_OK) {
+      job_path->ft->release(job_path);
+      return checked;
+    }
   }
   char id[64] = {};
   if (PH_CreateJobInstance(method.job_name, id, 4, method.initial_status) != 0) {
+    job_path->ft->release(job_path);
     return_value(result, method.return_type, 2);
     return CMPIStatus{CMPI_RC_OK, nullptr};
   }
@@ -90,6 +94,8 @@ inline CMPIStatus run(const CMPIBroker *b, const CMPIObjectPath *request, const 
     CMPIValue ref;
     ref.ref = job_path;
     out->ft->addArg(out, "Job", &ref, CMPI_ref);
+  } else {
+    job_path->ft->release(job_path);
   }
   if (!done && answer_failure) {
     return_value(result, method.return_type, 2, false);
@@ -107,7 +113,8 @@ inline CMPIStatus run(const CMPIBroker *b, const CMPIObjectPath *request, const 
 // Completed (ReturnValue 0) or Exception with its error (ReturnValue 2),
 // adding "Job" to out when the job could be finished.  A failure before the
 // job exists or before it can be finished answers ReturnValue 2 without a
-// "Job".  The result is closed with returnDone after the ReturnValue.
+// "Job".  The result is closed with returnDone after the ReturnValue.  The
+// job path is released on every way that does not hand it out.
 inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *request,
                          const CMPIResult *result, CMPIArgs *out, const JobMethod &method,
                          const std::function<CMPIStatus()> &check,

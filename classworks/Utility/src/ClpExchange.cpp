@@ -43,7 +43,14 @@ Exchange::Exchange() : library_(open_packet_library()) {
     setup_failure_ = Outcome::kMissingFunction;
     return;
   }
-  if (connect(&fd_) != 0) setup_failure_ = Outcome::kNotConnected;
+  // Only a successful connect hands us a descriptor: whatever a failed one
+  // left in its argument is not ours to close.
+  int fd = -1;
+  if (connect(&fd) != 0) {
+    setup_failure_ = Outcome::kNotConnected;
+    return;
+  }
+  fd_ = fd;
 }
 
 Exchange::~Exchange() {
