@@ -19,9 +19,8 @@
 // media service, and any other state ({1, "Invalid RequestedState value"}),
 // ends the job in Exception with ReturnValue 2.
 //
-// The capabilities publish ElementName whatever the property list asks,
-// SharingModeSupported as its DMTF array, and answer an invocation {7,
-// "Invoke method not supported"}.
+// The capabilities publish SharingModeSupported as its DMTF array, and
+// answer an invocation {7, "Invoke method not supported"}.
 
 #include <cstring>
 
@@ -210,40 +209,12 @@ constexpr cw::Property<Caps> kCapsProperties[] = {
     redir::uint16_as_array<&Caps::SharingModeSupported>("SharingModeSupported"),
 };
 
-constexpr cw::Records<Caps> kCapsRecords{
-    .enumerate_all = cw::built_in<Caps, 1, set_caps_keys, fill_caps>, .fill = fill_caps};
-
-// The instance as the property list asks for it; what the family builds.
-constexpr cw::ClassSpec<Caps> kCapsAsListed{
-    .cim_class = "CIM_RedirectionServiceCapabilities",
-    .keys = kCapsKeys,
-    .properties = kCapsProperties,
-    .records = kCapsRecords,
-};
-
-// ElementName goes into every instance, whatever the property list.
-CMPIInstance *make_caps_instance(const CMPIBroker *b, const CMPIContext *ctx,
-                                 const CMPIObjectPath *op, const char **properties,
-                                 const Caps *record, CMPIStatus *st) {
-  CMPIInstance *inst = cw::Family<kCapsAsListed>::make_instance(b, ctx, op, properties, record, st);
-  if (inst && !ExistsInList(properties, "ElementName")) {
-    CMPIValue v;
-    v.chars = const_cast<char *>(record->ElementName);
-    if (!cw::set_value(inst, "ElementName", v, CMPI_chars)) {
-      cw::release(inst);
-      cw::set_status(b, st, CMPI_RC_ERR_FAILED, "Make instance failed.");
-      return nullptr;
-    }
-  }
-  return inst;
-}
-
 constexpr cw::ClassSpec<Caps> kRedirectionServiceCapabilities{
     .cim_class = "CIM_RedirectionServiceCapabilities",
     .keys = kCapsKeys,
     .properties = kCapsProperties,
-    .records = kCapsRecords,
-    .overrides = {.make_instance = make_caps_instance},
+    .records = {.enumerate_all = cw::built_in<Caps, 1, set_caps_keys, fill_caps>,
+                .fill = fill_caps},
     .messages = {.invoke_not_supported = "Invoke method not supported"},
 };
 

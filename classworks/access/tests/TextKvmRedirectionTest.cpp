@@ -425,12 +425,12 @@ TEST_F(Kvm, TheCapabilities) {
   ASSERT_TRUE(manager_->get_instance(nullptr, op, only, out_).ok());
   ASSERT_EQ(out_.instances().size(), 1u);
   const CMPIInstance *caps = out_.instances()[0];
-  EXPECT_EQ(prop(caps, "ElementName"), "Redirection Service Capabilities")
-      << "published whatever the property list";
   EXPECT_EQ(ints(caps, "SharingModeSupported"), std::vector<long long>{3});
+  EXPECT_FALSE(has(caps, "ElementName")) << "only what the list names";
   EXPECT_FALSE(has(caps, "RequestedStatesSupported"));
   caps = get(op);
   ASSERT_NE(caps, nullptr);
+  EXPECT_EQ(prop(caps, "ElementName"), "Redirection Service Capabilities");
   EXPECT_EQ(ints(caps, "RequestedStatesSupported"), (std::vector<long long>{2, 3}));
   EXPECT_EQ(number(caps, "ElementNameEditSupported"), 0);
   EXPECT_FALSE(has(caps, "MaxElementNameLen"));
