@@ -164,19 +164,7 @@ constexpr cw::ClassSpec<R> kKVMRedirectionSAP{
 
 }  // namespace
 
-CW_EXPORT_CI(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_MI(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_DI(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_IM(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_GI(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_EI(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_EIN(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_MAKEPATH(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_MAKEINST(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_ENUMALL(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_CLEAN(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_GET(KVMRedirectionSAP, kKVMRedirectionSAP)
-CW_EXPORT_INSTARRAY(KVMRedirectionSAP, kKVMRedirectionSAP)
+CLASS_MODULE_WITHOUT_FILL(KVMRedirectionSAP, kKVMRedirectionSAP)
 
 int PH_Fill_KVMRedirectionSAP(KVMRedirectionSAPRecord *record) {
   return cw::guarded([&] { return fill(record); }, [] { return -1; });

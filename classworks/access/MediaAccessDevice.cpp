@@ -180,33 +180,9 @@ constexpr cw::ClassSpec<Caps> kMediaRedirectionCapabilities{
 
 }  // namespace
 
-CW_EXPORT_CI(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_MI(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_DI(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_IM(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_GI(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_EI(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_EIN(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_MAKEPATH(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_MAKEINST(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_ENUMALL(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_CLEAN(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_GET(MediaAccessDevice, kMediaAccessDevice)
-CW_EXPORT_INSTARRAY(MediaAccessDevice, kMediaAccessDevice)
+CLASS_MODULE_WITHOUT_FILL(MediaAccessDevice, kMediaAccessDevice)
 
-CW_EXPORT_CI(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_MI(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_DI(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_IM(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_GI(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_EI(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_EIN(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_MAKEPATH(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_MAKEINST(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_ENUMALL(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_CLEAN(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_GET(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
-CW_EXPORT_INSTARRAY(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
+CLASS_MODULE_WITHOUT_FILL(MediaRedirectionCapabilities, kMediaRedirectionCapabilities)
 
 void PH_Fill_MediaAccessDevice(MediaAccessDeviceRecord *record, int block_size,
                                const char *image_path, const char *element_name) {

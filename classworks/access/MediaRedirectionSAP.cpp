@@ -43,11 +43,7 @@ struct Features {
 };
 
 int requested(DBHandle store, const char *name) {
-  req_state_change row{};
-  cw::copy_text(row.class_name, kClass);
-  cw::copy_text(row.key_name, "Name");
-  cw::copy_text(row.key_value, name);
-  return db_get_req_state_change(store, &row) == 0 ? row.requested_state : 0;
+  return redir::stored_request(store, kClass, "Name", name);
 }
 
 bool any_held(const LMediaCfg &local) {
@@ -236,19 +232,7 @@ int get(R **out, CMPIString **keys) { return cw::Family<kMediaRedirectionSAP>::g
 
 }  // namespace
 
-CW_EXPORT_CI(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_MI(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_DI(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_IM(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_GI(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_EI(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_EIN(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_MAKEPATH(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_MAKEINST(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_ENUMALL(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_CLEAN(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_GET(MediaRedirectionSAP, kMediaRedirectionSAP)
-CW_EXPORT_INSTARRAY(MediaRedirectionSAP, kMediaRedirectionSAP)
+CLASS_MODULE_WITHOUT_FILL(MediaRedirectionSAP, kMediaRedirectionSAP)
 
 void PH_Fill_MediaRedirectionSAP(MediaRedirectionSAPRecord *record, const char *element_name,
                                  int enabled_state, int requested_state, int connection_mode) {

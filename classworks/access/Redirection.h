@@ -338,8 +338,11 @@ void set_scope(R &r, const char *cim_class, const char *system_name, const char 
 }
 
 // The last state RequestStateChange asked of a class (key_name nullptr) or
-// of its instance: 0 with *state set (0 when nothing was asked), -1 when
-// the store cannot be opened.
+// of its instance, read through a store handle: 0 when nothing was asked.
+int stored_request(DBHandle handle, const char *cim_class, const char *key_name,
+                   const char *key_value);
+// The same through a handle of its own: 0 with *state set, -1 when the
+// store cannot be opened.
 int stored_request(const char *cim_class, const char *key_name, const char *key_value,
                    int *state);
 

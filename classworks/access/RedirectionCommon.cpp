@@ -46,15 +46,20 @@ int scoped_key_values(const CMPIBroker *b, const CMPIObjectPath *path, CMPIStrin
   return CheckForValidObjectPath(b, path, kScopedKeyNames, values, 4, status);
 }
 
-int stored_request(const char *cim_class, const char *key_name, const char *key_value,
-                   int *state) {
-  cw::Store store;
-  if (!store.open()) return -1;
+int stored_request(DBHandle handle, const char *cim_class, const char *key_name,
+                   const char *key_value) {
   req_state_change row{};
   cw::copy_text(row.class_name, cim_class);
   cw::copy_text(row.key_name, key_name);
   cw::copy_text(row.key_value, key_value);
-  *state = db_get_req_state_change(store.get(), &row) == 0 ? row.requested_state : 0;
+  return db_get_req_state_change(handle, &row) == 0 ? row.requested_state : 0;
+}
+
+int stored_request(const char *cim_class, const char *key_name, const char *key_value,
+                   int *state) {
+  cw::Store store;
+  if (!store.open()) return -1;
+  *state = stored_request(store.get(), cim_class, key_name, key_value);
   return 0;
 }
 

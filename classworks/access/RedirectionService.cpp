@@ -220,19 +220,7 @@ constexpr cw::ClassSpec<Caps> kRedirectionServiceCapabilities{
 
 }  // namespace
 
-CW_EXPORT_CI(RedirectionService, kRedirectionService)
-CW_EXPORT_MI(RedirectionService, kRedirectionService)
-CW_EXPORT_DI(RedirectionService, kRedirectionService)
-CW_EXPORT_IM(RedirectionService, kRedirectionService)
-CW_EXPORT_GI(RedirectionService, kRedirectionService)
-CW_EXPORT_EI(RedirectionService, kRedirectionService)
-CW_EXPORT_EIN(RedirectionService, kRedirectionService)
-CW_EXPORT_MAKEPATH(RedirectionService, kRedirectionService)
-CW_EXPORT_MAKEINST(RedirectionService, kRedirectionService)
-CW_EXPORT_ENUMALL(RedirectionService, kRedirectionService)
-CW_EXPORT_CLEAN(RedirectionService, kRedirectionService)
-CW_EXPORT_GET(RedirectionService, kRedirectionService)
-CW_EXPORT_INSTARRAY(RedirectionService, kRedirectionService)
+CLASS_MODULE_WITHOUT_FILL(RedirectionService, kRedirectionService)
 
 CLASS_MODULE(RedirectionServiceCapabilities, kRedirectionServiceCapabilities)
 
