@@ -250,6 +250,7 @@ BMC_END_C
 
 struct RMediaCfg;
 
+#include "AccessCommon.h"
 #include "ClassModule.h"
 #include "JobService.h"
 
@@ -320,22 +321,10 @@ int scoped_key_values(const CMPIBroker *b, const CMPIObjectPath *path, CMPIStrin
 // Whether the key values (kScopedKeyNames order) name the record.
 template <class R>
 bool names(const R &r, CMPIString **values) {
-  const char *fields[] = {r.Name, r.SystemCreationClassName, r.CreationClassName, r.SystemName};
-  for (int i = 0; i < 4; ++i) {
-    const char *want = values[i] ? values[i]->ft->getCharPtr(values[i], nullptr) : nullptr;
-    if (!want || std::strcmp(fields[i], want) != 0) return false;
-  }
-  return true;
+  CMPIString *in_scope_order[] = {values[1], values[2], values[3], values[0]};
+  return mgmt::same_keys(r, in_scope_order);
 }
-
-// Writes the keys of a record scoped to the BMC.
-template <class R>
-void set_scope(R &r, const char *cim_class, const char *system_name, const char *name) {
-  cw::copy_text(r.SystemCreationClassName, "CIM_SPComputerSystem");
-  cw::copy_text(r.CreationClassName, cim_class);
-  cw::copy_text(r.SystemName, system_name);
-  cw::copy_text(r.Name, name);
-}
+using mgmt::set_scope;
 
 // The last state RequestStateChange asked of a class (key_name nullptr) or
 // of its instance, read through a store handle: 0 when nothing was asked.
