@@ -73,8 +73,8 @@ int add(R **array, int *count, const char *system_name, const char *kind, const 
 }
 
 int enumerate_all(R **array, int *count, int keys_only) {
-  const int local = IsFeatureEnabled("CONFIG_WVX_FEATURE_LMEDIA_SUPPORT");
-  const int remote = IsFeatureEnabled("CONFIG_WVX_FEATURE_RMEDIA_SUPPORT");
+  const redir::MediaFeatures on;
+  const int local = on.local, remote = on.remote;
   char system_name[256];
   if (PH_GetSPSystemName(system_name) != 0) return -1;
   if (!local && !remote) return 0;

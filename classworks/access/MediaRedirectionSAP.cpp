@@ -15,9 +15,10 @@
 // RequestStateChange: 2 enables and 3 disables the kind (a request for the
 // state it has changes nothing and records nothing); 6 deletes the local
 // images, or turns remote media off and, seven seconds later, on again (a
-// disabled remote access point is simply enabled).  Unlike the family, the
-// method answers its ReturnValue (2 on every failure) and closes the result
-// on every outcome, its refusals included.
+// disabled remote access point is simply enabled).  The method's name is
+// taken in its exact letter case.  Unlike the family, the method answers
+// its ReturnValue (2 on every failure) and closes the result on every
+// outcome, its refusals included.
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +37,7 @@ constexpr const char *kClass = "CIM_MediaRedirectionSAP";
 constexpr const char *kLocal = "LocalMediaRedirection";
 constexpr const char *kRemote = "RemoteMediaRedirection";
 
-// The two kinds of media this firmware is built with.
-struct Features {
-  int local = IsFeatureEnabled("CONFIG_WVX_FEATURE_LMEDIA_SUPPORT");
-  int remote = IsFeatureEnabled("CONFIG_WVX_FEATURE_RMEDIA_SUPPORT");
-};
+using Features = redir::MediaFeatures;
 
 int requested(DBHandle store, const char *name) {
   return redir::stored_request(store, kClass, "Name", name);

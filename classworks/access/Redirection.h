@@ -248,11 +248,11 @@ BMC_END_C
 #include <cstdlib>
 #include <functional>
 
-struct RMediaCfg;
-
 #include "AccessCommon.h"
 #include "ClassModule.h"
 #include "JobService.h"
+
+struct RMediaCfg;
 
 namespace redir {
 
@@ -268,9 +268,6 @@ inline constexpr const char *kScopedKeyNames[] = {"Name", "SystemCreationClassNa
                                                   "CreationClassName", "SystemName"};
 
 // Frees a record array: *array nullptr and *count 0 afterwards.
-// append adds one zeroed record to an array of count records (none: no
-// array and a count of 0) and returns it; any other combination, or no
-// memory, discards the array and answers nullptr.
 template <class R>
 void discard(R **array, int *count) {
   if (array) {
@@ -279,6 +276,10 @@ void discard(R **array, int *count) {
   }
   if (count) *count = 0;
 }
+
+// Adds one zeroed record to an array of count records (none: no array and
+// a count of 0) and returns it; any other combination, or no memory,
+// discards the array and answers nullptr.
 template <class R>
 R *append(R **array, int *count) {
   const bool empty = array && count && !*array && *count == 0;
@@ -338,6 +339,12 @@ int stored_request(const char *cim_class, const char *key_name, const char *key_
 // Records the state a RequestStateChange asked; 0, or the store's failure.
 int store_request(DBHandle handle, const char *cim_class, const char *key_name,
                   const char *key_value, int state);
+
+// The kinds of media this firmware is built with (read afresh each time).
+struct MediaFeatures {
+  int local = IsFeatureEnabled("CONFIG_WVX_FEATURE_LMEDIA_SUPPORT");
+  int remote = IsFeatureEnabled("CONFIG_WVX_FEATURE_RMEDIA_SUPPORT");
+};
 
 // The remote-media configuration; when it cannot be read, one with
 // nothing set up and nothing in use.
