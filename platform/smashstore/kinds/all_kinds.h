@@ -56,6 +56,8 @@ extern const Kind<MessageID> kMessageId;
 extern const Kind<textSAP> kTextSap;
 extern const Kind<trs> kTrs;
 extern const Kind<req_state_change> kReqStateChange;
+extern const Kind<ip_assignment_settingdata> kIpAssignmentSettingData;
+extern const Kind<static_ip_assignment_settingdata> kStaticIpAssignmentSettingData;
 
 }  // namespace smashstore::kinds
 
@@ -91,6 +93,8 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kTextSap.table,                 // main
     &kinds::kTrs.table,                     // main
     &kinds::kReqStateChange.table,          // main
+    &kinds::kIpAssignmentSettingData.table,        // main
+    &kinds::kStaticIpAssignmentSettingData.table,  // main
 };
 
 }  // namespace smashstore
