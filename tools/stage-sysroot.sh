@@ -45,9 +45,21 @@ install_tool killall "$root/bin/killall" 755
 install_tool start-daemon "$root/sbin/start-daemon" 755
 install_tool clpshelld "$root/usr/local/bin/clpshelld" 755
 
+# The redirection daemons' stand-in runs under each daemon's name from
+# /usr/local/sbin (outside the commands' PATH): the KVM server kvmhostd,
+# started and stopped by its init script, and the serial-over-LAN session
+# solbridge and the console conterm, each started by its /usr/local/bin
+# starter.
+mkdir -p "$root/usr/local/sbin"
+for daemon in kvmhostd solbridge conterm; do
+  ln -sf "$build/bin/redirectiond" "$root/usr/local/sbin/$daemon"
+done
+install_tool kvmhostd.sh "$root/etc/init.d/kvmhostd.sh" 755
+install_tool session-daemon "$root/usr/local/bin/solbridge" 755
+install_tool session-daemon "$root/usr/local/bin/conterm" 755
+
 # Dangerous commands are recorded, never run.
-for tool in reboot mount umount iptables ip6tables tftp clpshell solbridge \
-            kvmhostd conterm; do
+for tool in reboot mount umount iptables ip6tables tftp clpshell; do
   cat > "$root/sbin/$tool" <<STUB
 #!/bin/sh
 echo "\${0##*/} \$*" >> "$root/var/log/commands.log"
@@ -94,6 +106,17 @@ for f in clpshelld.json vmedia.json smbios.json netcfg.json; do
     cp "$fixture/$f" "$root/conf/"
   fi
 done
+# The virtual media's image files, named with their sizes in the fixture's
+# media-images ("BMC-PATH BYTES" per line), made sparse when missing.
+if [ -f "$fixture/media-images" ]; then
+  while read -r image size; do
+    case $image in /*) ;; *) continue ;; esac
+    case $image in *..*) continue ;; esac
+    [ -e "$root$image" ] && continue
+    mkdir -p "$(dirname "$root$image")"
+    truncate -s "$size" "$root$image"
+  done < "$fixture/media-images"
+fi
 # The SSH server's configuration, read for its port.
 [ -f "$root/etc/ssh/sshd_config" ] || [ ! -f "$fixture/sshd_config" ] ||
   cp "$fixture/sshd_config" "$root/etc/ssh/sshd_config"
