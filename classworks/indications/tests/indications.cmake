@@ -34,3 +34,27 @@ target_compile_definitions(indications_e2e_test PRIVATE
   CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
 add_dependencies(indications_e2e_test cimomd cimxmltestprov cmpiMgmt_Profile ClassWorks
                  smashstore-seed bmcsim-seed)
+
+# The SEL alert delivery: conversion, mail composition and indications on
+# the default server, and delivery threads on a real pipe with a real SMTP
+# server and listener; the fake event-text libraries exercise libseltext
+# answers the real one never gives.
+foreach(variant upper partial)
+  add_library(seltext_${variant} SHARED ${indications_test_dir}/FakeSelText.cpp)
+  target_compile_definitions(seltext_${variant} PRIVATE FAKE_SELTEXT_${variant})
+  set_target_properties(seltext_${variant} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testlib)
+endforeach()
+bmc_gtest(alerts_test
+  SOURCES ${indications_test_dir}/AlertConvertTest.cpp ${indications_test_dir}/AlertDeliveryTest.cpp
+  LINK ClassWorks smashstore bmccmd eventrelay test_declarations ${CMAKE_DL_LIBS})
+target_include_directories(alerts_test PRIVATE ${indications_test_dir}/..)
+target_compile_definitions(alerts_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+om_host_executable(alerts_test)
+add_dependencies(alerts_test cmpiMgmt_Profile seltext mailsend indicationlink seltext_upper
+                 seltext_partial)
+
+# libClassWorks without an object manager around it.
+bmc_gtest(alerts_nohost_test SOURCES ${indications_test_dir}/AlertsNoHostTest.cpp
+  LINK ClassWorks test_support ${CMAKE_DL_LIBS})
+target_include_directories(alerts_nohost_test PRIVATE ${indications_test_dir}/..)
+add_dependencies(alerts_nohost_test indicationlink)

@@ -1,0 +1,88 @@
+// A system root for the alert delivery tests: the indication classes'
+// root (IndicationsRoot) with the libraries the delivery opens at run time
+// staged in it, SEL entries to build alerts from, and ways to change the
+// simulated server's sensors and mail settings.
+
+#ifndef INDICATIONS_TESTS_ALERTSROOT_H
+#define INDICATIONS_TESTS_ALERTSROOT_H
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "AlertRecords.h"
+#include "IndicationsRoot.h"
+
+namespace alerttest {
+
+// A SEL entry: record id, timestamp, sensor type and number, event/reading
+// type with the direction bit, and the event offset.
+struct SelEntry {
+  uint16_t record_id = 0x1234;
+  uint32_t timestamp = 1700000000;
+  uint8_t sensor_type = 0x01;
+  uint8_t sensor_number = 1;
+  uint8_t event_type = 0x01;
+  uint8_t offset = 0x09;
+
+  SelAlertRecord record(int selector = 1, int channel = 1, int kind = 1) const {
+    SelAlertRecord r{};
+    std::memcpy(r.sel_entry, &record_id, 2);
+    r.sel_entry[2] = 0x02;
+    std::memcpy(r.sel_entry + 3, &timestamp, 4);
+    r.sel_entry[7] = 0x20;
+    r.sel_entry[9] = 0x04;
+    r.sel_entry[10] = sensor_type;
+    r.sel_entry[11] = sensor_number;
+    r.sel_entry[12] = event_type;
+    r.sel_entry[13] = static_cast<uint8_t>(0x50 | offset);
+    r.destination_selector = selector;
+    r.channel = channel;
+    r.kind = kind;
+    return r;
+  }
+};
+
+class AlertsRoot : public indtest::IndicationsRoot {
+ protected:
+  void SetUp() override {
+    IndicationsRoot::SetUp();
+    for (const char *lib : {"libseltext.so", "libmailsend.so", "libindicationlink.so"})
+      root_.link_library(lib, lib);
+  }
+
+  // Reseeds the simulated BMC from the default fixture changed by `edit`.
+  void edit_bmc(const std::function<void(nlohmann::json &)> &edit) {
+    std::ifstream in(indtest::fixtures() + "/bmc.json");
+    nlohmann::json bmc = nlohmann::json::parse(in);
+    std::ifstream sensors(indtest::fixtures() + "/sensors.json");
+    bmc["sensors"] = nlohmann::json::parse(sensors)["sensors"];
+    edit(bmc);
+    std::string error;
+    ASSERT_TRUE(bmcsim::seed_json(bmc.dump(), &error)) << error;
+  }
+  // The SMTP settings of one server of LAN channel 1 ("primary" or
+  // "secondary").
+  static nlohmann::json &smtp(nlohmann::json &bmc, const char *server) {
+    for (auto &channel : bmc["lan"]["channels"])
+      if (channel["channel"] == 1) return channel["smtp"][server];
+    throw std::runtime_error("no LAN channel 1 in the fixture");
+  }
+  // Changes the sensor data records of the store (the simulated BMC keeps
+  // its sensors).
+  void edit_stored_sensors(const std::function<void(nlohmann::json &)> &edit) {
+    std::ifstream in(indtest::fixtures() + "/sensors.json");
+    nlohmann::json sensors = nlohmann::json::parse(in);
+    edit(sensors["sensors"]);
+    const auto folder = root_.path() / "fixture";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "sensors.json") << sensors.dump();
+    std::filesystem::copy_file(indtest::fixtures() + "/store.json", folder / "store.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(smashstore::seed((folder / "store.json").string()), "");
+  }
+};
+
+}  // namespace alerttest
+
+#endif  // INDICATIONS_TESTS_ALERTSROOT_H
