@@ -58,3 +58,19 @@ bmc_gtest(alerts_nohost_test SOURCES ${indications_test_dir}/AlertsNoHostTest.cp
   LINK ClassWorks test_support ${CMAKE_DL_LIBS})
 target_include_directories(alerts_nohost_test PRIVATE ${indications_test_dir}/..)
 add_dependencies(alerts_nohost_test indicationlink)
+
+# SEL alerts end to end: staged root, cimomd, SMTP server, listeners,
+# wbemcli, and alerts posted through libeventrelay.
+bmc_gtest(alerts_e2e_test
+  SOURCES ${indications_test_dir}/AlertsE2eTest.cpp ${cimom_tests_dir}/testkit.cpp
+  LINK bmccmd eventrelay test_support cimxml_export)
+target_include_directories(alerts_e2e_test PRIVATE ${cimom_tests_dir})
+target_compile_definitions(alerts_e2e_test PRIVATE
+  CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
+  WBEMCLI_PROGRAM="${INDICATIONS_WBEMCLI}"
+  CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"
+  CIMXML_TEST_REGISTRATION="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.reg"
+  CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
+add_dependencies(alerts_e2e_test cimomd cimxmltestprov cmpiMgmt_Profile ClassWorks smashstore-seed
+                 bmcsim-seed seltext mailsend indicationlink)

@@ -1,0 +1,222 @@
+// SEL alerts end to end, with real parts on loopback: a staged root, cimomd,
+// an aiosmtpd SMTP server, CIM-XML listeners, wbemcli for the subscription,
+// and alerts posted through libeventrelay by this program as a BMC service
+// posts them.  Alerts reach the mailbox and the subscribed listener; bad
+// listeners and mail servers hold up no one and are logged; cimomd stops
+// cleanly with its delivery threads.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bmcsim/bmcsim.h"
+#include "eventrelay.h"
+#include "export_request.h"
+#include "http_listener.h"
+#include "smtp_sink.h"
+#include "testkit.h"
+
+namespace {
+
+using cimom_test::Cimomd;
+using cimom_test::StagedRoot;
+using testing_support::HttpListener;
+using testing_support::SmtpSink;
+using std::chrono::seconds;
+
+constexpr const char *kSystem = "IPMI Controller 32";
+
+// A BMC-scoped key list, in wbemcli's syntax.
+std::string scoped(const std::string &cls, const std::string &name) {
+  return "SystemCreationClassName=\"CIM_SPComputerSystem\",CreationClassName=\"" + cls +
+         "\",SystemName=\"" + kSystem + "\",Name=\"" + name + "\"";
+}
+
+class AlertsE2e : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    try {
+      root_ = new StagedRoot();
+      sink_ = new SmtpSink();
+      use_mail_server(sink_->port());
+      daemon_ = new Cimomd(*root_);
+    } catch (const std::exception &e) {
+      error_ = new std::string(e.what());
+    }
+  }
+  static void TearDownTestSuite() {
+    if (daemon_) {
+      // Every delivery thread is stopped and joined before cimomd exits.
+      EXPECT_EQ(daemon_->process().stop(SIGTERM, seconds(20)), 0) << daemon_->process().output();
+    }
+    delete daemon_;
+    delete sink_;
+    delete root_;
+    delete error_;
+    daemon_ = nullptr;
+    sink_ = nullptr;
+    root_ = nullptr;
+    error_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(error_, nullptr) << *error_;
+    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
+  }
+
+  // The primary SMTP server of LAN channel 1 on loopback at `port`.
+  static void use_mail_server(uint16_t port) {
+    std::ifstream in(std::string(CIMOM_SOURCE_DIR) + "/fixtures/default/bmc.json");
+    nlohmann::json bmc = nlohmann::json::parse(in);
+    std::ifstream sensors(std::string(CIMOM_SOURCE_DIR) + "/fixtures/default/sensors.json");
+    bmc["sensors"] = nlohmann::json::parse(sensors)["sensors"];
+    for (auto &channel : bmc["lan"]["channels"])
+      if (channel["channel"] == 1) {
+        channel["smtp"]["primary"]["server"] = "127.0.0.1";
+        channel["smtp"]["primary"]["port"] = port;
+      }
+    std::string error;
+    if (!bmcsim::seed_json(bmc.dump(), &error)) throw std::runtime_error(error);
+  }
+
+  static std::string url(const std::string &object) {
+    return "http://admin:fixture-admin@127.0.0.1:" + std::to_string(daemon_->port()) +
+           "/root/interop:" + object;
+  }
+  static cimom_test::Run wbemcli(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {cimom_test::wbemcli()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return cimom_test::run(argv);
+  }
+  // A CIM-XML listener CIMXML-<n> at `destination`, a filter for it and
+  // the subscription that joins them, all made with wbemcli.
+  static void subscribe(int n, const std::string &destination, const std::string &query) {
+    const std::string listener = "CIMXML-" + std::to_string(n);
+    const std::string filter = "IndicationFilter:CIMXML-" + std::to_string(n);
+    const char *lcls = "CIM_ListenerDestinationCIMXML";
+    const char *fcls = "CIM_IndicationFilter";
+    for (auto [path, properties] :
+         {std::pair{std::string(lcls) + "." + scoped(lcls, listener),
+                    scoped(lcls, listener) + ",Destination=\"" + destination + "\""},
+          std::pair{std::string(fcls) + "." + scoped(fcls, filter),
+                    scoped(fcls, filter) + ",Query=\"" + query + "\""}}) {
+      cimom_test::Run r = wbemcli({"ci", url(path), properties});
+      ASSERT_EQ(r.status, 0) << r.output;
+    }
+    // wbemcli reads a reference value as <host>/<namespace>:<class>.<keys>.
+    const std::string fref = "127.0.0.1/root/interop:" + std::string(fcls) + "." + scoped(fcls, filter);
+    const std::string href = "127.0.0.1/root/interop:" + std::string(lcls) + "." + scoped(lcls, listener);
+    cimom_test::Run r =
+        wbemcli({"ci", url("CIM_IndicationSubscription.Filter=" + fref + ",Handler=" + href),
+                 "SubscriptionState=2,Filter=" + fref + ",Handler=" + href});
+    ASSERT_EQ(r.status, 0) << r.output;
+  }
+  static void post(int kind, int selector, uint16_t record_id, uint8_t sensor = 1) {
+    uint8_t entry[16] = {0, 0, 0x02, 0, 0, 0, 0, 0x20, 0, 0x04, 0x01, sensor, 0x01, 0x59, 0, 0};
+    std::memcpy(entry, &record_id, 2);
+    const uint32_t timestamp = 1700000000;
+    std::memcpy(entry + 3, &timestamp, 4);
+    ASSERT_EQ(SendAlertNotificationToCIM(entry, 1, selector, kind), 0);
+  }
+  static std::string output_line(const std::string &text) {
+    return daemon_->process().wait_for_line(text, seconds(20));
+  }
+
+  static StagedRoot *root_;
+  static SmtpSink *sink_;
+  static Cimomd *daemon_;
+  static std::string *error_;
+};
+
+StagedRoot *AlertsE2e::root_ = nullptr;
+SmtpSink *AlertsE2e::sink_ = nullptr;
+Cimomd *AlertsE2e::daemon_ = nullptr;
+std::string *AlertsE2e::error_ = nullptr;
+
+TEST_F(AlertsE2e, ThresholdAlertArrivesAsMail) {
+  const std::size_t before = sink_->mails().size();
+  post(1, 1, 0x0101);
+  auto mails = sink_->wait_for(before + 1, seconds(20));
+  ASSERT_EQ(mails.size(), before + 1);
+  const auto &mail = mails.back();
+  EXPECT_EQ(mail.to, std::vector<std::string>{"admin@bmc.example.com"});
+  EXPECT_EQ(mail.from, "bmc@bmc.example.com");
+  char host[128] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(mail.header("Subject"), std::string("Alert from ") + host + " CIM Module");
+  for (const char *line : {"\r\nEventID\t\t:\t101\r\n", "\r\nSensorName\t\t:\tCPU0 Temp(1.0.32)\r\n",
+                           "\r\nDescription\t\t:\tUpper Critical - going high\r\n",
+                           "\r\nPerceivedSeverity\t:\t6 (Critical)\r\n",
+                           "\r\nAlertingManagedElement\t:\t01:01\r\n", "\r\nMessageID\t\t:\t4106\r\n"})
+    EXPECT_NE(mail.body().find(line), std::string::npos) << line << " in\n" << mail.body();
+}
+
+TEST_F(AlertsE2e, SubscribedListenerReceivesTheAlertIndication) {
+  HttpListener listener;
+  subscribe(7, listener.url(), "select * from CIM_AlertIndication where PerceivedSeverity=6");
+  cimom_test::Run listed = wbemcli({"ein", url("CIM_IndicationSubscription")});
+  EXPECT_NE(listed.output.find("Name=\"CIMXML-7\""), std::string::npos) << listed.output;
+
+  post(2, 7, 0x0202);
+  auto got = listener.wait_for(1, seconds(20));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].headers["cimexportmethod"], "ExportIndication");
+  auto ind = testing_support::read_export_request(got[0].body);
+  ASSERT_TRUE(ind) << got[0].body;
+  EXPECT_EQ(ind->class_name, "CIM_AlertIndication");
+  EXPECT_EQ(ind->value("IndicationTime"), "20231114221320.000000+000");
+  EXPECT_EQ(ind->properties.at("PerceivedSeverity").type, "uint16");
+  EXPECT_EQ(ind->value("PerceivedSeverity"), "6");
+  EXPECT_EQ(ind->value("AlertingManagedElement"), "01:01");
+  EXPECT_EQ(ind->value("Description"), "Upper Critical - going high");
+  EXPECT_EQ(ind->value("EventID"), "202");
+  EXPECT_EQ(ind->value("MessageID"), "4106");
+  EXPECT_EQ(ind->value("OwningEntity"), "ZOQ");
+  EXPECT_EQ(ind->value("AlertType"), "5");
+  EXPECT_EQ(ind->value("AlertingElementFormat"), "1");
+  EXPECT_EQ(ind->properties.at("MessageArguments").values,
+            (std::vector<std::string>{"CPU0 Temp(1.0.32)", "1", "7", "Asserted", "Temperature"}));
+}
+
+TEST_F(AlertsE2e, BadDestinationsHoldUpNoOneAndAreLogged) {
+  HttpListener good, silent(HttpListener::Mode::kHang), failing(HttpListener::Mode::kFail500);
+  subscribe(11, good.url(), "select * from CIM_AlertIndication");
+  subscribe(12, silent.url(), "select * from CIM_AlertIndication");
+  subscribe(13, failing.url(), "select * from CIM_AlertIndication");
+  subscribe(14, "http://127.0.0.1:1/nobody", "select * from CIM_AlertIndication");
+  const std::size_t mails = sink_->mails().size();
+  post(2, 12, 0x0312);  // never answered: a delivery thread waits it out
+  ASSERT_EQ(silent.wait_for(1, seconds(20)).size(), 1u);
+  post(2, 13, 0x0313);
+  post(2, 14, 0x0314);
+  post(1, 1, 0x0301);
+  post(2, 11, 0x0311);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(good.wait_for(1, seconds(8)).size(), 1u);
+  EXPECT_EQ(sink_->wait_for(mails + 1, seconds(8)).size(), mails + 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(8))
+      << "the silent listener held up no one";
+  EXPECT_FALSE(output_line("indication to " + failing.url() + " not delivered").empty());
+  EXPECT_FALSE(output_line("indication to http://127.0.0.1:1/nobody not delivered").empty());
+
+  // A mail server that refuses the mail: logged, and cimomd goes on.
+  SmtpSink refusing("refuse");
+  use_mail_server(refusing.port());
+  post(1, 1, 0x0302);
+  EXPECT_FALSE(output_line("smtp_mail: mail to admin@bmc.example.com through 127.0.0.1 port " +
+                           std::to_string(refusing.port()) + " not sent")
+                   .empty());
+  use_mail_server(sink_->port());
+  post(1, 1, 0x0303);
+  EXPECT_EQ(sink_->wait_for(mails + 2, seconds(20)).size(), mails + 2);
+  EXPECT_EQ(daemon_->process().output().find("fixture-smtp"), std::string::npos)
+      << "the SMTP password is never logged";
+}
+
+}  // namespace
