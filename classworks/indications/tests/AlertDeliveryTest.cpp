@@ -174,6 +174,50 @@ TEST_F(AlertDelivery, RecordBrokenByAStrayWriterSpoilsNothingElse) {
   EXPECT_EQ(ind->value("AlertingManagedElement"), "01:01");
 }
 
+// An alert handed to the object manager (Deliver_SEL_Indication, which
+// nothing in the system calls) reaches, over HTTP, the listeners of the
+// subscriptions whose filters hold.
+TEST_F(AlertDelivery, IndicationDeliveredThroughTheBrokerReachesTheSubscribers) {
+  HttpListener critical, warning;
+  const char *kListener = "CIM_ListenerDestinationCIMXML";
+  const char *kFilter = "CIM_IndicationFilter";
+  ASSERT_TRUE(create(kListener, "CIMXML-21", {{"Destination", critical.url()}}).ok());
+  ASSERT_TRUE(create(kListener, "CIMXML-22", {{"Destination", warning.url()}}).ok());
+  ASSERT_TRUE(create(kFilter, "IndicationFilter:CIMXML-21",
+                     {{"Query", "select * from CIM_AlertIndication where PerceivedSeverity=6 and "
+                                "AlertingManagedElement=01:01"}})
+                  .ok());
+  ASSERT_TRUE(create(kFilter, "IndicationFilter:CIMXML-22",
+                     {{"Query", "select * from CIM_AlertIndication where PerceivedSeverity=3"}})
+                  .ok());
+  for (const char *n : {"21", "22"}) {
+    CMPIObjectPath *op = class_path("CIM_IndicationSubscription");
+    CMPIValue v;
+    v.ref = path(kFilter, std::string("IndicationFilter:CIMXML-") + n);
+    CMAddKey(op, "Filter", &v, CMPI_ref);
+    v.ref = path(kListener, std::string("CIMXML-") + n);
+    CMAddKey(op, "Handler", &v, CMPI_ref);
+    out_.clear();
+    om::Status st =
+        manager_->create_instance(nullptr, op, CMNewInstance(om::broker(), op, nullptr), out_);
+    ASSERT_TRUE(st.ok()) << st.message;
+  }
+  AlertRecord a{};
+  SelAlertRecord r = SelEntry{}.record();
+  ASSERT_EQ(SelToAlert(&r, &a, 1, 1), 0);
+  CMPIInstance *indication = nullptr;
+  ASSERT_EQ(Create_AlertIndication_Instance(om::broker(), nullptr, &a, &indication, &r), 0);
+  om::Owned<CMPIContext> ctx(om::new_context());
+  EXPECT_EQ(Deliver_SEL_Indication(om::broker(), ctx.get(), indication), 0);
+  auto got = critical.wait_for(1, seconds(10));
+  ASSERT_EQ(got.size(), 1u);
+  auto ind = testing_support::read_export_request(got[0].body);
+  EXPECT_EQ(ind->value("PerceivedSeverity"), "6");
+  EXPECT_EQ(ind->value("AlertingManagedElement"), "01:01");
+  EXPECT_TRUE(exports_->idle(seconds(10)));
+  EXPECT_TRUE(warning.requests().empty()) << "its filter does not hold";
+}
+
 TEST_F(AlertDelivery, InteropTableHoldsTheObjectManagersFunctions) {
   void *library = dlopen((testing_support::TestRoot::build_dir() / "lib/libClassWorks.so").c_str(),
                          RTLD_NOW | RTLD_NOLOAD);
