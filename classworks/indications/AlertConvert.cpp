@@ -3,6 +3,14 @@
 // ElementName), the texts of the event from libseltext, the severity code
 // and the stored message number of the description.
 //
+// The sensors are walked as the two sensor classes publish them, discrete
+// (compact records) and then numeric (full records), each with the
+// ElementName its class gives it; the walk takes only the names from the
+// store, without the live readings an enumeration adds, since an alert
+// carries no reading: one IPMI session per sensor and alert made delivery
+// fall behind a burst of alerts, and a sensor whose reading happened to
+// fail went unnamed.
+//
 // AlertingManagedElement is written as the indication filters write it,
 // "%02x:%02x" of sensor type and sensor number, so that a filter on a
 // sensor matches its alerts.  libseltext is opened for each event on the
@@ -13,6 +21,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -64,23 +73,28 @@ bool names_sensor(const char *element_name, int number) {
   return ec == std::errc() && end != digits && value == number;
 }
 
-// The sensors of one class whose ElementName carries the event's number:
-// the last class asked that has one wins.  False when the enumeration
-// fails.
-template <class Record>
-bool match_sensor(int (*enumerate)(Record **, int *, int), void (*clean)(Record **, int),
-                  const uint8_t *e, AlertRecord *alert) {
-  Record *sensors = nullptr;
+// The first sensor of one class whose ElementName carries the event's
+// number; the last class walked that has one wins.  False when the store
+// cannot be read.
+template <class Record, class Row>
+bool match_sensor(const cw::Store &store, int (*read_all)(DBHandle, int *, Row **),
+                  int (*name)(Record *, const Row *), const uint8_t *e, AlertRecord *alert) {
+  Row *rows = nullptr;
   int count = 0;
-  if (enumerate(&sensors, &count, 0) != 0) return false;
+  if (read_all(store.get(), &count, &rows) != 0) {
+    std::free(rows);
+    return false;
+  }
   for (int i = 0; i < count; ++i) {
-    if (!names_sensor(sensors[i].ElementName, e[kSensorNumberByte])) continue;
+    Record sensor{};
+    if (name(&sensor, &rows[i]) != 0 || !names_sensor(sensor.ElementName, e[kSensorNumberByte]))
+      continue;
     std::snprintf(alert->AlertingManagedElement, sizeof alert->AlertingManagedElement,
                   "%02x:%02x", e[kSensorTypeByte], e[kSensorNumberByte]);
-    cw::copy_text(alert->MessageArguments[0], sensors[i].ElementName);
+    cw::copy_text(alert->MessageArguments[0], sensor.ElementName);
     break;
   }
-  clean(&sensors, count);
+  std::free(rows);
   return true;
 }
 
@@ -101,8 +115,15 @@ int convert(const SelAlertRecord *record, AlertRecord *alert, int destination_se
   std::memcpy(&timestamp, e + kTimestampByte, sizeof timestamp);
   alert->EventTime = static_cast<int32_t>(timestamp);
 
-  if (!match_sensor(PH_Enum_All_Sensor, PH_Clean_Sensor, e, alert)) return -1;
-  if (!match_sensor(PH_Enum_All_NumericSensor, PH_Clean_NumericSensor, e, alert)) return -1;
+  {
+    cw::Store store;
+    if (!store.open() ||
+        !match_sensor(store, db_get_all_compact_sdrs,
+                      PH_Fill_Caption_Description_ElementName_Sensor, e, alert) ||
+        !match_sensor(store, db_get_all_full_sdrs,
+                      PH_Fill_Caption_Description_ElementName_NumericSensor, e, alert))
+      return -1;
+  }
 
   uint16_t record_id;
   std::memcpy(&record_id, e + kRecordIdByte, sizeof record_id);

@@ -247,11 +247,12 @@ int PH_Init_Indication(void) {
 }
 
 void *ReadSELEvents_And_Deliver(void *arg) {
-  pthread_setname_np(pthread_self(), "sel-delivery");
   const auto *thread_arg = static_cast<const IndicationThreadArg *>(arg);
   const int stop_fd = thread_arg ? thread_arg->stop_fd : -1;
   int fd = bmc_fifo_open(SEL_EVENT_FIFO, O_RDWR);
   if (fd < 0) return nullptr;
+  // Named once it holds the pipe: a thread of this name is a reader.
+  pthread_setname_np(pthread_self(), "sel-delivery");
   cw::guarded([&] { run(fd, stop_fd); }, [] {});
   close(fd);
   return nullptr;

@@ -4,17 +4,16 @@
 // feature on and off, and what its MI functions answer.
 
 #include <cmpimacs.h>
-#include <dirent.h>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "named_threads.h"
 #include "om/object_manager.h"
 #include "test_root.h"
 
@@ -22,27 +21,11 @@ namespace {
 
 using testing_support::TestRoot;
 
-// Threads of this process named by the delivery threads.
-int delivery_threads() {
-  int n = 0;
-  DIR *tasks = opendir("/proc/self/task");
-  while (dirent *task = tasks ? readdir(tasks) : nullptr) {
-    std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    n += name == "sel-delivery";
-  }
-  if (tasks) closedir(tasks);
-  return n;
-}
-
-// Waits until the count settles at `expected` (threads end on their own
-// when they cannot start).
+// The delivery threads of this process, once their count settles at
+// `expected` (threads end on their own when they cannot start).
 int settled_threads(int expected) {
-  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-       delivery_threads() != expected && std::chrono::steady_clock::now() < end;)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return delivery_threads();
+  return testing_support::settled_named_threads(getpid(), "sel-delivery", expected,
+                                                std::chrono::seconds(5));
 }
 
 class IndicationProvider : public ::testing::Test {
@@ -68,7 +51,7 @@ class IndicationProvider : public ::testing::Test {
   }
   void TearDown() override {
     manager_.reset();
-    EXPECT_EQ(delivery_threads(), 0) << "the cleanups stopped every thread";
+    EXPECT_EQ(testing_support::named_threads(getpid(), "sel-delivery"), 0) << "the cleanups stopped every thread";
   }
 
   CMPIStatus activate() {

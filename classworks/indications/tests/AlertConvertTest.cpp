@@ -8,7 +8,6 @@
 #include <ctime>
 
 #include "AlertsRoot.h"
-#include "bmc/sleep.h"
 
 namespace {
 
@@ -100,18 +99,22 @@ TEST_F(AlertConvert, NumericSensorWinsOverADiscreteOneOfTheSameNumber) {
   EXPECT_EQ(std::string(a.AlertingManagedElement), "01:01");
 }
 
-void no_wait(unsigned long) {}
-
 TEST_F(AlertConvert, SensorsThatCannotBeReadDropTheAlert) {
-  bmc_set_sleep_hook(no_wait);  // the session's retries
-  ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_Create_IPMI_Local_Session",
-                                 bmcsim::FaultMode::kCompletionCode, 0xD4, -1}));
+  root_.write("/conf/smash/main.db", std::string(4096, 'x'));  // not a store any more
   AlertRecord a{};
   SelAlertRecord r = SelEntry{}.record();
   EXPECT_EQ(SelToAlert(&r, &a, 1, 1), -1);
-  ASSERT_TRUE(bmcsim::clear_faults());
-  bmc_set_sleep_hook(nullptr);
   EXPECT_EQ(SelToAlert(nullptr, &a, 1, 1), -1);
+}
+
+// Reading the sensors' names takes no IPMI session: an alert costs the
+// BMC no more than its texts and its mail.
+TEST_F(AlertConvert, NamesComeWithoutReadingTheSensors) {
+  ASSERT_TRUE(bmcsim::clear_calls());
+  AlertRecord a = convert({});
+  EXPECT_EQ(argument(a, 0), "CPU0 Temp(1.0.32)");
+  EXPECT_EQ(bmcsim::call_count("LIBIPMI_Create_IPMI_Local_Session"), 0);
+  EXPECT_EQ(bmcsim::call_count("IPMICMD_GetSensorReading"), 0);
 }
 
 // The mail of an alert for e-mail destination 1 of channel 1 (user 2).

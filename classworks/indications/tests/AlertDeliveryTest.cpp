@@ -139,7 +139,6 @@ TEST_F(AlertDelivery, AlertsThatReachNoOneAreLoggedAndDeliveryGoesOn) {
   HttpListener listener;
   add_listener("CIMXML-5", listener.url());
   add_listener("CIMXML-6", "http://127.0.0.1:1/nobody");
-  ASSERT_TRUE(bmcsim::clear_calls());
   post({0x0001}, 5, 3);  // no such kind: converted, then dropped
   post({0x0002}, 3, 2);  // no listener CIMXML-3
   post({0x0003}, 6, 2);  // a listener that does not answer
@@ -154,8 +153,6 @@ TEST_F(AlertDelivery, AlertsThatReachNoOneAreLoggedAndDeliveryGoesOn) {
   EXPECT_TRUE(wait_for_log("SEL alert 04 for e-mail destination 2 of channel 1 not mailed"))
       << log();
   EXPECT_EQ(log().find("SEL alert 01"), std::string::npos) << "an unknown kind is no failure";
-  EXPECT_GE(bmcsim::call_count("IPMICMD_GetSensorReading"), 5 * 20)
-      << "every alert, the dropped one too, reads the sensors";
 }
 
 TEST_F(AlertDelivery, RecordBrokenByAStrayWriterSpoilsNothingElse) {

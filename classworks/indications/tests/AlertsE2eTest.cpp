@@ -20,6 +20,7 @@
 #include "eventrelay.h"
 #include "export_request.h"
 #include "http_listener.h"
+#include "named_threads.h"
 #include "smtp_sink.h"
 #include "testkit.h"
 
@@ -68,6 +69,8 @@ class AlertsE2e : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(error_, nullptr) << *error_;
     if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
+    // Alerts are posted once the start-up delivery thread reads the pipe.
+    ASSERT_TRUE(testing_support::named_threads_up(daemon_->process().pid(), "sel-delivery", 1));
   }
 
   // The primary SMTP server of LAN channel 1 on loopback at `port`.
@@ -182,6 +185,12 @@ TEST_F(AlertsE2e, SubscribedListenerReceivesTheAlertIndication) {
   EXPECT_EQ(ind->value("AlertingElementFormat"), "1");
   EXPECT_EQ(ind->properties.at("MessageArguments").values,
             (std::vector<std::string>{"CPU0 Temp(1.0.32)", "1", "7", "Asserted", "Temperature"}));
+
+  const std::string name = listed.output.substr(0, listed.output.find('\n'));
+  cimom_test::Run removed = wbemcli({"di", "http://admin:fixture-admin@" + name});
+  EXPECT_EQ(removed.status, 0) << removed.output;
+  EXPECT_EQ(wbemcli({"ein", url("CIM_IndicationSubscription")}).output.find("CIMXML-7"),
+            std::string::npos);
 }
 
 TEST_F(AlertsE2e, BadDestinationsHoldUpNoOneAndAreLogged) {
