@@ -18,18 +18,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
-#include "bmcsim/bmcsim.h"
-#include "eventrelay.h"
+#include "AlertStack.h"
+#include "SelEntry.h"
 #include "named_threads.h"
 #include "smtp_sink.h"
-#include "testkit.h"
 
 namespace {
 
@@ -59,50 +53,6 @@ bool parse(int argc, char **argv, Options *o) {
   return o->alerts > 0 && o->threads > 0 && o->timeout > 0;
 }
 
-void use_mail_server(uint16_t port) {
-  const std::string fixtures = std::string(CIMOM_SOURCE_DIR) + "/fixtures/default";
-  std::ifstream in(fixtures + "/bmc.json");
-  nlohmann::json bmc = nlohmann::json::parse(in);
-  std::ifstream sensors(fixtures + "/sensors.json");
-  bmc["sensors"] = nlohmann::json::parse(sensors)["sensors"];
-  for (auto &channel : bmc["lan"]["channels"])
-    if (channel["channel"] == 1) {
-      channel["smtp"]["primary"]["server"] = "127.0.0.1";
-      channel["smtp"]["primary"]["port"] = port;
-    }
-  std::string error;
-  if (!bmcsim::seed_json(bmc.dump(), &error)) throw std::runtime_error(error);
-}
-
-// One more filter subscription, which starts one more delivery thread.
-void subscribe(const cimom_test::Cimomd &daemon, int n) {
-  const std::string base =
-      "http://admin:fixture-admin@127.0.0.1:" + std::to_string(daemon.port()) + "/root/interop:";
-  auto scoped = [](const std::string &cls, const std::string &name) {
-    return "SystemCreationClassName=\"CIM_SPComputerSystem\",CreationClassName=\"" + cls +
-           "\",SystemName=\"IPMI Controller 32\",Name=\"" + name + "\"";
-  };
-  const std::string listener = "CIMXML-" + std::to_string(100 + n);
-  const std::string filter = "IndicationFilter:CIMXML-" + std::to_string(100 + n);
-  const std::string l = "CIM_ListenerDestinationCIMXML", f = "CIM_IndicationFilter";
-  const std::string fref = "127.0.0.1/root/interop:" + f + "." + scoped(f, filter);
-  const std::string href = "127.0.0.1/root/interop:" + l + "." + scoped(l, listener);
-  for (const auto &args : {std::vector<std::string>{"ci", base + l + "." + scoped(l, listener),
-                                                    scoped(l, listener) +
-                                                        ",Destination=\"http://127.0.0.1:1/\""},
-                           std::vector<std::string>{"ci", base + f + "." + scoped(f, filter),
-                                                    scoped(f, filter) +
-                                                        ",Query=\"select * from CIM_AlertIndication\""},
-                           std::vector<std::string>{
-                               "ci", base + "CIM_IndicationSubscription.Filter=" + fref + ",Handler=" + href,
-                               "SubscriptionState=2,Filter=" + fref + ",Handler=" + href}}) {
-    std::vector<std::string> argv = {cimom_test::wbemcli()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    cimom_test::Run r = cimom_test::run(argv);
-    if (r.status != 0) throw std::runtime_error("wbemcli failed: " + r.output);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -114,22 +64,22 @@ int main(int argc, char **argv) {
   try {
     cimom_test::StagedRoot root;
     testing_support::SmtpSink sink;
-    use_mail_server(sink.port());
+    alerttest::use_mail_server(sink.port());
     cimom_test::Cimomd daemon(root);
-    for (int i = 1; i < o.threads; ++i) subscribe(daemon, i);
+    // Each filter subscription starts one more delivery thread.
+    for (int i = 1; i < o.threads; ++i)
+      alerttest::Wbemcli(daemon).subscribe(100 + i, "http://127.0.0.1:1/",
+                                           "select * from CIM_AlertIndication");
     testing_support::named_threads_up(daemon.process().pid(), "sel-delivery", o.threads);
     std::printf("delivery threads: %d\n",
                 testing_support::named_threads(daemon.process().pid(), "sel-delivery"));
 
-    uint8_t entry[16] = {0, 0, 0x02, 0, 0, 0, 0, 0x20, 0, 0x04, 0x01, 1, 0x01, 0x59, 0, 0};
-    const uint32_t timestamp = 1700000000;
-    std::memcpy(entry + 3, &timestamp, 4);
+    alerttest::SelEntry entry;
     long refused = 0;
     const auto start = Clock::now();
     for (long i = 0; i < o.alerts; ++i) {
-      const uint16_t id = static_cast<uint16_t>(i);
-      std::memcpy(entry, &id, 2);
-      if (SendAlertNotificationToCIM(entry, 1, 1, 1) != 0) ++refused;
+      entry.record_id = static_cast<uint16_t>(i);
+      if (entry.post(1, 1) != 0) ++refused;
     }
     const auto posted = Clock::now();
     const std::size_t wanted = static_cast<std::size_t>(o.alerts - refused);

@@ -56,10 +56,7 @@ class AlertDelivery : public AlertsRoot {
     EXPECT_EQ(db_set_listener_destination(h, &row), 0);
     PH_CloseDBHandle(h);
   }
-  static void post(const SelEntry &e, int selector, int kind, int channel = 1) {
-    SelAlertRecord r = e.record();
-    ASSERT_EQ(SendAlertNotificationToCIM(r.sel_entry, channel, selector, kind), 0);
-  }
+  static void post(const SelEntry &e, int selector, int kind) { ASSERT_EQ(e.post(selector, kind), 0); }
   std::string log() const {
     std::ifstream in(log_);
     std::stringstream s;

@@ -9,36 +9,24 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "bmcsim/bmcsim.h"
-#include "eventrelay.h"
+#include "AlertStack.h"
+#include "SelEntry.h"
 #include "export_request.h"
 #include "http_listener.h"
 #include "named_threads.h"
 #include "smtp_sink.h"
-#include "testkit.h"
 
 namespace {
 
+using alerttest::SelEntry;
 using cimom_test::Cimomd;
 using cimom_test::StagedRoot;
 using testing_support::HttpListener;
 using testing_support::SmtpSink;
 using std::chrono::seconds;
-
-constexpr const char *kSystem = "IPMI Controller 32";
-
-// A BMC-scoped key list, in wbemcli's syntax.
-std::string scoped(const std::string &cls, const std::string &name) {
-  return "SystemCreationClassName=\"CIM_SPComputerSystem\",CreationClassName=\"" + cls +
-         "\",SystemName=\"" + kSystem + "\",Name=\"" + name + "\"";
-}
 
 class AlertsE2e : public ::testing::Test {
  protected:
@@ -46,7 +34,7 @@ class AlertsE2e : public ::testing::Test {
     try {
       root_ = new StagedRoot();
       sink_ = new SmtpSink();
-      use_mail_server(sink_->port());
+      alerttest::use_mail_server(sink_->port());
       daemon_ = new Cimomd(*root_);
     } catch (const std::exception &e) {
       error_ = new std::string(e.what());
@@ -73,59 +61,11 @@ class AlertsE2e : public ::testing::Test {
     ASSERT_TRUE(testing_support::named_threads_up(daemon_->process().pid(), "sel-delivery", 1));
   }
 
-  // The primary SMTP server of LAN channel 1 on loopback at `port`.
-  static void use_mail_server(uint16_t port) {
-    std::ifstream in(std::string(CIMOM_SOURCE_DIR) + "/fixtures/default/bmc.json");
-    nlohmann::json bmc = nlohmann::json::parse(in);
-    std::ifstream sensors(std::string(CIMOM_SOURCE_DIR) + "/fixtures/default/sensors.json");
-    bmc["sensors"] = nlohmann::json::parse(sensors)["sensors"];
-    for (auto &channel : bmc["lan"]["channels"])
-      if (channel["channel"] == 1) {
-        channel["smtp"]["primary"]["server"] = "127.0.0.1";
-        channel["smtp"]["primary"]["port"] = port;
-      }
-    std::string error;
-    if (!bmcsim::seed_json(bmc.dump(), &error)) throw std::runtime_error(error);
-  }
-
-  static std::string url(const std::string &object) {
-    return "http://admin:fixture-admin@127.0.0.1:" + std::to_string(daemon_->port()) +
-           "/root/interop:" + object;
-  }
-  static cimom_test::Run wbemcli(const std::vector<std::string> &args) {
-    std::vector<std::string> argv = {cimom_test::wbemcli()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return cimom_test::run(argv);
-  }
-  // A CIM-XML listener CIMXML-<n> at `destination`, a filter for it and
-  // the subscription that joins them, all made with wbemcli.
-  static void subscribe(int n, const std::string &destination, const std::string &query) {
-    const std::string listener = "CIMXML-" + std::to_string(n);
-    const std::string filter = "IndicationFilter:CIMXML-" + std::to_string(n);
-    const char *lcls = "CIM_ListenerDestinationCIMXML";
-    const char *fcls = "CIM_IndicationFilter";
-    for (auto [path, properties] :
-         {std::pair{std::string(lcls) + "." + scoped(lcls, listener),
-                    scoped(lcls, listener) + ",Destination=\"" + destination + "\""},
-          std::pair{std::string(fcls) + "." + scoped(fcls, filter),
-                    scoped(fcls, filter) + ",Query=\"" + query + "\""}}) {
-      cimom_test::Run r = wbemcli({"ci", url(path), properties});
-      ASSERT_EQ(r.status, 0) << r.output;
-    }
-    // wbemcli reads a reference value as <host>/<namespace>:<class>.<keys>.
-    const std::string fref = "127.0.0.1/root/interop:" + std::string(fcls) + "." + scoped(fcls, filter);
-    const std::string href = "127.0.0.1/root/interop:" + std::string(lcls) + "." + scoped(lcls, listener);
-    cimom_test::Run r =
-        wbemcli({"ci", url("CIM_IndicationSubscription.Filter=" + fref + ",Handler=" + href),
-                 "SubscriptionState=2,Filter=" + fref + ",Handler=" + href});
-    ASSERT_EQ(r.status, 0) << r.output;
-  }
-  static void post(int kind, int selector, uint16_t record_id, uint8_t sensor = 1) {
-    uint8_t entry[16] = {0, 0, 0x02, 0, 0, 0, 0, 0x20, 0, 0x04, 0x01, sensor, 0x01, 0x59, 0, 0};
-    std::memcpy(entry, &record_id, 2);
-    const uint32_t timestamp = 1700000000;
-    std::memcpy(entry + 3, &timestamp, 4);
-    ASSERT_EQ(SendAlertNotificationToCIM(entry, 1, selector, kind), 0);
+  static alerttest::Wbemcli wbemcli() { return alerttest::Wbemcli(*daemon_); }
+  static void post(int kind, int selector, uint16_t record_id) {
+    SelEntry e;
+    e.record_id = record_id;
+    ASSERT_EQ(e.post(selector, kind), 0);
   }
   static std::string output_line(const std::string &text) {
     return daemon_->process().wait_for_line(text, seconds(20));
@@ -162,8 +102,9 @@ TEST_F(AlertsE2e, ThresholdAlertArrivesAsMail) {
 
 TEST_F(AlertsE2e, SubscribedListenerReceivesTheAlertIndication) {
   HttpListener listener;
-  subscribe(7, listener.url(), "select * from CIM_AlertIndication where PerceivedSeverity=6");
-  cimom_test::Run listed = wbemcli({"ein", url("CIM_IndicationSubscription")});
+  wbemcli().subscribe(7, listener.url(),
+                      "select * from CIM_AlertIndication where PerceivedSeverity=6");
+  cimom_test::Run listed = wbemcli()({"ein", wbemcli().url("CIM_IndicationSubscription")});
   EXPECT_NE(listed.output.find("Name=\"CIMXML-7\""), std::string::npos) << listed.output;
 
   post(2, 7, 0x0202);
@@ -187,18 +128,19 @@ TEST_F(AlertsE2e, SubscribedListenerReceivesTheAlertIndication) {
             (std::vector<std::string>{"CPU0 Temp(1.0.32)", "1", "7", "Asserted", "Temperature"}));
 
   const std::string name = listed.output.substr(0, listed.output.find('\n'));
-  cimom_test::Run removed = wbemcli({"di", "http://admin:fixture-admin@" + name});
+  cimom_test::Run removed = wbemcli()({"di", "http://admin:fixture-admin@" + name});
   EXPECT_EQ(removed.status, 0) << removed.output;
-  EXPECT_EQ(wbemcli({"ein", url("CIM_IndicationSubscription")}).output.find("CIMXML-7"),
+  EXPECT_EQ(wbemcli()({"ein", wbemcli().url("CIM_IndicationSubscription")}).output.find("CIMXML-7"),
             std::string::npos);
 }
 
 TEST_F(AlertsE2e, BadDestinationsHoldUpNoOneAndAreLogged) {
   HttpListener good, silent(HttpListener::Mode::kHang), failing(HttpListener::Mode::kFail500);
-  subscribe(11, good.url(), "select * from CIM_AlertIndication");
-  subscribe(12, silent.url(), "select * from CIM_AlertIndication");
-  subscribe(13, failing.url(), "select * from CIM_AlertIndication");
-  subscribe(14, "http://127.0.0.1:1/nobody", "select * from CIM_AlertIndication");
+  const std::string all = "select * from CIM_AlertIndication";
+  wbemcli().subscribe(11, good.url(), all);
+  wbemcli().subscribe(12, silent.url(), all);
+  wbemcli().subscribe(13, failing.url(), all);
+  wbemcli().subscribe(14, "http://127.0.0.1:1/nobody", all);
   const std::size_t mails = sink_->mails().size();
   post(2, 12, 0x0312);  // never answered: a delivery thread waits it out
   ASSERT_EQ(silent.wait_for(1, seconds(20)).size(), 1u);
@@ -216,12 +158,12 @@ TEST_F(AlertsE2e, BadDestinationsHoldUpNoOneAndAreLogged) {
 
   // A mail server that refuses the mail: logged, and cimomd goes on.
   SmtpSink refusing("refuse");
-  use_mail_server(refusing.port());
+  alerttest::use_mail_server(refusing.port());
   post(1, 1, 0x0302);
   EXPECT_FALSE(output_line("smtp_mail: mail to admin@bmc.example.com through 127.0.0.1 port " +
                            std::to_string(refusing.port()) + " not sent")
                    .empty());
-  use_mail_server(sink_->port());
+  alerttest::use_mail_server(sink_->port());
   post(1, 1, 0x0303);
   EXPECT_EQ(sink_->wait_for(mails + 2, seconds(20)).size(), mails + 2);
   EXPECT_EQ(daemon_->process().output().find("fixture-smtp"), std::string::npos)
