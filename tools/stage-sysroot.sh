@@ -51,6 +51,13 @@ echo "date \$*" >> "$root/var/log/commands.log"
 STUB
 chmod +x "$root/sbin/date"
 
+# The event relay's pipes, owner read and write only as the object manager
+# makes its own: the SEL alerts the delivery threads read, and the two
+# server-update pipes whose readers live outside the stack.
+for fifo in SELEvent_fifo CIMEvent_fifo OEMEvent_fifo; do
+  [ -e "$root/tmp/$fifo" ] || [ -L "$root/tmp/$fifo" ] || mkfifo -m 600 "$root/tmp/$fifo"
+done
+
 # Build features of the simulated firmware.
 [ -f "$root/etc/buildopts.conf" ] || cp "$src/fixtures/default/buildopts.conf" "$root/etc/"
 

@@ -8,7 +8,9 @@
 #include <cmpimacs.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "broker_tables.h"
 #include "objects.h"

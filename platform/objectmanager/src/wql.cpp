@@ -8,8 +8,6 @@
 #include <strings.h>
 
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
