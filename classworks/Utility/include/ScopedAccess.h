@@ -10,17 +10,23 @@
 
 namespace cw {
 
-// A main-store handle for one operation.
+// A main-store handle for one operation; a handle that opens as none does
+// not count as open.
 class Store {
  public:
-  Store() : open_(PH_CreateDBHandle(&handle_) == 0) {}
-  ~Store() {
-    if (open_) PH_CloseDBHandle(handle_);
-  }
+  Store() : open_(PH_CreateDBHandle(&handle_) == 0 && handle_ != nullptr) {}
+  ~Store() { close(); }
   Store(const Store &) = delete;
   Store &operator=(const Store &) = delete;
   bool open() const { return open_; }
   DBHandle get() const { return handle_; }
+  // Closes now, for callers that report a failed close: 0, or the close's
+  // failure.  A closed handle answers 0.
+  int close() {
+    if (!open_) return 0;
+    open_ = false;
+    return PH_CloseDBHandle(handle_);
+  }
 
  private:
   DBHandle handle_ = nullptr;

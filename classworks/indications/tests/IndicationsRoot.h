@@ -87,7 +87,8 @@ class IndicationsRoot : public ::testing::Test {
   void add_store_rows(const nlohmann::json &kinds) {
     std::ifstream in(fixtures() + "/store.json");
     nlohmann::json store = nlohmann::json::parse(in);
-    store.erase("sensors");
+    store.erase("sensors");  // rows described in files beside the fixture
+    store.erase("fru");
     for (const auto &[kind, rows] : kinds.items())
       for (const auto &row : rows) store["main"][kind].push_back(row);
     std::string file = (root_.path() / "store-fixture.json").string();

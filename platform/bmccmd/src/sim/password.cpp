@@ -3,6 +3,7 @@
 #include "sim/password.h"
 
 #include <crypt.h>
+#include <string.h>
 
 #include <cstring>
 #include <memory>
@@ -18,8 +19,12 @@ std::string hash_password(std::string_view password) {
   auto data = std::make_unique<crypt_data>();
   std::string clear(password);
   const char *hash = crypt_r(clear.c_str(), salt, data.get());
-  if (!hash || hash[0] == '*') throw Error("password hash failed");
-  return hash;
+  std::string result = hash && hash[0] != '*' ? hash : "";
+  // The clear text and crypt's work area are wiped before they are freed.
+  explicit_bzero(clear.data(), clear.size());
+  explicit_bzero(data.get(), sizeof(crypt_data));
+  if (result.empty()) throw Error("password hash failed");
+  return result;
 }
 
 bool password_matches(std::string_view password, const std::string &hash) {
