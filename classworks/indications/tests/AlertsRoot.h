@@ -46,11 +46,14 @@ class AlertsRoot : public indtest::IndicationsRoot {
     std::ifstream in(indtest::fixtures() + "/sensors.json");
     nlohmann::json sensors = nlohmann::json::parse(in);
     edit(sensors["sensors"]);
+    // A copy of the default fixture, whose files name one another.
     const auto folder = root_.path() / "fixture";
     std::filesystem::create_directories(folder);
+    for (const auto &file : std::filesystem::directory_iterator(indtest::fixtures()))
+      if (file.path().extension() == ".json")
+        std::filesystem::copy_file(file.path(), folder / file.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
     std::ofstream(folder / "sensors.json") << sensors.dump();
-    std::filesystem::copy_file(indtest::fixtures() + "/store.json", folder / "store.json",
-                               std::filesystem::copy_options::overwrite_existing);
     ASSERT_EQ(smashstore::seed((folder / "store.json").string()), "");
   }
 };
