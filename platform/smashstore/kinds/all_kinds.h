@@ -58,6 +58,9 @@ extern const Kind<boot_source_setting> kBootSourceSetting;
 extern const Kind<boot_service> kBootService;
 extern const Kind<boot_service_capabilities> kBootServiceCapabilities;
 extern const Kind<boot_order> kBootOrder;
+extern const Kind<textSAP> kTextSap;
+extern const Kind<trs> kTrs;
+extern const Kind<req_state_change> kReqStateChange;
 extern const Kind<ip_assignment_settingdata> kIpAssignmentSettingData;
 extern const Kind<static_ip_assignment_settingdata> kStaticIpAssignmentSettingData;
 
@@ -97,6 +100,9 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kBootService.table,             // main
     &kinds::kBootServiceCapabilities.table, // main
     &kinds::kBootOrder.table,               // main
+    &kinds::kTextSap.table,                 // main
+    &kinds::kTrs.table,                     // main
+    &kinds::kReqStateChange.table,          // main
     &kinds::kIpAssignmentSettingData.table,        // main
     &kinds::kStaticIpAssignmentSettingData.table,  // main
 };
