@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "Boot.h"
 #include "SystemRoot.h"
 #include "bmc_session.h"
 #include "smashstore.h"
@@ -307,6 +308,28 @@ TEST_F(Boot, OrderTheBmcRefusesIsUndone) {
   Call call = change("SPBootConfigSetting", {"SPBootSource:Image1"});
   EXPECT_EQ(call.status.message, "Failed in Change Boot Order");
   EXPECT_EQ(order(), fixture_order());
+}
+
+// The host's boot device override as the boot flags hold it: the selector
+// while the flags are valid, none otherwise; a failed read is a failure.
+TEST_F(Boot, CurrentBootDeviceReadsTheValidOverride) {
+  struct Case {
+    uint8_t valid, selector;
+    int32_t device;
+  } cases[] = {{0x80, 0x14, 0x05}, {0xC0, 0x3C, 0x0F}, {0x00, 0x14, 0}};
+  for (const Case &c : cases) {
+    testing_support::with_bmc([&](IPMISession *s) {
+      const uint8_t flags[] = {c.valid, c.selector, 0, 0, 0};
+      ASSERT_EQ(LIBIPMI_HL_SetSystemBootOptions_BootFlags(s, flags, 30), 0);
+    });
+    int32_t device = -1;
+    EXPECT_EQ(PH_GetCurrentBootDevice(&device), 0);
+    EXPECT_EQ(device, c.device) << std::hex << int{c.valid} << " " << int{c.selector};
+  }
+  fault("LIBIPMI_HL_GetSystemBootOptions_BootFlags");
+  int32_t device = -1;
+  EXPECT_EQ(PH_GetCurrentBootDevice(&device), -1);
+  EXPECT_EQ(device, 0);
 }
 
 // Orders requested at once are each written whole: the store ends with
