@@ -44,6 +44,10 @@ install_tool ps "$root/bin/ps" 755
 install_tool killall "$root/bin/killall" 755
 install_tool start-daemon "$root/sbin/start-daemon" 755
 install_tool clpshelld "$root/usr/local/bin/clpshelld" 755
+# The SNMP agent with the sensor module, on its own configuration and state.
+mkdir -p "$root/etc/snmp" "$root/var/lib/snmp"
+install_tool snmpd "$root/usr/local/bin/snmpd" 755
+install_tool snmpd.conf "$root/etc/snmp/snmpd.conf" 644
 
 # Dangerous commands are recorded, never run.
 for tool in reboot mount umount iptables ip6tables tftp clpshell solbridge \
@@ -94,6 +98,9 @@ for f in clpshelld.json vmedia.json smbios.json netcfg.json; do
     cp "$fixture/$f" "$root/conf/"
   fi
 done
+# The firmware information the BMC's kernel publishes.
+[ -f "$root/proc/hexaloom/Helper/FwInfo" ] || [ ! -f "$fixture/FwInfo" ] ||
+  cp "$fixture/FwInfo" "$root/proc/hexaloom/Helper/FwInfo"
 # The SSH server's configuration, read for its port.
 [ -f "$root/etc/ssh/sshd_config" ] || [ ! -f "$fixture/sshd_config" ] ||
   cp "$fixture/sshd_config" "$root/etc/ssh/sshd_config"
