@@ -22,7 +22,9 @@
 
 namespace {
 
-constexpr int kTimeout = 30;
+using zoqmib::kTimeout;
+using zoqmib::LocalSession;
+
 constexpr time_t kFreshSeconds = 10;
 
 SensorTableRow *sensorTable_head = nullptr;
@@ -31,22 +33,6 @@ int NumSensor = 0;            // records of the buffer in use
 time_t last_time_read_sdr = 0;
 unsigned reading_generation = 0;  // counts good readings
 unsigned rows_generation = 0;     // the reading the rows mirror
-
-class LocalSession {
- public:
-  LocalSession() { open_ = CreateIPMILocalSession(&session_) == 0; }
-  ~LocalSession() {
-    if (open_) LIBIPMI_CloseSession(&session_);
-  }
-  LocalSession(const LocalSession &) = delete;
-  LocalSession &operator=(const LocalSession &) = delete;
-  bool open() const { return open_; }
-  IPMISession *get() { return &session_; }
-
- private:
-  IPMISession session_{};
-  bool open_ = false;
-};
 
 void set_text(char *text, int32_t *length, const char *format, unsigned value) {
   int n = std::snprintf(text, ZOQ_TEXT_SIZE, format, value);

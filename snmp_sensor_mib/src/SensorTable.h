@@ -11,6 +11,26 @@ namespace zoqmib {
 // iterator finds each index by comparison).
 SensorTableRow *first_row();
 
+// The module's local IPMI session for one operation, closed when it goes.
+class LocalSession {
+ public:
+  LocalSession() { open_ = CreateIPMILocalSession(&session_) == 0; }
+  ~LocalSession() {
+    if (open_) LIBIPMI_CloseSession(&session_);
+  }
+  LocalSession(const LocalSession &) = delete;
+  LocalSession &operator=(const LocalSession &) = delete;
+  bool open() const { return open_; }
+  IPMISession *get() { return &session_; }
+
+ private:
+  IPMISession session_{};
+  bool open_ = false;
+};
+
+// Time-out in seconds of every command the module sends.
+constexpr int kTimeout = 30;
+
 // A float field as the integer columns hold it: times 1000 in single
 // precision, truncated toward zero, saturated to the int32 range (NaN 0).
 int32_t thousandths(float value);

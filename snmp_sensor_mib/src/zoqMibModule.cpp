@@ -123,12 +123,10 @@ int handle_zoqGetBuildDateTime(netsnmp_mib_handler *, netsnmp_handler_registrati
 int handle_zoqGetSensorCount(netsnmp_mib_handler *, netsnmp_handler_registration *,
                              netsnmp_agent_request_info *reqinfo, netsnmp_request_info *requests) {
   if (reqinfo->mode != MODE_GET) return SNMP_ERR_GENERR;
-  IPMISession session{};
-  if (CreateIPMILocalSession(&session) != 0) return SNMP_ERR_GENERR;
+  zoqmib::LocalSession session;
+  if (!session.open()) return SNMP_ERR_GENERR;
   int count = 0;
-  int result = LIBIPMI_HL_GetSensorCount(&session, &count, 30);
-  LIBIPMI_CloseSession(&session);
-  if (result != 0) {
+  if (LIBIPMI_HL_GetSensorCount(session.get(), &count, zoqmib::kTimeout) != 0) {
     std::puts("handle_zoqGetSensorCount(): failed to get number of sensors");
     return SNMP_ERR_GENERR;
   }

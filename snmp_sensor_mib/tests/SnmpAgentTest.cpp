@@ -27,7 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using cimom_test::Process;
 using Outcome = cimom_test::Run;
 
 const std::string kBase = "1.3.6.1.4.1." + std::to_string(ZOQ_ENTERPRISE_NUMBER) + ".1.1.1";
@@ -109,7 +108,7 @@ class SnmpAgentTest : public ::testing::Test {
   static void SetUpTestSuite() {
     try {
       if (std::string(SNMPGET_PROGRAM).empty()) return;
-      staged_ = new testing_support::StagedRoot();
+      staged_ = new cimom_test::StagedRoot();
       // The agent drops to an unprivileged account, which must reach the root.
       fs::permissions(root(), fs::perms::owner_all | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read |
@@ -120,11 +119,7 @@ class SnmpAgentTest : public ::testing::Test {
       setenv("SNMPCONFPATH", (root() / "var/lib/snmp-client").c_str(), 1);
       setenv("MIBS", "", 1);
       start_agent();
-      cimomd_ = new Process({CIMOMD_PROGRAM, "--root", root().string(), "--port", "0", "--auth", "off"});
-      const std::string marker = "serving CIM-XML on http://127.0.0.1:";
-      std::string line = cimomd_->wait_for_line(marker, std::chrono::seconds(30));
-      if (line.empty()) throw std::runtime_error("cimomd did not start:\n" + cimomd_->output());
-      cimom_port_ = std::atoi(line.c_str() + line.find(marker) + marker.size());
+      cimomd_ = new cimom_test::Cimomd(*staged_);
     } catch (const std::exception &e) {
       setup_error_ = new std::string(e.what());
     }
@@ -182,17 +177,15 @@ class SnmpAgentTest : public ::testing::Test {
     return nlohmann::json::parse(std::ifstream(fs::path(BMC_SOURCE_DIR) / "fixtures/default" / name));
   }
 
-  static testing_support::StagedRoot *staged_;
+  static cimom_test::StagedRoot *staged_;
   static const fs::path &root() { return staged_->path(); }
-  static Process *cimomd_;
-  static int cimom_port_;
+  static cimom_test::Cimomd *cimomd_;
   static int agent_port_;
   static std::string *setup_error_;
 };
 
-testing_support::StagedRoot *SnmpAgentTest::staged_ = nullptr;
-Process *SnmpAgentTest::cimomd_ = nullptr;
-int SnmpAgentTest::cimom_port_ = 0;
+cimom_test::StagedRoot *SnmpAgentTest::staged_ = nullptr;
+cimom_test::Cimomd *SnmpAgentTest::cimomd_ = nullptr;
 int SnmpAgentTest::agent_port_ = 0;
 std::string *SnmpAgentTest::setup_error_ = nullptr;
 
@@ -244,9 +237,7 @@ TEST_F(SnmpAgentTest, TableMatchesTheNumericSensorsOfTheServer) {
     variation[n] = s.value("variation", 0.0);
   }
 
-  Outcome cim = cimom_test::run({cimom_test::wbemcli(), "ei", "-nl",
-                                 "http://127.0.0.1:" + std::to_string(cimom_port_) +
-                                     "/root/cimv2:CIM_NumericSensor"});
+  Outcome cim = cimom_test::run({cimom_test::wbemcli(), "ei", "-nl", cimomd_->url("CIM_NumericSensor")});
   ASSERT_EQ(cim.status, 0) << cim.output;
   auto numeric = numeric_sensors(cim.output);
   ASSERT_FALSE(numeric.empty()) << cim.output;
