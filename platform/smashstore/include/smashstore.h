@@ -18,6 +18,7 @@
 #include "smashstore/fru_info.h"
 #include "smashstore/indication_filter_cimxml.h"
 #include "smashstore/indication_service.h"
+#include "smashstore/ip_assignment.h"
 #include "smashstore/ipmi_session_info.h"
 #include "smashstore/listener_destination.h"
 #include "smashstore/message_id.h"

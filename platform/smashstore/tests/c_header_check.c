@@ -21,3 +21,7 @@ _Static_assert(sizeof(indication_filter_cimxml) == 780, "indication_filter_cimxm
 _Static_assert(offsetof(indication_filter_cimxml, event_severity) == 776, "severity offset");
 _Static_assert(sizeof(indication_service) == 276, "indication_service size");
 _Static_assert(sizeof(MessageID) == 516, "MessageID size");
+_Static_assert(sizeof(ip_assignment_settingdata) == 516, "ip_assignment_settingdata size");
+_Static_assert(sizeof(static_ip_assignment_settingdata) == 1544, "static IP row size");
+_Static_assert(offsetof(static_ip_assignment_settingdata, ipv6_gateway) == 1288,
+               "IPv6 gateway offset");

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "bmcsim/bmcsim.h"
+#include "sim/dhcp.h"
 #include "sim/schema.h"
 #include "sim/state.h"
 
@@ -67,6 +68,12 @@ bool seed_json(std::string_view fixture_json, std::string *error) {
     chmod(fresh.c_str(), 0600);
     if (std::rename(fresh.c_str(), path.c_str()) != 0)
       throw Error("cannot replace " + path + ": " + std::strerror(errno));
+    // The DHCP clients of the new state leave their lease files; the state
+    // is in place even when they cannot.
+    try {
+      sync_lease_files(*Database::open_state());
+    } catch (const std::exception &) {
+    }
     return true;
   } catch (const std::exception &e) {
     if (!path.empty()) std::remove(fresh.c_str());
