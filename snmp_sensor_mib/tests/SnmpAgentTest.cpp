@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -108,7 +109,7 @@ class SnmpAgentTest : public ::testing::Test {
   static void SetUpTestSuite() {
     try {
       if (std::string(SNMPGET_PROGRAM).empty()) return;
-      staged_ = new cimom_test::StagedRoot();
+      staged_ = std::make_unique<cimom_test::StagedRoot>();
       // The agent drops to an unprivileged account, which must reach the root.
       fs::permissions(root(), fs::perms::owner_all | fs::perms::group_read |
                                   fs::perms::group_exec | fs::perms::others_read |
@@ -119,24 +120,20 @@ class SnmpAgentTest : public ::testing::Test {
       setenv("SNMPCONFPATH", (root() / "var/lib/snmp-client").c_str(), 1);
       setenv("MIBS", "", 1);
       start_agent();
-      cimomd_ = new cimom_test::Cimomd(*staged_);
+      cimomd_ = std::make_unique<cimom_test::Cimomd>(*staged_);
     } catch (const std::exception &e) {
-      setup_error_ = new std::string(e.what());
+      setup_error_ = e.what();
     }
   }
   static void TearDownTestSuite() {
     if (staged_ && fs::exists(root() / "var/run/snmpd.pid"))
       cimom_test::run({(root() / "bin/killall").string(), "snmpd"});
-    delete cimomd_;
-    delete staged_;
-    delete setup_error_;
-    cimomd_ = nullptr;
-    staged_ = nullptr;
-    setup_error_ = nullptr;
+    cimomd_.reset();
+    staged_.reset();
   }
   void SetUp() override {
     if (std::string(SNMPGET_PROGRAM).empty()) GTEST_SKIP() << "the snmp clients are not installed";
-    ASSERT_EQ(setup_error_, nullptr) << *setup_error_;
+    ASSERT_EQ(setup_error_, "");
   }
 
   // The root's start command on a free port; a port taken in between is
@@ -177,17 +174,12 @@ class SnmpAgentTest : public ::testing::Test {
     return nlohmann::json::parse(std::ifstream(fs::path(BMC_SOURCE_DIR) / "fixtures/default" / name));
   }
 
-  static cimom_test::StagedRoot *staged_;
+  static inline std::unique_ptr<cimom_test::StagedRoot> staged_;
   static const fs::path &root() { return staged_->path(); }
-  static cimom_test::Cimomd *cimomd_;
-  static int agent_port_;
-  static std::string *setup_error_;
+  static inline std::unique_ptr<cimom_test::Cimomd> cimomd_;
+  static inline int agent_port_ = 0;
+  static inline std::string setup_error_;
 };
-
-cimom_test::StagedRoot *SnmpAgentTest::staged_ = nullptr;
-cimom_test::Cimomd *SnmpAgentTest::cimomd_ = nullptr;
-int SnmpAgentTest::agent_port_ = 0;
-std::string *SnmpAgentTest::setup_error_ = nullptr;
 
 // CIM_NumericSensor instances: property lines by sensor number.
 std::map<int, std::map<std::string, std::string>> numeric_sensors(const std::string &output) {
