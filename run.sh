@@ -1,8 +1,9 @@
 #!/bin/sh
 # Sets up, builds, stages and starts the stack on the default simulated
 # server: the object manager cimomd (CIM-XML over HTTP), the CLP daemon
-# clpshelld and the SNMP agent with the sensor module (snmpd on loopback),
-# in the foreground until Ctrl-C, which stops them all.
+# clpshelld, with the KVM service enabled the KVM server kvmhostd, and the
+# SNMP agent with the sensor module (snmpd on loopback), in the foreground
+# until Ctrl-C, which stops them all.
 #
 #   ./run.sh [--port N] [--snmp-port N] [--root DIR]
 #
@@ -41,10 +42,11 @@ stop() {
   for pid in $pids; do kill "$pid" 2>/dev/null || true; done
   for pid in $pids; do wait "$pid" 2>/dev/null || true; done
   pids=""
-  # The root's CLP daemon, however often the CLP service restarted it, and
+  # The root's daemons, however often their services restarted them, and
   # its SNMP agent.
-  "$root/bin/killall" clpshelld 2>/dev/null || true
-  "$root/bin/killall" snmpd 2>/dev/null || true
+  for daemon in clpshelld kvmhostd solbridge conterm snmpd; do
+    "$root/bin/killall" "$daemon" 2>/dev/null || true
+  done
 }
 trap stop EXIT
 trap 'exit 130' INT
@@ -55,6 +57,12 @@ trap 'exit 143' TERM
 if [ -x build/dev/bin/clpshelld ]; then
   "$root/usr/local/bin/clpshelld" ||
     echo "run.sh: clpshelld did not start (see $root/var/log/clpshelld.log)" >&2
+fi
+
+# The KVM server runs while the KVM service is enabled, as the BMC starts it.
+if grep -A1 -x '\[kvm\]' "$root/conf/svcconf.conf" 2>/dev/null | grep -qx 'current_state = 1'; then
+  "$root/etc/init.d/kvmhostd.sh" start ||
+    echo "run.sh: kvmhostd did not start (see $root/var/log/kvmhostd.log)" >&2
 fi
 
 # The SNMP agent, on the root's own configuration and state, loopback only;
@@ -116,7 +124,7 @@ Try:
 SNMP agent:      $snmp
   snmpwalk -v2c -c public -On 127.0.0.1:$snmp_port $objects
   snmpget -v2c -c public -On 127.0.0.1:$snmp_port $objects.1.1.0 $objects.2.1.0
-Logs: $root/var/log/ (cimomd.log, clpshelld.log, snmpd.log, commands.log)
+Logs: $root/var/log/ (cimomd.log, clpshelld.log, kvmhostd.log, snmpd.log, commands.log)
 Serving until Ctrl-C.
 INFO
 
