@@ -1,8 +1,9 @@
 #!/bin/sh
 # Sets up, builds, stages and starts the stack on the default simulated
 # server: the object manager cimomd (CIM-XML over HTTP), the CLP daemon
-# clpshelld and, with the KVM service enabled, the KVM server kvmhostd, in
-# the foreground until Ctrl-C, which stops them all.
+# clpshelld, the mail alert daemon alertmaild and, with the KVM service
+# enabled, the KVM server kvmhostd, in the foreground until Ctrl-C, which
+# stops them all.
 #
 #   ./run.sh [--port N] [--root DIR]
 #
@@ -40,7 +41,7 @@ stop() {
   for pid in $pids; do wait "$pid" 2>/dev/null || true; done
   pids=""
   # The root's daemons, however often their services restarted them.
-  for daemon in clpshelld kvmhostd solbridge conterm; do
+  for daemon in clpshelld alertmaild kvmhostd solbridge conterm; do
     "$root/bin/killall" "$daemon" 2>/dev/null || true
   done
 }
@@ -53,6 +54,12 @@ trap 'exit 143' TERM
 if [ -x build/dev/bin/clpshelld ]; then
   "$root/usr/local/bin/clpshelld" ||
     echo "run.sh: clpshelld did not start (see $root/var/log/clpshelld.log)" >&2
+fi
+
+# The mail alert daemon, kept in the foreground by the root's start-daemon.
+if [ -x build/dev/bin/alertmaild ]; then
+  BMC_DAEMON_FOREGROUND=1 "$root/sbin/start-daemon" alertmaild "$root/usr/local/sbin/alertmaild" ||
+    echo "run.sh: alertmaild did not start (see $root/var/log/alertmaild.log)" >&2
 fi
 
 # The KVM server runs while the KVM service is enabled, as the BMC starts it.
@@ -104,7 +111,9 @@ Try:
   wbemcli ei -nl '$base:CIM_JobQueue'
   wbemcli gi '$base:$queue'
   wbemcli ein '$base:CIM_ManagedElement'
-Logs: $root/var/log/ (cimomd.log, clpshelld.log, kvmhostd.log, commands.log)
+Mail alerts: a text written into $root/tmp/Alert_fifo is mailed by alertmaild
+  with the SMTP settings of LAN channel 1 (e-mail destination 1).
+Logs: $root/var/log/ (cimomd.log, clpshelld.log, alertmaild.log, kvmhostd.log, commands.log)
 Serving until Ctrl-C.
 INFO
 
