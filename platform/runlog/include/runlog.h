@@ -1,6 +1,12 @@
 /*
- * librunlog: the run-time log of a BMC program, which is the program's
- * standard output (a daemon's is its log file).
+ * librunlog: the firmware's run-time log.
+ *
+ * A process starts it once with rt_log_init and writes lines with _rt_log,
+ * each naming its source file and line, a facility, a topic and a level
+ * (syslog severities: 0 emergency to 7 debug).  Lines at or below the level
+ * in BMC_RUNLOG_LEVEL (default 7: all) are appended to the file named by
+ * BMC_RUNLOG_FILE, or to the system root's /var/log/runlog.log when it is
+ * unset, as "FACILITY.topic source:line: message".
  */
 #ifndef RUNLOG_H
 #define RUNLOG_H
@@ -9,10 +15,11 @@
 
 BMC_BEGIN_C
 
-/* Starts the run-time log: standard output becomes line-buffered, so each
-   message line reaches the log as it is printed, even when the output is a
-   file.  Calling it again changes nothing.  Always 0. */
+/* Starts the log for the process; 0 (safe to call again). */
 BMC_EXPORT int rt_log_init(void);
+
+BMC_EXPORT void _rt_log(const char *source, int line, const char *facility, const char *topic,
+                        int level, const char *format, ...) __attribute__((format(printf, 6, 7)));
 
 BMC_END_C
 
