@@ -23,6 +23,7 @@
 #include "alertmaild.h"
 #include "debuglog.h"
 #include "libbmccmd.h"
+#include "libbmccmd/local_session.h"
 
 namespace {
 
@@ -41,24 +42,7 @@ void copy_text(char (&field)[N], const char *text, std::size_t most) {
   field[n] = '\0';
 }
 
-class LocalSession {
- public:
-  LocalSession() {
-    uint8_t privilege = 4;
-    open_ = LIBIPMI_Create_IPMI_Local_Session(&session_, "", "", &privilege, 0, 2, kTimeout) == 0;
-  }
-  ~LocalSession() {
-    if (open_) LIBIPMI_CloseSession(&session_);
-  }
-  LocalSession(const LocalSession &) = delete;
-  LocalSession &operator=(const LocalSession &) = delete;
-  bool open() const { return open_; }
-  IPMISession *get() { return &session_; }
-
- private:
-  IPMISession session_{};
-  bool open_ = false;
-};
+using libipmi::LocalSession;
 
 bool unset_server(const char *server) { return !*server || std::strcmp(server, "0.0.0.0") == 0; }
 

@@ -170,6 +170,8 @@ SmtpSink *Daemon::sink_ = nullptr;
 std::string *Daemon::error_ = nullptr;
 
 TEST_F(Daemon, RunsUnderTheRootAndMailsEveryAlert) {
+  // The staged client settings hold the CIM password: owner only.
+  EXPECT_EQ(mode_of(path("/conf/alertmaild.conf")) & 0777, 0600u);
   // The existing alert pipe is kept, the missing SEL pipe made; both only
   // for their owner.
   fs::remove(path("/tmp/SELEvent_fifo"));
