@@ -158,6 +158,24 @@ TEST_F(Subscriptions, SubscribesOnceAndReceivesTheAlertsOfItsDestination) {
   EXPECT_EQ(joined->next, nullptr);
   Free_NamedInstance(joined);
 
+  // wbemcli sees the same association through the server's AssociatorNames
+  // and Associators.
+  if (!cimom_test::wbemcli().empty()) {
+    std::string url = daemon_->url(
+        "CIM_IndicationFilter.CreationClassName=\"CIM_IndicationFilter\",Name=\"" +
+        key(filter, "Name") +
+        "\",SystemCreationClassName=\"CIM_SPComputerSystem\",SystemName=\"IPMI Controller "
+        "32\"");
+    url.replace(url.find("/root/cimv2:"), 12, "/root/interop:");
+    for (const char *op : {"ain", "ai"}) {
+      const auto r = cimom_test::run({cimom_test::wbemcli(), op, "-ac",
+                                      "CIM_IndicationSubscription", url});
+      EXPECT_EQ(r.status, 0) << op << "\n" << r.output;
+      EXPECT_NE(r.output.find("CIM_ListenerDestinationCIMXML"), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find("CIMXML-2"), std::string::npos) << op << "\n" << r.output;
+    }
+  }
+
   // A critical SEL alert for destination 2 goes to the listener.
   ASSERT_TRUE(testing_support::named_threads_up(daemon_->process().pid(), "sel-delivery", 1));
   auto received = listener.receive();
