@@ -68,7 +68,8 @@ int holds(const char *id) {
   int count = 0;
   int rc = enumerate_settings(&records, &count, 1);
   bool found = false;
-  for (int i = 0; rc == 0 && i < count; ++i) found = found || std::strcmp(records[i].InstanceID, id) == 0;
+  for (int i = 0; rc == 0 && i < count; ++i)
+    found = found || std::strcmp(records[i].InstanceID, id) == 0;
   release_settings(&records, count);
   return rc != 0 ? -1 : found ? 1 : 0;
 }
@@ -94,12 +95,14 @@ CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *ctx,
   if (const CMPIData *value = net::changed_value(changed, kSuffixes)) {
     dns::TextList suffixes = dns::text_list(*value);
     if (!suffixes.is_list)
-      return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "DNSSuffixesToAppend Parameter is Invalid");
+      return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER,
+                        "DNSSuffixesToAppend Parameter is Invalid");
     if (suffixes.items.empty())
       return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "DNSSuffixesToAppend Parameter is NULL");
     std::string domain = suffixes.items[0].value_or("");
     if (domain.size() > dns::kNameMax)
-      return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "DNSSuffixesToAppend Parameter is Invalid");
+      return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER,
+                        "DNSSuffixesToAppend Parameter is Invalid");
     if (!dns::write_domain(session.get(), setting, domain, true) ||
         CIM_SetDNSRestart(session.get()) != 0)
       return cw::status(b, CMPI_RC_ERR_FAILED, kFailed);
@@ -129,9 +132,8 @@ constexpr cw::ClassSpec<R> kDNSGeneralSettingData{
 CLASS_MODULE_WITHOUT_FILL(DNSGeneralSettingData, kDNSGeneralSettingData)
 
 int PH_Modify_DNSGeneralSettingData_Condition(const CMPIInstance *new_instance,
-                                              const CMPIInstance *current,
-                                              const char **properties, DefaultList *changed,
-                                              char *message) {
+                                              const CMPIInstance *current, const char **properties,
+                                              DefaultList *changed, char *message) {
   return cw::guarded(
       [&] {
         return dns::modify_condition(new_instance, current, properties, kSettable,

@@ -55,8 +55,10 @@ bool read_servers(IPMISession *s, std::vector<std::string> *servers) {
     uint8_t address[16] = {}, length = 0;
     if (CIM_GetDNSIPAddress(s, index, address, &length) != 0) return false;
     char text[64] = {};
-    if (length == 4) net::ipv4_text(address, text);
-    else if (length == 16) net::ipv6_text(address, text);
+    if (length == 4)
+      net::ipv4_text(address, text);
+    else if (length == 16)
+      net::ipv6_text(address, text);
     std::string t = text;
     if (!t.empty() && t != "0.0.0.0" && t != "::") servers->push_back(t);
   }
@@ -103,7 +105,8 @@ void release_settings(R **array, int count) {
 bool publish_servers(const CMPIBroker *b, const CMPIInstance *inst, const char *name, const R &r) {
   char empty[] = "";
   char *none[] = {empty, nullptr};
-  CMPIArray *array = PH_Dup_variable_string_Array(b, r.DNSServerAddresses[0] ? r.DNSServerAddresses : none);
+  CMPIArray *array =
+      PH_Dup_variable_string_Array(b, r.DNSServerAddresses[0] ? r.DNSServerAddresses : none);
   if (!array) return false;
   CMPIValue v;
   v.array = array;
@@ -125,14 +128,17 @@ const char *take_changes(const DefaultList &changed, Wanted *w) {
     const DefaultEntry &e = changed.entries[i];
     if (std::strcmp(e.name, kServers) == 0) {
       dns::TextList list = dns::text_list(e.value);
-      if (!list.is_list || list.items.size() > kServerSlots) return "DNSServerAddresses Parameter is Invalid";
+      if (!list.is_list || list.items.size() > kServerSlots)
+        return "DNSServerAddresses Parameter is Invalid";
       if (list.items.empty()) return "DNSServerAddresses Parameter is NULL";
       for (std::size_t k = 0; k < list.items.size(); ++k) {
         std::string server = list.items[k].value_or("0.0.0.0");
         if (!server.empty() && IsValidIP(server.c_str()) != 0)
           return "DNSServerAddresses Parameter is Invalid";
-        if (k < w->servers.size()) w->servers[k] = server;
-        else w->servers.push_back(server);
+        if (k < w->servers.size())
+          w->servers[k] = server;
+        else
+          w->servers.push_back(server);
       }
       w->servers_changed = true;
     } else if (std::strcmp(e.name, kHostname) == 0) {
@@ -223,7 +229,8 @@ CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *ctx,
   }
   if (w.domain_changed) {
     DNSDomainSetting_T setting{};
-    if (CIM_GetDNSDomainSetting(s, &setting) != 0 || !dns::write_domain(s, setting, w.domain, false))
+    if (CIM_GetDNSDomainSetting(s, &setting) != 0 ||
+        !dns::write_domain(s, setting, w.domain, false))
       return cw::status(b, CMPI_RC_ERR_FAILED, kFailed);
   }
   if (w.host_changed && !dns::write_host(s, w.host))

@@ -11,8 +11,7 @@
 
 namespace net::dns {
 
-bool read_domain_name(IPMISession *session, const DNSDomainSetting_T &setting,
-                      char (&name)[64]) {
+bool read_domain_name(IPMISession *session, const DNSDomainSetting_T &setting, char (&name)[64]) {
   name[0] = '\0';
   if (setting.DomainNameLen < 2) return true;
   char buffer[LIBIPMI_DNS_DOMAIN_NAME_SIZE] = {};

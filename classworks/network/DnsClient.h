@@ -27,8 +27,7 @@ constexpr std::size_t kNameMax = 63;
 
 // The domain name when the setting says there is one (a length of at least
 // 2), cut to 63 characters; "" otherwise.  false when the read fails.
-bool read_domain_name(IPMISession *session, const DNSDomainSetting_T &setting,
-                      char (&name)[64]);
+bool read_domain_name(IPMISession *session, const DNSDomainSetting_T &setting, char (&name)[64]);
 // The host setting and its name when the length is at least 2 ("" else).
 bool read_host(IPMISession *session, DNSHostSetting_T *setting, char (&name)[64]);
 // Whether the BMC registers its address: any byte of the register record

@@ -36,8 +36,8 @@ using Entries = std::vector<AccessPointEntry>;
 
 constexpr int kOther = 1, kGateway = 2, kDnsServer = 3, kDhcpServer = 6;
 
-void add(Entries &list, const char *info, const char *element, int context,
-         const char *other, const char *name_format, auto... name_args) {
+void add(Entries &list, const char *info, const char *element, int context, const char *other,
+         const char *name_format, auto... name_args) {
   AccessPointEntry e{};
   std::snprintf(e.Name, sizeof e.Name, name_format, name_args...);
   cw::copy_text(e.AccessInfo, info);
@@ -89,8 +89,10 @@ bool add_dns_servers(Entries &list, IPMISession *s, const net::LanInterface &lan
     uint8_t address[16] = {}, kind = 0;
     if (CIM_GetDNSIPAddress(s, index, address, &kind) != 0) return false;
     char text[64] = {};
-    if (kind == 4) net::ipv4_text(address, text);
-    else if (kind == 16) net::ipv6_text(address, text);
+    if (kind == 4)
+      net::ipv4_text(address, text);
+    else if (kind == 16)
+      net::ipv6_text(address, text);
     if (text[0] == '\0' || std::strcmp(text, "0.0.0.0") == 0 || std::strcmp(text, "::") == 0)
       continue;
     char element[64];
@@ -128,8 +130,8 @@ bool add_interface(Entries &list, IPMISession *s, const net::LanInterface &lan) 
     add(list, text, "Default IPv6 Gateway", kGateway, nullptr, "Gateway*Channel-%d*%s-%d", c,
         lan.name, 6);
   if (source6 == net::kDhcp && lease_server(std::string(lan.name) + ".dhcpv6", server))
-    add(list, server, "DHCPv6 Server Address", kDhcpServer, nullptr,
-        "DHCPServer*Channel-%d*%s-%d", c, lan.name, 6);
+    add(list, server, "DHCPv6 Server Address", kDhcpServer, nullptr, "DHCPServer*Channel-%d*%s-%d",
+        c, lan.name, 6);
   return true;
 }
 
@@ -209,6 +211,7 @@ int PH_Fill_RemoteServiceAccessPoint(R *r, const AccessPointEntry *entry) {
     r->InfoFormat = std::strchr(entry->AccessInfo, ':') ? 4 : 3;
   }
   cw::copy_text(r->ElementName, entry->ElementName);
-  if (entry->AccessContext == kOther) cw::copy_text(r->OtherAccessContext, entry->OtherAccessContext);
+  if (entry->AccessContext == kOther)
+    cw::copy_text(r->OtherAccessContext, entry->OtherAccessContext);
   return 0;
 }

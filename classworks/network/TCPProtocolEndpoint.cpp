@@ -89,14 +89,12 @@ int enumerate_endpoints(R **array, int *count, int keys_only) {
   return 0;
 }
 
-constexpr const char *kInstanceKeyOrder[] = {"Name", "SystemCreationClassName",
-                                             "CreationClassName", "SystemName"};
+constexpr const char *kInstanceKeyOrder[] = {"Name", "SystemCreationClassName", "CreationClassName",
+                                             "SystemName"};
 
 constexpr cw::Property<R> kProperties[] = {
-    cw::text<&R::ElementName>("ElementName"),
-    cw::text<&R::NameFormat>("NameFormat"),
-    cw::uint16<&R::ProtocolIFType>("ProtocolIFType"),
-    cw::uint16<&R::EnabledState>("EnabledState"),
+    cw::text<&R::ElementName>("ElementName"),         cw::text<&R::NameFormat>("NameFormat"),
+    cw::uint16<&R::ProtocolIFType>("ProtocolIFType"), cw::uint16<&R::EnabledState>("EnabledState"),
     cw::uint32<&R::PortNumber>("PortNumber"),
 };
 
@@ -119,8 +117,9 @@ void PH_Fill_TCPProtocolEndpoint(R *r, uint32_t port) {
   r->EnabledState = 2;
   const char *name = r->Name;
   bool local_only = std::strstr(name, "Configured") || std::strstr(name, "Listening");
-  cw::copy_text(r->NameFormat, local_only ? "TCP*ServiceName*Type*LocalIP-LocalPort"
-                                          : "TCP*ServiceName*Type*LocalIP-LocalPort*RemoteIP-RemotePort");
+  cw::copy_text(r->NameFormat, local_only
+                                   ? "TCP*ServiceName*Type*LocalIP-LocalPort"
+                                   : "TCP*ServiceName*Type*LocalIP-LocalPort*RemoteIP-RemotePort");
   // The first word found describes the endpoint.
   static constexpr struct {
     const char *word, *description;

@@ -14,8 +14,9 @@ constexpr const char *kClass = "CIM_RemoteServiceAccessPoint";
 class AccessPoints : public NetworkRoot {
  protected:
   AccessPoints() {
-    features_ += "CONFIG_WVX_FEATURE_MEDIA_REDIRECTION_PROFILE=y\n"
-                 "CONFIG_WVX_FEATURE_RMEDIA_SUPPORT=y\n";
+    features_ +=
+        "CONFIG_WVX_FEATURE_MEDIA_REDIRECTION_PROFILE=y\n"
+        "CONFIG_WVX_FEATURE_RMEDIA_SUPPORT=y\n";
   }
   void SetUp() override {
     NetworkRoot::SetUp();
@@ -57,8 +58,7 @@ TEST_F(AccessPoints, TheServicesOfTheDefaultServer) {
   // gateway is ::.
   write_media();
   std::vector<std::string> expected = kDefault;
-  expected.insert(expected.begin(),
-                  "Other*MediaRedirection*RemoteMediaRedirection 192.0.2.80 3 1");
+  expected.insert(expected.begin(), "Other*MediaRedirection*RemoteMediaRedirection 192.0.2.80 3 1");
   EXPECT_EQ(points(), expected);
 
   const CMPIInstance *media = enumerate(kClass).at(0);
@@ -82,7 +82,8 @@ TEST_F(AccessPoints, TheServicesOfTheDefaultServer) {
       get(path(kClass, keys("RemoteServiceAccessPoint:DHCPServer*Channel-8*eth1-6")), &st);
   ASSERT_NE(got, nullptr) << st.message;
   EXPECT_EQ(prop(got, "ElementName"), "DHCPv6 Server Address");
-  EXPECT_EQ(get(path(kClass, keys("RemoteServiceAccessPoint:DNS-4*Channel-8*eth1-4")), &st), nullptr);
+  EXPECT_EQ(get(path(kClass, keys("RemoteServiceAccessPoint:DNS-4*Channel-8*eth1-4")), &st),
+            nullptr);
   EXPECT_EQ(st.message, "Failed to Get Instance");
 }
 
@@ -109,8 +110,8 @@ TEST_F(AccessPoints, WhatEachSourceLeavesOut) {
   auto bmc = default_bmc();
   auto &eth0 = bmc["lan"]["channels"][0];
   auto &eth1 = bmc["lan"]["channels"][1];
-  eth0["ipv6"]["gateway"] = "::1";               // a loopback gateway is none
-  eth1["ipv4"]["address"] = "0.0.0.0";           // no IPv4 address: no gateway, DNS, DHCPv4
+  eth0["ipv6"]["gateway"] = "::1";      // a loopback gateway is none
+  eth1["ipv4"]["address"] = "0.0.0.0";  // no IPv4 address: no gateway, DNS, DHCPv4
   eth1["ipv6"]["gateway"] = "2001:db8:0:8::1";
   bmc["dns"]["servers"] = {"0.0.0.0", "10.0.0.2", "10.0.0.3"};
   media_["rmedia"]["cd"]["in_use"] = nullptr;
@@ -163,9 +164,10 @@ TEST_F(AccessPoints, FailingSources) {
     om::Status st;
     auto all = points(&st);
     EXPECT_EQ(st.rc, c.fails ? CMPI_RC_ERR_FAILED : CMPI_RC_OK) << st.message;
-    if (!c.fails)
+    if (!c.fails) {
       EXPECT_EQ(all, (std::vector<std::string>{"Gateway*Channel-1*eth0-6 2001:db8:0:1::1 4 2",
                                                "DHCPServer*Channel-8*eth1-6 2001:db8:0:8::1 4 6"}));
+    }
     ASSERT_TRUE(bmcsim::clear_faults());
   }
   // The media configuration that cannot be read.

@@ -33,29 +33,36 @@ class Dns : public NetworkRoot {
     return path(cls, {{"InstanceID", key}});
   }
   static void set(CMPIInstance *inst, const char *name, const std::optional<std::string> &v) {
-    if (v) CMSetProperty(inst, name, v->c_str(), CMPI_chars);
-    else CMSetProperty(inst, name, nullptr, CMPI_null);
+    if (v)
+      CMSetProperty(inst, name, v->c_str(), CMPI_chars);
+    else
+      CMSetProperty(inst, name, nullptr, CMPI_null);
   }
   static void set(CMPIInstance *inst, const char *name, const Texts &items) {
-    CMPIArray *array = CMNewArray(om::broker(), static_cast<CMPICount>(items.size()), CMPI_string,
-                                  nullptr);
+    CMPIArray *array =
+        CMNewArray(om::broker(), static_cast<CMPICount>(items.size()), CMPI_string, nullptr);
     for (std::size_t i = 0; i < items.size(); ++i)
-      if (items[i]) CMSetArrayElementAt(array, static_cast<CMPICount>(i), items[i]->c_str(), CMPI_chars);
+      if (items[i])
+        CMSetArrayElementAt(array, static_cast<CMPICount>(i), items[i]->c_str(), CMPI_chars);
     CMSetProperty(inst, name, &array, CMPI_stringA);
   }
 
   long long calls(const char *command) {
-    return std::stoll(sql_text("bmc", std::string("SELECT count(*) FROM calls WHERE command = '") +
-                                          command + "'"));
+    return std::stoll(sql_text(
+        "bmc", std::string("SELECT count(*) FROM calls WHERE command = '") + command + "'"));
   }
-  long long restarts() { return std::stoll(sql_text("bmc", "SELECT value FROM settings WHERE name = 'dns_restarts'")); }
+  long long restarts() {
+    return std::stoll(sql_text("bmc", "SELECT value FROM settings WHERE name = 'dns_restarts'"));
+  }
 
   // The BMC's DNS client as its commands report it:
-  // "<servers' DHCP>/<interface>/<priority> <servers> | <domain's DHCP> <name> | <host's DHCP> <name>".
+  // "<servers' DHCP>/<interface>/<priority> <servers> | <domain's DHCP> <name> | <host's DHCP>
+  // <name>".
   static std::string bmc_dns() {
     IPMISession s{};
     uint8_t privilege = IPMI_PRIV_ADMIN;
-    if (LIBIPMI_Create_IPMI_Local_Session(&s, "", "", &privilege, 0, 2, 30) != 0) return "no session";
+    if (LIBIPMI_Create_IPMI_Local_Session(&s, "", "", &privilege, 0, 2, 30) != 0)
+      return "no session";
     DNSSetting_T servers{};
     DNSDomainSetting_T domain{};
     DNSHostSetting_T host{};
@@ -188,55 +195,214 @@ TEST_F(Dns, ModifyingTheSettingsWritesTheBmc) {
     const char *bmc;  // the BMC afterwards
     int restarts;
   } cases[] = {
-      {"one new server replaces the first only", {}, {"192.168.0.2"}, true, "-", "-", nullptr,
-       CMPI_RC_OK, "",
-       "0/0/0 192.168.0.2,192.0.2.54,2001:db8:0:1::53 | 0 bmc.example.com | 0 bmc-sim", 1},
-      {"one server while the BMC has one", {{"servers", {"192.0.2.53"}}}, {"192.168.0.2"}, true,
-       "-", "-", nullptr, CMPI_RC_OK, "",
-       "0/0/0 192.168.0.2,0.0.0.0,0.0.0.0 | 0 bmc.example.com | 0 bmc-sim", 1},
-      {"a kept IPv6 second server stays", {{"servers", {"192.0.2.53", "2001:db8::53"}}},
-       {"10.0.0.1"}, true, "-", "-", nullptr, CMPI_RC_OK, "",
-       "0/0/0 10.0.0.1,2001:db8::53,0.0.0.0 | 0 bmc.example.com | 0 bmc-sim", 1},
-      {"two empty servers hand them to DHCP", {}, {"", ""}, true, "-", "-", nullptr, CMPI_RC_OK,
-       "", "1/1/1 198.51.100.53,198.51.100.54,2001:db8:0:8::53 | 0 bmc.example.com | 0 bmc-sim",
+      {"one new server replaces the first only",
+       {},
+       {"192.168.0.2"},
+       true,
+       "-",
+       "-",
+       nullptr,
+       CMPI_RC_OK,
+       "",
+       "0/0/0 192.168.0.2,192.0.2.54,2001:db8:0:1::53 | 0 bmc.example.com | 0 bmc-sim",
        1},
-      {"two NULL servers are two 0.0.0.0", {}, {std::nullopt, std::nullopt}, true, "-", "-",
-       nullptr, CMPI_RC_ERR_INVALID_PARAMETER,
-       "Atleast one of the ip address should have non-zero value", kDefaultBmc, 0},
-      {"two zero servers", {}, {"0.0.0.0", "0.0.0.0"}, true, "-", "-", nullptr,
-       CMPI_RC_ERR_INVALID_PARAMETER, "Atleast one of the ip address should have non-zero value",
-       kDefaultBmc, 0},
-      {"an IPv6 server", {}, {"2001:db8::1"}, true, "-", "-", nullptr,
-       CMPI_RC_ERR_INVALID_PARAMETER, "DNSServerAddresses Parameter is Invalid", kDefaultBmc, 0},
-      {"a server that is no address", {}, {"ns1.example.net"}, true, "-", "-", nullptr,
-       CMPI_RC_ERR_INVALID_PARAMETER, "DNSServerAddresses Parameter is Invalid", kDefaultBmc, 0},
-      {"four servers", {}, {"1.1.1.1", "1.1.1.2", "1.1.1.3", "1.1.1.4"}, true, "-", "-", nullptr,
-       CMPI_RC_ERR_INVALID_PARAMETER, "DNSServerAddresses Parameter is Invalid", kDefaultBmc, 0},
-      {"no server", {}, {}, true, "-", "-", nullptr, CMPI_RC_ERR_INVALID_PARAMETER,
-       "DNSServerAddresses Parameter is NULL", kDefaultBmc, 0},
-      {"a host name with a dot", {}, {}, false, "bmc.lab", "-", nullptr,
+      {"one server while the BMC has one",
+       {{"servers", {"192.0.2.53"}}},
+       {"192.168.0.2"},
+       true,
+       "-",
+       "-",
+       nullptr,
+       CMPI_RC_OK,
+       "",
+       "0/0/0 192.168.0.2,0.0.0.0,0.0.0.0 | 0 bmc.example.com | 0 bmc-sim",
+       1},
+      {"a kept IPv6 second server stays",
+       {{"servers", {"192.0.2.53", "2001:db8::53"}}},
+       {"10.0.0.1"},
+       true,
+       "-",
+       "-",
+       nullptr,
+       CMPI_RC_OK,
+       "",
+       "0/0/0 10.0.0.1,2001:db8::53,0.0.0.0 | 0 bmc.example.com | 0 bmc-sim",
+       1},
+      {"two empty servers hand them to DHCP",
+       {},
+       {"", ""},
+       true,
+       "-",
+       "-",
+       nullptr,
+       CMPI_RC_OK,
+       "",
+       "1/1/1 198.51.100.53,198.51.100.54,2001:db8:0:8::53 | 0 bmc.example.com | 0 bmc-sim",
+       1},
+      {"two NULL servers are two 0.0.0.0",
+       {},
+       {std::nullopt, std::nullopt},
+       true,
+       "-",
+       "-",
+       nullptr,
        CMPI_RC_ERR_INVALID_PARAMETER,
-       "Hostname can contain only alpha, numerics, hyphen and underscore", kDefaultBmc, 0},
-      {"a host name of 64 characters", {}, {}, false, too_long, "-", nullptr,
-       CMPI_RC_ERR_INVALID_PARAMETER, "Hostname Parameter is Invalid", kDefaultBmc, 0},
-      {"a domain name of 64 characters", {}, {}, false, "-", too_long, nullptr,
-       CMPI_RC_ERR_INVALID_PARAMETER, "DomainName Parameter is Invalid", kDefaultBmc, 0},
-      {"a refused value after good ones changes nothing", {}, {"10.0.0.1"}, true, "bmc_2",
-       "bad:domain" + too_long, nullptr, CMPI_RC_ERR_INVALID_PARAMETER,
-       "DomainName Parameter is Invalid", kDefaultBmc, 0},
-      {"names, written and handed to DHCP", {}, {}, false, "", "corp.example.org", nullptr,
-       CMPI_RC_OK, "",
-       "0/1/1 192.0.2.53,192.0.2.54,2001:db8:0:1::53 | 0 corp.example.org | 1 bmc-lab-23", 1},
-      {"a NULL host name hands it to DHCP, an empty domain too", {}, {}, false, std::nullopt, "",
-       nullptr, CMPI_RC_OK, "",
-       "0/1/1 192.0.2.53,192.0.2.54,2001:db8:0:1::53 | 1 lab.example.net | 1 bmc-lab-23", 1},
-      {"everything at once, one restart", {}, {"10.0.0.1", "10.0.0.2"}, true, "bmc-lab",
-       "lab.example.org", nullptr, CMPI_RC_OK, "",
-       "0/0/0 10.0.0.1,10.0.0.2,2001:db8:0:1::53 | 0 lab.example.org | 0 bmc-lab", 1},
-      {"a property list naming another property", {}, {}, false, "-", "-", "ElementName",
-       CMPI_RC_ERR_INVALID_PARAMETER, "Invalid property(s): ElementName", kDefaultBmc, 0},
-      {"a property list naming the host name", {}, {}, false, "bmc-x", "-", "RequestedHostname",
-       CMPI_RC_OK, "", "0/1/1 192.0.2.53,192.0.2.54,2001:db8:0:1::53 | 0 bmc.example.com | 0 bmc-x",
+       "Atleast one of the ip address should have non-zero value",
+       kDefaultBmc,
+       0},
+      {"two zero servers",
+       {},
+       {"0.0.0.0", "0.0.0.0"},
+       true,
+       "-",
+       "-",
+       nullptr,
+       CMPI_RC_ERR_INVALID_PARAMETER,
+       "Atleast one of the ip address should have non-zero value",
+       kDefaultBmc,
+       0},
+      {"an IPv6 server",
+       {},
+       {"2001:db8::1"},
+       true,
+       "-",
+       "-",
+       nullptr,
+       CMPI_RC_ERR_INVALID_PARAMETER,
+       "DNSServerAddresses Parameter is Invalid",
+       kDefaultBmc,
+       0},
+      {"a server that is no address",
+       {},
+       {"ns1.example.net"},
+       true,
+       "-",
+       "-",
+       nullptr,
+       CMPI_RC_ERR_INVALID_PARAMETER,
+       "DNSServerAddresses Parameter is Invalid",
+       kDefaultBmc,
+       0},
+      {"four servers",
+       {},
+       {"1.1.1.1", "1.1.1.2", "1.1.1.3", "1.1.1.4"},
+       true,
+       "-",
+       "-",
+       nullptr,
+       CMPI_RC_ERR_INVALID_PARAMETER,
+       "DNSServerAddresses Parameter is Invalid",
+       kDefaultBmc,
+       0},
+      {"no server",
+       {},
+       {},
+       true,
+       "-",
+       "-",
+       nullptr,
+       CMPI_RC_ERR_INVALID_PARAMETER,
+       "DNSServerAddresses Parameter is NULL",
+       kDefaultBmc,
+       0},
+      {"a host name with a dot",
+       {},
+       {},
+       false,
+       "bmc.lab",
+       "-",
+       nullptr,
+       CMPI_RC_ERR_INVALID_PARAMETER,
+       "Hostname can contain only alpha, numerics, hyphen and underscore",
+       kDefaultBmc,
+       0},
+      {"a host name of 64 characters",
+       {},
+       {},
+       false,
+       too_long,
+       "-",
+       nullptr,
+       CMPI_RC_ERR_INVALID_PARAMETER,
+       "Hostname Parameter is Invalid",
+       kDefaultBmc,
+       0},
+      {"a domain name of 64 characters",
+       {},
+       {},
+       false,
+       "-",
+       too_long,
+       nullptr,
+       CMPI_RC_ERR_INVALID_PARAMETER,
+       "DomainName Parameter is Invalid",
+       kDefaultBmc,
+       0},
+      {"a refused value after good ones changes nothing",
+       {},
+       {"10.0.0.1"},
+       true,
+       "bmc_2",
+       "bad:domain" + too_long,
+       nullptr,
+       CMPI_RC_ERR_INVALID_PARAMETER,
+       "DomainName Parameter is Invalid",
+       kDefaultBmc,
+       0},
+      {"names, written and handed to DHCP",
+       {},
+       {},
+       false,
+       "",
+       "corp.example.org",
+       nullptr,
+       CMPI_RC_OK,
+       "",
+       "0/1/1 192.0.2.53,192.0.2.54,2001:db8:0:1::53 | 0 corp.example.org | 1 bmc-lab-23",
+       1},
+      {"a NULL host name hands it to DHCP, an empty domain too",
+       {},
+       {},
+       false,
+       std::nullopt,
+       "",
+       nullptr,
+       CMPI_RC_OK,
+       "",
+       "0/1/1 192.0.2.53,192.0.2.54,2001:db8:0:1::53 | 1 lab.example.net | 1 bmc-lab-23",
+       1},
+      {"everything at once, one restart",
+       {},
+       {"10.0.0.1", "10.0.0.2"},
+       true,
+       "bmc-lab",
+       "lab.example.org",
+       nullptr,
+       CMPI_RC_OK,
+       "",
+       "0/0/0 10.0.0.1,10.0.0.2,2001:db8:0:1::53 | 0 lab.example.org | 0 bmc-lab",
+       1},
+      {"a property list naming another property",
+       {},
+       {},
+       false,
+       "-",
+       "-",
+       "ElementName",
+       CMPI_RC_ERR_INVALID_PARAMETER,
+       "Invalid property(s): ElementName",
+       kDefaultBmc,
+       0},
+      {"a property list naming the host name",
+       {},
+       {},
+       false,
+       "bmc-x",
+       "-",
+       "RequestedHostname",
+       CMPI_RC_OK,
+       "",
+       "0/1/1 192.0.2.53,192.0.2.54,2001:db8:0:1::53 | 0 bmc.example.com | 0 bmc-x",
        1},
   };
   for (const Case &c : cases) {
@@ -296,17 +462,18 @@ TEST_F(Dns, ModifyingTheSuffixSetsTheDomainName) {
        "DNSSuffixesToAppend Parameter is NULL", "0 bmc.example.com", 0, 0},
       {"not a list", false, std::nullopt, CMPI_RC_ERR_INVALID_PARAMETER,
        "DNSSuffixesToAppend Parameter is Invalid", "0 bmc.example.com", 0, 0},
-      {"a suffix longer than the name field", false, Texts{too_long},
-       CMPI_RC_ERR_INVALID_PARAMETER, "DNSSuffixesToAppend Parameter is Invalid",
-       "0 bmc.example.com", 0, 0},
+      {"a suffix longer than the name field", false, Texts{too_long}, CMPI_RC_ERR_INVALID_PARAMETER,
+       "DNSSuffixesToAppend Parameter is Invalid", "0 bmc.example.com", 0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     reseed_dns({{"domain_from_dhcp", c.domain_from_dhcp}});
     CMPIObjectPath *op = setting_path(kGeneral);
     CMPIInstance *inst = CMNewInstance(om::broker(), op, nullptr);
-    if (c.suffixes) set(inst, "DNSSuffixesToAppend", *c.suffixes);
-    else set(inst, "DNSSuffixesToAppend", std::optional<std::string>("suffix.example.net"));
+    if (c.suffixes)
+      set(inst, "DNSSuffixesToAppend", *c.suffixes);
+    else
+      set(inst, "DNSSuffixesToAppend", std::optional<std::string>("suffix.example.net"));
     om::Status st = modify(op, inst);
     EXPECT_EQ(st.rc, c.rc) << st.message;
     EXPECT_EQ(st.message, c.message);
@@ -336,10 +503,8 @@ TEST_F(Dns, FailingReadsAndWrites) {
     const char *cls;
   } reads[] = {
       {"LIBIPMI_HL_ZOQGetDNSRegister", kEndpoint},  // fails the enumeration, not empties it
-      {"LIBIPMI_HL_ZOQGetDNSRegister", kSettings},
-      {"LIBIPMI_HL_ZOQGetDNSDomainName", kGeneral},
-      {"LIBIPMI_HL_ZOQGetDNSHostSetting", kEndpoint},
-      {"LIBIPMI_HL_ZOQGetDNSIPAddress", kSettings},
+      {"LIBIPMI_HL_ZOQGetDNSRegister", kSettings},    {"LIBIPMI_HL_ZOQGetDNSDomainName", kGeneral},
+      {"LIBIPMI_HL_ZOQGetDNSHostSetting", kEndpoint}, {"LIBIPMI_HL_ZOQGetDNSIPAddress", kSettings},
   };
   for (const Case &c : reads) {
     SCOPED_TRACE(std::string(c.command) + " " + c.cls);

@@ -237,12 +237,13 @@ TEST_F(NetworkE2E, DnsChangesReachTheBmcAndAreReadBack) {
 TEST_F(NetworkE2E, TcpEndpointsShowTheConnectionTables) {
   cimom_test::Run r = wbemcli("ein", "CIM_TCPProtocolEndpoint");
   ASSERT_EQ(r.status, 0) << r.output;
-  expect_all(r,
-             {"TCP*https*Established*2001:db8:0:1::10-443*2001:db8:0:1::77-51512",
-              "TCP*https*Established*192.0.2.10-443*192.0.2.78-50220",
-              "TCP*kvm-secure*Established*192.0.2.10-7582*192.0.2.77-50412",
-              "TCP*http*Listening*2001:db8:0:8::23-80", "TCP*cd-media*Listening*198.51.100.23-5120"},
-             "TCP endpoints");
+  expect_all(
+      r,
+      {"TCP*https*Established*2001:db8:0:1::10-443*2001:db8:0:1::77-51512",
+       "TCP*https*Established*192.0.2.10-443*192.0.2.78-50220",
+       "TCP*kvm-secure*Established*192.0.2.10-7582*192.0.2.77-50412",
+       "TCP*http*Listening*2001:db8:0:8::23-80", "TCP*cd-media*Listening*198.51.100.23-5120"},
+      "TCP endpoints");
   EXPECT_EQ(r.output.find("192.168.0.120"), std::string::npos) << "not the BMC's address";
 }
 

@@ -1,9 +1,9 @@
 // The class test root (tests/support/class_root.h) serving the network
 // classes (DNS, remote access points and TCP endpoints included) and the
-// job classes, with the Ethernet settings file of the
-// default fixture; a test can reseed the simulated BMC from a change of the
-// default fixture, run SQL on the state behind the classes, and call
-// methods.  Waits the providers ask for are recorded instead of waited.
+// job classes, with the Ethernet settings file of the default fixture; a
+// test can reseed the simulated BMC from a change of the default fixture,
+// run SQL on the state behind the classes, and call methods.  Waits the
+// providers ask for are recorded instead of waited.
 
 #ifndef NETWORK_TESTS_NETWORKROOT_H
 #define NETWORK_TESTS_NETWORKROOT_H

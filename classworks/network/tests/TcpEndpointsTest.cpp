@@ -9,8 +9,8 @@
 #include <fstream>
 #include <map>
 
-#include "NetworkRoot.h"
 #include "NetworkRecords.h"
+#include "NetworkRoot.h"
 
 namespace nettest {
 namespace {
@@ -116,8 +116,9 @@ TEST_F(TcpEndpoints, AnEntryIsDescribedByTheFirstWordItHolds) {
     std::strcpy(r.Name, c.name);
     PH_Fill_TCPProtocolEndpoint(&r, 22);
     EXPECT_STREQ(r.ElementName, c.element);
-    EXPECT_STREQ(r.NameFormat, c.local ? "TCP*ServiceName*Type*LocalIP-LocalPort"
-                                       : "TCP*ServiceName*Type*LocalIP-LocalPort*RemoteIP-RemotePort");
+    EXPECT_STREQ(r.NameFormat, c.local
+                                   ? "TCP*ServiceName*Type*LocalIP-LocalPort"
+                                   : "TCP*ServiceName*Type*LocalIP-LocalPort*RemoteIP-RemotePort");
     EXPECT_EQ(r.PortNumber, 22u);
   }
 }
@@ -142,7 +143,8 @@ TEST_F(TcpEndpoints, TheAddressListHoldsTheBmcsUsableAddresses) {
   EXPECT_EQ(count, 5);
   ASSERT_EQ(PH_AddIPtoList(&list, &count, std::string(300, 'a').c_str()), 0);
   EXPECT_EQ(std::string(list[5]), std::string(127, 'a'));
-  ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_GetAllIPv6Addresses", bmcsim::FaultMode::kFail, -1, -1}));
+  ASSERT_TRUE(
+      bmcsim::set_fault({"LIBIPMI_HL_GetAllIPv6Addresses", bmcsim::FaultMode::kFail, -1, -1}));
   EXPECT_EQ(PH_RetrieveAllIPAddressesFromIPMI(&list, &count), -1);
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(count, 0);

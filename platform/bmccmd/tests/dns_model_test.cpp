@@ -63,13 +63,13 @@ TEST_F(BmccmdDnsModelTest, DhcpChoicesComeFromTheLeasesOfTheInterface) {
   // eth1 (index 1) runs DHCP for both families: its IPv4 lease first, then
   // its IPv6 lease; the names of the first lease that gives one.
   ASSERT_EQ(from_dhcp(1, 1), 0);
-  EXPECT_EQ(servers(), (std::vector<std::string>{"198.51.100.53", "198.51.100.54",
-                                                 "2001:db8:0:8::53"}));
+  EXPECT_EQ(servers(),
+            (std::vector<std::string>{"198.51.100.53", "198.51.100.54", "2001:db8:0:8::53"}));
   EXPECT_EQ(domain(), "lab.example.net");
   EXPECT_EQ(host(), "bmc-lab-23");
   ASSERT_EQ(from_dhcp(1, 2), 0);
-  EXPECT_EQ(servers(), (std::vector<std::string>{"2001:db8:0:8::53", "198.51.100.53",
-                                                 "198.51.100.54"}));
+  EXPECT_EQ(servers(),
+            (std::vector<std::string>{"2001:db8:0:8::53", "198.51.100.53", "198.51.100.54"}));
   EXPECT_EQ(domain(), "lab6.example.net");
   EXPECT_EQ(host(), "bmc-lab-23") << "the IPv6 lease gives no host name";
 

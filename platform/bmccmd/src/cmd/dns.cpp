@@ -55,8 +55,7 @@ int set(const char *command, const char *kind, IPMISession *session, const Recor
 
 // The first non-empty name the leases give, "" when none does.
 template <class Setting>
-std::string lease_name(Database &db, const Setting &choice,
-                       std::string bmcsim::LeaseDns::*field) {
+std::string lease_name(Database &db, const Setting &choice, std::string bmcsim::LeaseDns::*field) {
   for (const auto &lease : bmcsim::lease_dns(db, choice.DHCPInterface, choice.DHCPIPPriority))
     if (!(lease.*field).empty()) return lease.*field;
   return "";
@@ -122,10 +121,9 @@ int LIBIPMI_HL_ZOQGetDNSHostSetting(IPMISession *session, DNSHostSetting_T *sett
   return run(__func__, session, timeout, nullptr, [&](Database &db) {
     if (!present(setting)) return LIBIPMI_E_FAILED;
     auto host = stored<DNSHostSetting_T>(db, "dns_host_setting");
-    std::string leased = host.HostSetting
-                             ? lease_name(db, stored<DNSSetting_T>(db, "dns_setting"),
-                                          &bmcsim::LeaseDns::host_name)
-                             : "";
+    std::string leased = host.HostSetting ? lease_name(db, stored<DNSSetting_T>(db, "dns_setting"),
+                                                       &bmcsim::LeaseDns::host_name)
+                                          : "";
     if (!leased.empty()) {
       bmcsim::copy_text(host.HostName, sizeof host.HostName, leased);
       host.HostNameLen = static_cast<uint8_t>(std::strlen(host.HostName));
