@@ -126,6 +126,11 @@ bool CimClient::send(const Call& call, std::string* response) {
   return true;
 }
 
+Call enumerate_call(const Target& target, bool names_only) {
+  return intrinsic(names_only ? "EnumerateInstanceNames" : "EnumerateInstances",
+                   target.name_space, class_param(target.name));
+}
+
 std::vector<Tally> walk_http(CimClient& client, const std::vector<Target>& targets,
                              std::vector<Call>* calls) {
   std::vector<Tally> out;
@@ -140,14 +145,14 @@ std::vector<Tally> walk_http(CimClient& client, const std::vector<Target>& targe
       return sent;
     };
     std::vector<std::string> names;
-    if (timed(intrinsic("EnumerateInstanceNames", t.name_space, class_param(t.name)))) {
+    if (timed(enumerate_call(t, true))) {
       Answer a(response);
       if (!a.ok()) ++tally.errors;
       for (xmlNode* n : a.nodes("//IRETURNVALUE/INSTANCENAME")) names.push_back(a.text_of(n));
     } else {
       ++tally.errors;
     }
-    if (timed(intrinsic("EnumerateInstances", t.name_space, class_param(t.name)))) {
+    if (timed(enumerate_call(t, false))) {
       Answer a(response);
       if (!a.ok()) ++tally.errors;
       tally.instances += static_cast<long>(a.nodes("//VALUE.NAMEDINSTANCE").size());

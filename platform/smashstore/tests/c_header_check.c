@@ -15,6 +15,9 @@ _Static_assert(offsetof(concretejob, percent_complete) == 520, "percent complete
 _Static_assert(sizeof(error_info) == 276, "error_info size");
 _Static_assert(offsetof(error_info, error_source) == 12, "error source offset");
 _Static_assert(offsetof(error_info, cim_status_code) == 272, "status code offset");
+_Static_assert(sizeof(sel_record) == 48, "sel_record size");
+_Static_assert(offsetof(sel_record, generator_id) == 12, "generator id offset");
+_Static_assert(offsetof(sel_record, event_data3) == 44, "event data 3 offset");
 _Static_assert(sizeof(listener_destination) == 512, "listener_destination size");
 _Static_assert(offsetof(listener_destination, destination) == 256, "destination offset");
 _Static_assert(sizeof(indication_filter_cimxml) == 780, "indication_filter_cimxml size");
