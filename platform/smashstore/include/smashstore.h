@@ -33,8 +33,10 @@
 #include "smashstore/power_mgt_service.h"
 #include "smashstore/regprofile.h"
 #include "smashstore/protocol_service.h"
+#include "smashstore/req_state_change.h"
 #include "smashstore/sensor_sdr.h"
 #include "smashstore/sshcapabilities.h"
 #include "smashstore/store.h"
+#include "smashstore/text_redirection.h"
 
 #endif /* SMASHSTORE_H */

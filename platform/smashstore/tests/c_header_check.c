@@ -24,6 +24,12 @@ _Static_assert(sizeof(indication_filter_cimxml) == 780, "indication_filter_cimxm
 _Static_assert(offsetof(indication_filter_cimxml, event_severity) == 776, "severity offset");
 _Static_assert(sizeof(indication_service) == 276, "indication_service size");
 _Static_assert(sizeof(MessageID) == 516, "MessageID size");
+_Static_assert(sizeof(textSAP) == 780, "textSAP size");
+_Static_assert(offsetof(textSAP, session_terminate_sequence) == 524, "terminate sequence offset");
+_Static_assert(sizeof(trs) == 532, "trs size");
+_Static_assert(offsetof(trs, redirection_service_type) == 528, "service type offset");
+_Static_assert(sizeof(req_state_change) == 772, "req_state_change size");
+_Static_assert(offsetof(req_state_change, key_value) == 516, "key value offset");
 _Static_assert(sizeof(ip_assignment_settingdata) == 516, "ip_assignment_settingdata size");
 _Static_assert(sizeof(static_ip_assignment_settingdata) == 1544, "static IP row size");
 _Static_assert(offsetof(static_ip_assignment_settingdata, ipv6_gateway) == 1288,
