@@ -37,6 +37,15 @@ constexpr const char *kSuffixes = "DNSSuffixesToAppend";
 constexpr const char *kSettable[] = {kSuffixes};
 constexpr const char *kFailed = "SetInstance Failed";
 
+// The fill's source is the domain name, or nullptr when the BMC has none
+// (no suffix).
+void fill_settings(R *r, const void *domain) {
+  r->AddressOrigin = 2;
+  cw::copy_text(r->ElementName, "Domain Name Server General Settings");
+  cw::free_texts(r->DNSSuffixesToAppend);
+  if (domain) r->DNSSuffixesToAppend[0] = dns::owned_text(static_cast<const char *>(domain));
+}
+
 int enumerate_settings(R **array, int *count, int keys_only) {
   cw::Session session;
   if (!session.open()) return -1;
@@ -49,11 +58,9 @@ int enumerate_settings(R **array, int *count, int keys_only) {
   if (!r) return -1;
   std::snprintf(r->InstanceID, sizeof r->InstanceID, "%s%d", "DNSGeneralSettingData", 1);
   if (keys_only) return 0;
-  r->AddressOrigin = 2;
-  cw::copy_text(r->ElementName, "Domain Name Server General Settings");
-  if (setting.DomainNameLen >= 2 && !(r->DNSSuffixesToAppend[0] = dns::owned_text(domain)))
-    return -1;
-  return 0;
+  const char *suffix = setting.DomainNameLen >= 2 ? domain : nullptr;
+  fill_settings(r, suffix);
+  return suffix && !r->DNSSuffixesToAppend[0] ? -1 : 0;
 }
 
 void release_settings(R **array, int count) {
@@ -123,13 +130,15 @@ constexpr cw::ClassSpec<R> kDNSGeneralSettingData{
     .cim_class = "CIM_DNSGeneralSettingData",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_settings, .release = release_settings},
+    .records = {.enumerate_all = enumerate_settings,
+                .fill = fill_settings,
+                .release = release_settings},
     .overrides = {.modify = modify},
 };
 
 }  // namespace
 
-CLASS_MODULE_WITHOUT_FILL(DNSGeneralSettingData, kDNSGeneralSettingData)
+CLASS_MODULE(DNSGeneralSettingData, kDNSGeneralSettingData)
 
 int PH_Modify_DNSGeneralSettingData_Condition(const CMPIInstance *new_instance,
                                               const CMPIInstance *current, const char **properties,

@@ -54,7 +54,10 @@ bool read_client(IPMISession *s, Client *c) {
          CIM_GetDNSSetting(s, &c->servers) == 0 && dns::read_host(s, &c->host_setting, c->host);
 }
 
-int fill_endpoint(R *r, const Client &c) {
+// The fill's source is the client as read (a Client).
+void fill_endpoint(R *r, const void *source) {
+  if (!source) return;
+  const Client &c = *static_cast<const Client *>(source);
   cw::copy_text(r->NameFormat, "*ClassName*InstanceNo*");
   r->ProtocolIFType = 1;
   cw::copy_text(r->OtherTypeDescription, "DNS");
@@ -65,8 +68,8 @@ int fill_endpoint(R *r, const Client &c) {
   cw::copy_text(r->Hostname, c.host);
   dns::dhcp_options(c.servers, c.host_setting, c.domain_setting, r->DHCPOptionsToUse);
   r->RegisterThisConnectionsAddress = c.registered;
-  if (c.domain[0] != '\0' && !(r->DNSSuffixesToAppend[0] = dns::owned_text(c.domain))) return -1;
-  return 0;
+  cw::free_texts(r->DNSSuffixesToAppend);
+  if (c.domain[0] != '\0') r->DNSSuffixesToAppend[0] = dns::owned_text(c.domain);
 }
 
 int enumerate_endpoints(R **array, int *count, int keys_only) {
@@ -80,7 +83,9 @@ int enumerate_endpoints(R **array, int *count, int keys_only) {
   net::set_bmc_scope(*r, "CIM_DNSProtocolEndpoint", system_name);
   cw::copy_text(r->Name, "DNSProtocolEndpoint1");
   cw::clear_list(r->DHCPOptionsToUse);
-  return keys_only ? 0 : fill_endpoint(r, client);
+  if (keys_only) return 0;
+  fill_endpoint(r, &client);
+  return client.domain[0] != '\0' && !r->DNSSuffixesToAppend[0] ? -1 : 0;
 }
 
 void release_endpoints(R **array, int count) {
@@ -107,9 +112,11 @@ constexpr cw::ClassSpec<R> kDNSProtocolEndpoint{
     .cim_class = "CIM_DNSProtocolEndpoint",
     .keys = net::endpoint_keys<R>,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_endpoints, .release = release_endpoints},
+    .records = {.enumerate_all = enumerate_endpoints,
+                .fill = fill_endpoint,
+                .release = release_endpoints},
 };
 
 }  // namespace
 
-CLASS_MODULE_WITHOUT_FILL(DNSProtocolEndpoint, kDNSProtocolEndpoint)
+CLASS_MODULE(DNSProtocolEndpoint, kDNSProtocolEndpoint)

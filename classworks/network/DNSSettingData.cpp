@@ -13,7 +13,9 @@
 // names no instance is "not found" rather than a success; more than three
 // servers, and names longer than the 63 characters the record shows back,
 // are refused; and a current IPv6 server kept in the second place is
-// written back as it is rather than as 0.0.0.0.
+// written back as it is rather than as 0.0.0.0.  A register record that
+// cannot be read fails the enumeration like every other read, rather than
+// answering no instance as a success.
 
 #include <arpa/inet.h>
 
@@ -65,34 +67,47 @@ bool read_servers(IPMISession *s, std::vector<std::string> *servers) {
   return true;
 }
 
-int enumerate_settings(R **array, int *count, int keys_only) {
-  cw::Session session;
+// The client's settings as read: the fill's source.
+struct Settings {
   std::vector<std::string> servers;
   DNSDomainSetting_T domain_setting{};
   DNSHostSetting_T host_setting{};
   DNSSetting_T server_setting{};
   bool registered = false;
-  char domain[64], host[64];
+  char domain[64] = {}, host[64] = {};
+};
+
+void fill_settings(R *r, const void *source) {
+  if (!source) return;
+  const Settings &c = *static_cast<const Settings *>(source);
+  r->AddressOrigin = 2;
+  cw::copy_text(r->ElementName, "Enabled Domain Name Server settings for Single IP Endpoint");
+  cw::copy_text(r->RequestedHostname, c.host);
+  cw::copy_text(r->DomainName, c.domain);
+  dns::dhcp_options(c.server_setting, c.host_setting, c.domain_setting, r->DHCPOptionsToUse);
+  r->RegisterThisConnectionsAddress = c.registered;
+  cw::free_texts(r->DNSServerAddresses);
+  for (std::size_t i = 0; i < c.servers.size() && i < kServerSlots; ++i)
+    if (!(r->DNSServerAddresses[i] = dns::owned_text(c.servers[i].c_str()))) break;
+}
+
+int enumerate_settings(R **array, int *count, int keys_only) {
+  cw::Session session;
+  Settings c;
   if (!session.open()) return -1;
   IPMISession *s = session.get();
-  if (!read_servers(s, &servers) || CIM_GetDNSDomainSetting(s, &domain_setting) != 0 ||
-      !dns::read_registered(s, &registered) || !dns::read_domain_name(s, domain_setting, domain) ||
-      !dns::read_host(s, &host_setting, host) || CIM_GetDNSSetting(s, &server_setting) != 0)
+  if (!read_servers(s, &c.servers) || CIM_GetDNSDomainSetting(s, &c.domain_setting) != 0 ||
+      !dns::read_registered(s, &c.registered) ||
+      !dns::read_domain_name(s, c.domain_setting, c.domain) ||
+      !dns::read_host(s, &c.host_setting, c.host) || CIM_GetDNSSetting(s, &c.server_setting) != 0)
     return -1;
   R *r = net::append(array, count);
   if (!r) return -1;
   std::snprintf(r->InstanceID, sizeof r->InstanceID, "%s%d", "DNSSettingData", 1);
   cw::clear_list(r->DHCPOptionsToUse);
   if (keys_only) return 0;
-  r->AddressOrigin = 2;
-  cw::copy_text(r->ElementName, "Enabled Domain Name Server settings for Single IP Endpoint");
-  cw::copy_text(r->RequestedHostname, host);
-  cw::copy_text(r->DomainName, domain);
-  dns::dhcp_options(server_setting, host_setting, domain_setting, r->DHCPOptionsToUse);
-  r->RegisterThisConnectionsAddress = registered;
-  for (std::size_t i = 0; i < servers.size(); ++i)
-    if (!(r->DNSServerAddresses[i] = dns::owned_text(servers[i].c_str()))) return -1;
-  return 0;
+  fill_settings(r, &c);
+  return c.servers.empty() || r->DNSServerAddresses[c.servers.size() - 1] ? 0 : -1;
 }
 
 void release_settings(R **array, int count) {
@@ -257,13 +272,15 @@ constexpr cw::ClassSpec<R> kDNSSettingData{
     .cim_class = "CIM_DNSSettingData",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_settings, .release = release_settings},
+    .records = {.enumerate_all = enumerate_settings,
+                .fill = fill_settings,
+                .release = release_settings},
     .overrides = {.modify = modify},
 };
 
 }  // namespace
 
-CLASS_MODULE_WITHOUT_FILL(DNSSettingData, kDNSSettingData)
+CLASS_MODULE(DNSSettingData, kDNSSettingData)
 
 int PH_Modify_DNSSettingData_Condition(const CMPIInstance *new_instance,
                                        const CMPIInstance *current, const char **properties,
