@@ -37,22 +37,7 @@ namespace {
 using R = DNSProtocolEndpointRecord;
 namespace dns = net::dns;
 
-// The client as the hooks give it, read in the BMC's order.
-struct Client {
-  DNSDomainSetting_T domain_setting{};
-  bool registered = false;
-  char domain[64] = {};
-  DNSSetting_T servers{};
-  DNSHostSetting_T host_setting{};
-  char host[64] = {};
-};
-
-bool read_client(IPMISession *s, Client *c) {
-  return CIM_GetDNSDomainSetting(s, &c->domain_setting) == 0 &&
-         dns::read_registered(s, &c->registered) &&
-         dns::read_domain_name(s, c->domain_setting, c->domain) &&
-         CIM_GetDNSSetting(s, &c->servers) == 0 && dns::read_host(s, &c->host_setting, c->host);
-}
+using Client = dns::Client;
 
 // The fill's source is the client as read (a Client).
 void fill_endpoint(R *r, const void *source) {
@@ -66,7 +51,7 @@ void fill_endpoint(R *r, const void *source) {
   cw::copy_text(r->ElementName, "DNS Client and DNS Configuration for Single IP Endpoint");
   cw::copy_text(r->DomainName, c.domain);
   cw::copy_text(r->Hostname, c.host);
-  dns::dhcp_options(c.servers, c.host_setting, c.domain_setting, r->DHCPOptionsToUse);
+  dns::dhcp_options(c, r->DHCPOptionsToUse);
   r->RegisterThisConnectionsAddress = c.registered;
   cw::free_texts(r->DNSSuffixesToAppend);
   if (c.domain[0] != '\0') r->DNSSuffixesToAppend[0] = dns::owned_text(c.domain);
@@ -77,7 +62,7 @@ int enumerate_endpoints(R **array, int *count, int keys_only) {
   if (PH_GetSPSystemName(system_name) != 0) return -1;
   cw::Session session;
   Client client;
-  if (!session.open() || !read_client(session.get(), &client)) return -1;
+  if (!session.open() || !dns::read_client(session.get(), &client, false)) return -1;
   R *r = net::append(array, count);
   if (!r) return -1;
   net::set_bmc_scope(*r, "CIM_DNSProtocolEndpoint", system_name);

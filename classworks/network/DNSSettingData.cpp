@@ -49,20 +49,15 @@ constexpr const char *kHostname = "RequestedHostname";
 constexpr const char *kDomain = "DomainName";
 constexpr const char *kSettable[] = {kServers, kHostname, kDomain};
 constexpr const char *kFailed = "Modify Instance Failed";
-constexpr std::size_t kServerSlots = 3;
+constexpr std::size_t kServerSlots = dns::kServerIndexes;  // what the record shows
 
 // The servers the client uses, in index order, as texts.
 bool read_servers(IPMISession *s, std::vector<std::string> *servers) {
-  for (uint8_t index = 1; index <= kServerSlots; ++index) {
-    uint8_t address[16] = {}, length = 0;
-    if (CIM_GetDNSIPAddress(s, index, address, &length) != 0) return false;
-    char text[64] = {};
-    if (length == 4)
-      net::ipv4_text(address, text);
-    else if (length == 16)
-      net::ipv6_text(address, text);
-    std::string t = text;
-    if (!t.empty() && t != "0.0.0.0" && t != "::") servers->push_back(t);
+  for (uint8_t index = 1; index <= dns::kServerIndexes; ++index) {
+    char text[64];
+    int version = 0;
+    if (!dns::read_server(s, index, text, &version)) return false;
+    if (text[0] != '\0') servers->push_back(text);
   }
   return true;
 }
@@ -70,11 +65,7 @@ bool read_servers(IPMISession *s, std::vector<std::string> *servers) {
 // The client's settings as read: the fill's source.
 struct Settings {
   std::vector<std::string> servers;
-  DNSDomainSetting_T domain_setting{};
-  DNSHostSetting_T host_setting{};
-  DNSSetting_T server_setting{};
-  bool registered = false;
-  char domain[64] = {}, host[64] = {};
+  dns::Client client;
 };
 
 void fill_settings(R *r, const void *source) {
@@ -82,10 +73,10 @@ void fill_settings(R *r, const void *source) {
   const Settings &c = *static_cast<const Settings *>(source);
   r->AddressOrigin = 2;
   cw::copy_text(r->ElementName, "Enabled Domain Name Server settings for Single IP Endpoint");
-  cw::copy_text(r->RequestedHostname, c.host);
-  cw::copy_text(r->DomainName, c.domain);
-  dns::dhcp_options(c.server_setting, c.host_setting, c.domain_setting, r->DHCPOptionsToUse);
-  r->RegisterThisConnectionsAddress = c.registered;
+  cw::copy_text(r->RequestedHostname, c.client.host);
+  cw::copy_text(r->DomainName, c.client.domain);
+  dns::dhcp_options(c.client, r->DHCPOptionsToUse);
+  r->RegisterThisConnectionsAddress = c.client.registered;
   cw::free_texts(r->DNSServerAddresses);
   for (std::size_t i = 0; i < c.servers.size() && i < kServerSlots; ++i)
     if (!(r->DNSServerAddresses[i] = dns::owned_text(c.servers[i].c_str()))) break;
@@ -96,11 +87,7 @@ int enumerate_settings(R **array, int *count, int keys_only) {
   Settings c;
   if (!session.open()) return -1;
   IPMISession *s = session.get();
-  if (!read_servers(s, &c.servers) || CIM_GetDNSDomainSetting(s, &c.domain_setting) != 0 ||
-      !dns::read_registered(s, &c.registered) ||
-      !dns::read_domain_name(s, c.domain_setting, c.domain) ||
-      !dns::read_host(s, &c.host_setting, c.host) || CIM_GetDNSSetting(s, &c.server_setting) != 0)
-    return -1;
+  if (!read_servers(s, &c.servers) || !dns::read_client(s, &c.client, true)) return -1;
   R *r = net::append(array, count);
   if (!r) return -1;
   std::snprintf(r->InstanceID, sizeof r->InstanceID, "%s%d", "DNSSettingData", 1);

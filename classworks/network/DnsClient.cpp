@@ -11,6 +11,19 @@
 
 namespace net::dns {
 
+bool read_server(IPMISession *session, uint8_t index, char (&text)[64], int *version) {
+  uint8_t address[16] = {}, length = 0;
+  text[0] = '\0';
+  if (CIM_GetDNSIPAddress(session, index, address, &length) != 0) return false;
+  *version = length == 16 ? 6 : 4;
+  if (length == 4)
+    net::ipv4_text(address, text);
+  else if (length == 16)
+    net::ipv6_text(address, text);
+  if (std::strcmp(text, "0.0.0.0") == 0 || std::strcmp(text, "::") == 0) text[0] = '\0';
+  return true;
+}
+
 bool read_domain_name(IPMISession *session, const DNSDomainSetting_T &setting, char (&name)[64]) {
   name[0] = '\0';
   if (setting.DomainNameLen < 2) return true;
@@ -20,6 +33,8 @@ bool read_domain_name(IPMISession *session, const DNSDomainSetting_T &setting, c
   cw::copy_text(name, buffer);
   return true;
 }
+
+namespace {
 
 bool read_host(IPMISession *session, DNSHostSetting_T *setting, char (&name)[64]) {
   name[0] = '\0';
@@ -40,13 +55,23 @@ bool read_registered(IPMISession *session, bool *registered) {
   return true;
 }
 
-void dhcp_options(const DNSSetting_T &servers, const DNSHostSetting_T &host,
-                  const DNSDomainSetting_T &domain, int32_t (&options)[4]) {
+}  // namespace
+
+bool read_client(IPMISession *s, Client *c, bool host_first) {
+  if (CIM_GetDNSDomainSetting(s, &c->domain_setting) != 0 || !read_registered(s, &c->registered) ||
+      !read_domain_name(s, c->domain_setting, c->domain))
+    return false;
+  auto servers = [&] { return CIM_GetDNSSetting(s, &c->servers) == 0; };
+  auto host = [&] { return read_host(s, &c->host_setting, c->host); };
+  return host_first ? host() && servers() : servers() && host();
+}
+
+void dhcp_options(const Client &c, int32_t (&options)[4]) {
   cw::clear_list(options);
   int n = 0;
-  if (servers.DHCPEnable) options[n++] = 8;
-  if (host.HostSetting) options[n++] = 14;
-  if (domain.DHCPEnable) options[n++] = 17;
+  if (c.servers.DHCPEnable) options[n++] = 8;
+  if (c.host_setting.HostSetting) options[n++] = 14;
+  if (c.domain_setting.DHCPEnable) options[n++] = 17;
 }
 
 bool write_domain(IPMISession *session, DNSDomainSetting_T setting, const std::string &name,

@@ -25,19 +25,34 @@ namespace net::dns {
 // accepted.  (The BMC's domain name buffer holds 255.)
 constexpr std::size_t kNameMax = 63;
 
+// The BMC's DNS servers are indexes 1 to 3.
+constexpr uint8_t kServerIndexes = 3;
+
+// DNS server index as text, "" when it is unset (0.0.0.0, :: or an address
+// of no known length), and its IP version (4 or 6).  false when the read
+// fails.
+bool read_server(IPMISession *session, uint8_t index, char (&text)[64], int *version);
+
 // The domain name when the setting says there is one (a length of at least
 // 2), cut to 63 characters; "" otherwise.  false when the read fails.
 bool read_domain_name(IPMISession *session, const DNSDomainSetting_T &setting, char (&name)[64]);
-// The host setting and its name when the length is at least 2 ("" else).
-bool read_host(IPMISession *session, DNSHostSetting_T *setting, char (&name)[64]);
-// Whether the BMC registers its address: any byte of the register record
-// is 1.
-bool read_registered(IPMISession *session, bool *registered);
+// The client's settings as the hooks give them (the servers aside).
+struct Client {
+  DNSDomainSetting_T domain_setting{};
+  bool registered = false;  // any byte of the register record is 1
+  char domain[64] = {};     // see read_domain_name
+  DNSSetting_T servers{};
+  DNSHostSetting_T host_setting{};
+  char host[64] = {};  // the host name when its length is at least 2, "" else
+};
+// Reads the domain setting, the register record and the domain name, then
+// the DNS setting and the host setting (the host setting first with
+// host_first).  false when a read fails.
+bool read_client(IPMISession *session, Client *client, bool host_first);
 
 // The DHCP options the client takes its settings with, -1-ended: 8 for the
 // servers, 14 for the host name, 17 for the domain name.
-void dhcp_options(const DNSSetting_T &servers, const DNSHostSetting_T &host,
-                  const DNSDomainSetting_T &domain, int32_t (&options)[4]);
+void dhcp_options(const Client &client, int32_t (&options)[4]);
 
 // Writes a domain name (at most 255 characters, checked by the caller) on
 // the setting as read: a name sets it explicitly and writes it in the

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DnsClient.h"
 #include "Network.h"
 #include "NetworkRecords.h"
 #include "bmc/sysroot.h"
@@ -85,20 +86,15 @@ bool lease_server(const std::string &file, char (&server)[256]) {
 // The DNS servers the BMC uses, listed under a DHCP interface.
 bool add_dns_servers(Entries &list, IPMISession *s, const net::LanInterface &lan) {
   int kept = 0;
-  for (uint8_t index = 1; index <= 3; ++index) {
-    uint8_t address[16] = {}, kind = 0;
-    if (CIM_GetDNSIPAddress(s, index, address, &kind) != 0) return false;
-    char text[64] = {};
-    if (kind == 4)
-      net::ipv4_text(address, text);
-    else if (kind == 16)
-      net::ipv6_text(address, text);
-    if (text[0] == '\0' || std::strcmp(text, "0.0.0.0") == 0 || std::strcmp(text, "::") == 0)
-      continue;
+  for (uint8_t index = 1; index <= net::dns::kServerIndexes; ++index) {
+    char text[64];
+    int version = 0;
+    if (!net::dns::read_server(s, index, text, &version)) return false;
+    if (text[0] == '\0') continue;
     char element[64];
     std::snprintf(element, sizeof element, "DHCP Assigned DNS Server %d", ++kept);
     add(list, text, element, kDnsServer, nullptr, "DNS-%d*Channel-%d*%s-%d", kept, lan.channel,
-        lan.name, kind == 4 ? 4 : 6);
+        lan.name, version);
   }
   return true;
 }

@@ -112,49 +112,9 @@ TEST_F(BmccmdDnsModelTest, ChoicesOfNoInterfaceAreRefused) {
   }
 }
 
-TEST_F(BmccmdDnsModelTest, FixtureOffersAreChecked) {
-  struct Case {
-    const char *what;
-    void (*spoil)(nlohmann::json &);
-  } cases[] = {
-      {"four servers",
-       [](nlohmann::json &f) {
-         f["lan"]["channels"][1]["ipv4"]["dhcp"]["dns_servers"] = {"1.1.1.1", "1.1.1.2", "1.1.1.3",
-                                                                   "1.1.1.4"};
-       }},
-      {"an IPv6 server in an IPv4 lease",
-       [](nlohmann::json &f) {
-         f["lan"]["channels"][1]["ipv4"]["dhcp"]["dns_servers"] = {"2001:db8::53"};
-       }},
-      {"a server that is no address",
-       [](nlohmann::json &f) {
-         f["lan"]["channels"][1]["ipv6"]["dhcp"]["dns_servers"] = {"ns1.example.net"};
-       }},
-      {"an empty server",
-       [](nlohmann::json &f) { f["lan"]["channels"][1]["ipv4"]["dhcp"]["dns_servers"] = {""}; }},
-      {"a domain name over 255 characters",
-       [](nlohmann::json &f) {
-         f["lan"]["channels"][1]["ipv4"]["dhcp"]["domain_name"] = std::string(256, 'd');
-       }},
-      {"a host name over 63 characters",
-       [](nlohmann::json &f) {
-         f["lan"]["channels"][1]["ipv4"]["dhcp"]["host_name"] = std::string(64, 'h');
-       }},
-      {"DHCP choices of no interface",
-       [](nlohmann::json &f) {
-         f["dns"]["servers_from_dhcp"] = true;
-         f["dns"]["dhcp_interface"] = 9;
-       }},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    auto fixture = default_fixture();
-    c.spoil(fixture);
-    std::string error;
-    EXPECT_FALSE(bmcsim::seed_json(fixture.dump(), &error));
-    EXPECT_NE(error, "");
-  }
-  // Names are kept as text, whatever they hold.
+TEST_F(BmccmdDnsModelTest, LeasedNamesAreText) {
+  // Names are kept as text, whatever they hold (refused fixtures are in
+  // robustness_test).
   auto fixture = default_fixture();
   fixture["lan"]["channels"][1]["ipv4"]["dhcp"]["domain_name"] = "$(reboot);../../etc";
   fixture["dns"]["domain_from_dhcp"] = true;
