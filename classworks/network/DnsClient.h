@@ -36,6 +36,7 @@ bool read_server(IPMISession *session, uint8_t index, char (&text)[64], int *ver
 // The domain name when the setting says there is one (a length of at least
 // 2), cut to 63 characters; "" otherwise.  false when the read fails.
 bool read_domain_name(IPMISession *session, const DNSDomainSetting_T &setting, char (&name)[64]);
+
 // The client's settings as the hooks give them (the servers aside).
 struct Client {
   DNSDomainSetting_T domain_setting{};

@@ -27,8 +27,8 @@ Tally timed(const std::string& name, int repeat, const std::function<long()>& ru
 
 void print_figure(const Tally& t, const char* unit) {
   const double per = t.instances > 0 ? t.median() * 1000.0 / static_cast<double>(t.instances) : 0;
-  std::printf("  %-46s %6ld %-9s median %9.2f ms  p95 %9.2f ms  %8.1f us per %s\n",
-              t.name.c_str(), t.instances, unit, t.median(), t.p95(), per, unit);
+  std::printf("  %-46s %6ld %-9s median %9.2f ms  p95 %9.2f ms  %8.1f us per %s\n", t.name.c_str(),
+              t.instances, unit, t.median(), t.p95(), per, unit);
 }
 
 CMPIObjectPath* class_path(const char* cls) {

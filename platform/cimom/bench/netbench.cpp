@@ -74,8 +74,7 @@ std::string table_with(int n) {
     std::snprintf(line, sizeof line,
                   "%6d: %s:01BB %s:%04X 01 00000000:00000000 02:000A7D2C 00000000     0        0 "
                   "%d 2 0000000000000000 20 4 30 10 -1\n",
-                  100 + i, bmc.c_str(), table_address(client).c_str(), 1024 + i % 60000,
-                  5000 + i);
+                  100 + i, bmc.c_str(), table_address(client).c_str(), 1024 + i % 60000, 5000 + i);
     table += line;
   }
   return table;
@@ -101,21 +100,20 @@ void tcp_figures(om::ObjectManager& m, int repeat) {
     print_figure(timed("EnumerateInstances, " + label, times,
                        [&] { return enumerate(m, "CIM_TCPProtocolEndpoint", false); }),
                  "endpoint");
-    print_figure(timed("GetInstance of an established one, " + label, times,
-                       [&] {
-                         return cimbench::request("netbench", [&](const CMPIResult* r) {
-                           CMPIObjectPath* p = class_path("CIM_TCPProtocolEndpoint");
-                           CMAddKey(p, "SystemCreationClassName", "CIM_SPComputerSystem",
-                                    CMPI_chars);
-                           CMAddKey(p, "CreationClassName", "CIM_TCPProtocolEndpoint", CMPI_chars);
-                           CMAddKey(p, "SystemName", "IPMI Controller 32", CMPI_chars);
-                           CMAddKey(p, "Name",
-                                    "TCP*kvm-secure*Established*192.0.2.10-7582*192.0.2.77-50412",
-                                    CMPI_chars);
-                           return m.get_instance(nullptr, p, nullptr, r);
-                         });
-                       }),
-                 "endpoint");
+    print_figure(
+        timed("GetInstance of an established one, " + label, times,
+              [&] {
+                return cimbench::request("netbench", [&](const CMPIResult* r) {
+                  CMPIObjectPath* p = class_path("CIM_TCPProtocolEndpoint");
+                  CMAddKey(p, "SystemCreationClassName", "CIM_SPComputerSystem", CMPI_chars);
+                  CMAddKey(p, "CreationClassName", "CIM_TCPProtocolEndpoint", CMPI_chars);
+                  CMAddKey(p, "SystemName", "IPMI Controller 32", CMPI_chars);
+                  CMAddKey(p, "Name", "TCP*kvm-secure*Established*192.0.2.10-7582*192.0.2.77-50412",
+                           CMPI_chars);
+                  return m.get_instance(nullptr, p, nullptr, r);
+                });
+              }),
+        "endpoint");
   }
   write_table("tcp", slurp(kFixtures + "/tcp"));
 }
@@ -155,13 +153,13 @@ void dns_figures(om::ObjectManager& m, int repeat) {
   for (const Setting& s : settings)
     for (bool as_list : {true, false}) {
       int n = 0;
-      print_figure(timed(std::string("ModifyInstance ") + s.cls + (as_list ? ", listed" : ""),
-                         repeat,
-                         [&] {
-                           modify(m, s.cls, s.id, s.property, as_list, ++n % 2 == 0);
-                           return 1L;
-                         }),
-                   "change");
+      print_figure(
+          timed(std::string("ModifyInstance ") + s.cls + (as_list ? ", listed" : ""), repeat,
+                [&] {
+                  modify(m, s.cls, s.id, s.property, as_list, ++n % 2 == 0);
+                  return 1L;
+                }),
+          "change");
     }
 }
 
@@ -172,9 +170,12 @@ int main(int argc, char** argv) {
   int repeat = 20;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string_view a = argv[i];
-    if (a == "--root") root = argv[i + 1];
-    else if (a == "--repeat") repeat = std::max(1, std::atoi(argv[i + 1]));
-    else root.clear(), i = argc;
+    if (a == "--root")
+      root = argv[i + 1];
+    else if (a == "--repeat")
+      repeat = std::max(1, std::atoi(argv[i + 1]));
+    else
+      root.clear(), i = argc;
   }
   if (root.empty() || argc % 2 == 0) {
     std::fprintf(stderr, "usage: netbench --root STAGED_ROOT [--repeat N]\n");
