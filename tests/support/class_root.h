@@ -89,7 +89,7 @@ class ServedRoot : public ::testing::Test {
     if (st) *st = s;
     return out_.paths();
   }
-  const CMPIInstance *get(const CMPIObjectPath *op, om::Status *st = nullptr,
+  const CMPIInstance *get(const CMPIObjectPath *op, om::Status *st,
                           const char **properties = nullptr) {
     out_.clear();
     om::Status s = manager_->get_instance(nullptr, op, properties, out_);
@@ -97,6 +97,7 @@ class ServedRoot : public ::testing::Test {
     auto got = out_.instances();
     return got.empty() ? nullptr : got[0];
   }
+  const CMPIInstance *get(const CMPIObjectPath *op) { return get(op, nullptr); }
 
   static std::string text(CMPIData d) {
     return d.type == CMPI_string && d.value.string ? CMGetCharPtr(d.value.string) : "";
