@@ -9,40 +9,17 @@
 #include <vector>
 
 #include "libbmccmd.h"
-#include "testkit.h"
+#include "wbem_suite.h"
 
 namespace {
-
-using cimom_test::Cimomd;
-using cimom_test::StagedRoot;
 
 constexpr const char *kScope =
     "SystemCreationClassName=\"CIM_SPComputerSystem\",SystemName=\"IPMI Controller 32\"";
 
-// One staged root and one daemon for the program.
-class NetworkE2E : public ::testing::Test {
+// One staged root and one daemon for the program; the root is this
+// process's BMC_SYSROOT too.
+class NetworkE2E : public cimom_test::WbemSuite<NetworkE2E> {
  protected:
-  static void SetUpTestSuite() {
-    try {
-      root_ = new StagedRoot();
-      daemon_ = new Cimomd(*root_);  // the root is this process's BMC_SYSROOT too
-    } catch (const std::exception &e) {
-      setup_error_ = new std::string(e.what());
-    }
-  }
-  static void TearDownTestSuite() {
-    delete daemon_;
-    delete root_;
-    delete setup_error_;
-    daemon_ = nullptr;
-    root_ = nullptr;
-    setup_error_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_EQ(setup_error_, nullptr) << *setup_error_;
-    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
-  }
-
   // Runs wbemcli with the object's URL in place of "@" in the arguments.
   static cimom_test::Run wbemcli(const std::string &op, const std::string &object,
                                  const std::vector<std::string> &more = {}) {
@@ -109,15 +86,7 @@ class NetworkE2E : public ::testing::Test {
            setting + "\",Endpoint=root/cimv2:CIM_IPProtocolEndpoint.Name=\"" + endpoint +
            "\",CreationClassName=\"CIM_IPProtocolEndpoint\"," + kScope;
   }
-
-  static StagedRoot *root_;
-  static Cimomd *daemon_;
-  static std::string *setup_error_;
 };
-
-StagedRoot *NetworkE2E::root_ = nullptr;
-Cimomd *NetworkE2E::daemon_ = nullptr;
-std::string *NetworkE2E::setup_error_ = nullptr;
 
 TEST_F(NetworkE2E, EveryClassListsTheBmcsInterfaces) {
   struct Case {
