@@ -2,11 +2,12 @@
 # figures.sh BUILD_DIR WORK_DIR
 #
 # Every figure cimbench gives, on a release build: stages a root on the
-# default fixture and one with 250 sensors under WORK_DIR, starts cimomd on
-# each on a free loopback port, runs cimbench against it and stops it.
-#   default root: the sensor figures, the load figures, the login cost, and
-#                 the class walk with cimomd's resident memory after 10,000
+# default fixture and one with 250 sensors under WORK_DIR, and for each run
+# below starts a fresh cimomd on a free loopback port, runs cimbench against
+# it and stops it:
+#   default root: the class walk and cimomd's resident memory after 10,000
 #                 requests;
+#   default root: the sensor figures, the load figures and the login cost;
 #   250 sensors:  the sensor figures.
 # Example: cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
 #          cmake --build build/rel && platform/cimom/bench/figures.sh build/rel /tmp/bench
@@ -56,5 +57,6 @@ rm -rf "$work/root-default" "$work/root-250" "$work/fixture-250"
 "$src/tools/stage-sysroot.sh" "$build" "$work/root-250" "$work/fixture-250" > /dev/null
 
 echo "machine: $(nproc) cores, $(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)"
-run "$work/root-default" --sensors --load --login --no-local --requests 10000
+run "$work/root-default" --no-local --requests 10000
+run "$work/root-default" --sensors --load --login --no-walk --no-local
 run "$work/root-250" --sensors --no-walk --no-local
