@@ -4,7 +4,12 @@
 // survive a restart), the temporary store under /tmp (it does not), all below
 // the system root.  The folder and the file are created private to the owner
 // (0700, 0600): the main store holds the password of the local IPMI session.
-// A store's tables are created the first time a handle finds them missing.
+//
+// A handle lends a connection of the store's pool (sqlitepool): the process
+// keeps its connections and their statements for the next handle, as long
+// as the file stays the same.  A new connection puts the file in WAL mode
+// (readers and the writer never wait for each other) and creates the
+// store's tables that are missing.
 
 #include "handle.h"
 
@@ -14,7 +19,8 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <new>
+#include <iterator>
+#include <mutex>
 #include <system_error>
 
 #include "all_kinds.h"
@@ -53,11 +59,13 @@ bool make_folder(const std::filesystem::path& folder) {
   return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Creates the file with owner-only access before SQLite opens it, which
-// would create it readable by all; SQLite gives its journal the same mode.
+// Creates a missing store file with owner-only access before SQLite opens
+// it, which would create it readable by all; SQLite gives its WAL the same
+// mode.  Only a new file's descriptor is closed here: closing one of a file
+// SQLite has open would drop the process's locks on it.
 bool make_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST;
   ::close(fd);
   return true;
 }
@@ -72,14 +80,42 @@ std::string create_table_sql(const Table& t) {
   return sql + ")";
 }
 
+// A new connection: WAL, and the store's tables.
+void set_up(sqlitepool::Connection& c, Store store) {
+  for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
+                             "PRAGMA cache_size = -512"})
+    if (sqlite3_exec(c.db(), pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw sqlitepool::Error(std::string(pragma) + ": " + sqlite3_errmsg(c.db()));
+  if (!ensure_tables(c, store)) throw sqlitepool::Error("the store's tables cannot be made");
+}
+
+sqlitepool::Pool& pool_of(Store store) {
+  static sqlitepool::Pool* pools[std::size(kStoreFiles)] = {};
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (std::size_t i = 0; i < std::size(kStoreFiles); ++i) {
+      const Store s = kStoreFiles[i].store;
+      pools[i] = new sqlitepool::Pool(sqlitepool::Setup{
+          .open_flags = SQLITE_OPEN_READWRITE,
+          .busy_timeout_ms = kBusyTimeoutMs,
+          .on_open = [s](sqlitepool::Connection& c) { set_up(c, s); },
+          .max_idle = 8,
+      });
+    }
+  });
+  return *pools[static_cast<std::size_t>(&file_of(store) - kStoreFiles)];
+}
+
+}  // namespace
+
 // Creates the tables of this store that the file does not have yet.  The
 // common case, all present, only reads.  (A table whose kind gained fields
 // since the file was made is not altered: reseed the store.)
-bool ensure_tables(sqlite3* db, Store store) {
+bool ensure_tables(sqlitepool::Connection& c, Store store) {
   bool missing = false;
-  {
-    Statement s(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-    if (!s) return false;
+  try {
+    sqlitepool::Statement s =
+        c.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
     for (const Table* t : kAllKinds) {
       if (t->store != store) continue;
       sqlite3_reset(s.get());
@@ -91,16 +127,16 @@ bool ensure_tables(sqlite3* db, Store store) {
       else if (rc != SQLITE_ROW)
         return false;
     }
+  } catch (const sqlitepool::Error&) {
+    return false;
   }
   if (!missing) return true;
-  WriteTransaction tx(db);
+  WriteTransaction tx(c);
   if (!tx.ok()) return false;
   for (const Table* t : kAllKinds)
-    if (t->store == store && !exec(db, create_table_sql(*t))) return false;
+    if (t->store == store && !exec(c, create_table_sql(*t))) return false;
   return tx.commit();
 }
-
-}  // namespace
 
 std::string store_file(Store store) { return bmc::rooted(file_of(store).path); }
 
@@ -117,23 +153,12 @@ int open_store(Store store, DBHandle* out) noexcept {
   *out = nullptr;
   try {
     std::string path = store_file(store);
-    if (path.empty() || !make_folder(std::filesystem::path(path).parent_path()) || !make_file(path))
+    if (path.empty()) return kFailed;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 &&
+        (!make_folder(std::filesystem::path(path).parent_path()) || !make_file(path)))
       return kFailed;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      sqlite3_close(db);
-      return kFailed;
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    if (!ensure_tables(db, store)) {
-      sqlite3_close(db);
-      return kFailed;
-    }
-    *out = new (std::nothrow) db_handle{db, store};
-    if (!*out) {
-      sqlite3_close(db);
-      return kFailed;
-    }
+    *out = new db_handle{pool_of(store).take(path), store};
     return kOk;
   } catch (...) {
     return kFailed;
@@ -156,9 +181,7 @@ int smash_db_init(DBHandle* handle) noexcept {
 
 int db_close(DBHandle handle) noexcept {
   if (!handle) return smashstore::kFailed;
-  // Every statement is finalised by the operation that made it, so the close
-  // itself cannot be refused; close_v2 also never leaves the handle half-open.
-  sqlite3_close_v2(handle->db);
+  // The connection goes back to the store's pool, its statements reset.
   delete handle;
   return smashstore::kOk;
 }
