@@ -101,8 +101,12 @@ TEST_F(BmccmdRobustnessTest, RefusedFixturesLeaveTheStateAsItWas) {
   std::string error;
   EXPECT_FALSE(bmcsim::seed_json("{ not json", &error));
   EXPECT_FALSE(bmcsim::seed_json("[1, 2]", &error));
-  for (const auto &entry : fs::directory_iterator(fs::path(bmcsim::state_path()).parent_path()))
-    EXPECT_EQ(entry.path().filename(), "bmc.db") << "no half-seeded file is left behind";
+  // The state, and its WAL and index while a connection is open.
+  for (const auto &entry : fs::directory_iterator(fs::path(bmcsim::state_path()).parent_path())) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "bmc.db" || name == "bmc.db-wal" || name == "bmc.db-shm")
+        << name << ": no half-seeded file is left behind";
+  }
 }
 
 TEST_F(BmccmdRobustnessTest, TheSeedToolSeedsTheRootItIsGiven) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sim/db.h"
+#include "sim/sessions.h"
 
 namespace bmcsim {
 namespace {
@@ -158,7 +159,7 @@ bool clear_calls() {
 
 long long open_sessions() {
   long long n = -1;
-  with_state([&](Database &db) { n = db.integer("SELECT count(*) FROM sessions"); });
+  with_state([&](Database &db) { n = live_sessions(db); });
   return n;
 }
 
