@@ -6,9 +6,15 @@
 //
 // Departures from the common family: as CIM_Sensor, records own their
 // PossibleStates and enumerations pass over sensors whose reading failed;
-// unlike CIM_Sensor, a get answers such a sensor (OperationalStatus {0},
-// CurrentReading 0).  Limits whose raw value is 0 are left out; thresholds
-// are published, 0 included, only when enabled.
+// unlike CIM_Sensor, a get answers such a sensor (OperationalStatus {0}).
+// Limits whose raw value is 0 are left out; thresholds are published, 0
+// included, only when enabled.
+//
+// CurrentReading is published only for a good reading (OperationalStatus
+// {2}): a sensor whose reading failed or is unavailable has no value, and
+// a 0 would read as a measured one.  SettableThresholds is the DMTF
+// uint16[] of the record's list, which nothing fills: an empty list leaves
+// it out, as every empty list is.
 
 #include <cmath>
 #include <cstdio>
@@ -71,8 +77,10 @@ bool publish_sint32(const CMPIInstance *inst, const char *name, CMPISint32 value
   return cw::set_value(inst, name, v, CMPI_sint32);
 }
 
-// CurrentReading: a raw reading of 0 is published as 0 without conversion.
+// CurrentReading, for a good reading only: a raw reading of 0 is published
+// as 0 without conversion.
 bool publish_current(const CMPIBroker *, const CMPIInstance *inst, const char *name, const R &r) {
+  if (r.OperationalStatus[0] != 2) return true;
   return publish_sint32(inst, name, r.RawReading == 0 ? 0 : converted(r, r.RawReading));
 }
 
@@ -93,12 +101,6 @@ bool publish_is_linear(const CMPIBroker *, const CMPIInstance *inst, const char 
   CMPIValue v;
   v.boolean = !(r.Linearization >= 112 && r.Linearization <= 127);
   return cw::set_value(inst, name, v, CMPI_boolean);
-}
-
-bool publish_settable(const CMPIBroker *, const CMPIInstance *inst, const char *name, const R &) {
-  CMPIValue v;
-  v.chars = const_cast<char *>("");
-  return cw::set_value(inst, name, v, CMPI_chars);
 }
 
 CMPIObjectPath *make_path(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
@@ -131,7 +133,7 @@ constexpr cw::Property<R> kProperties[] = {
     cw::custom<R, publish_is_linear>("IsLinear"),
     cw::uint16_list<&R::SupportedThresholds>("SupportedThresholds"),
     cw::uint16_list<&R::EnabledThresholds>("EnabledThresholds"),
-    cw::custom<R, publish_settable>("SettableThresholds"),
+    cw::uint16_list<&R::SettableThresholds>("SettableThresholds"),
     cw::custom<R, publish_threshold<&R::LowerThresholdNonCritical, 0>>("LowerThresholdNonCritical"),
     cw::custom<R, publish_threshold<&R::UpperThresholdNonCritical, 1>>("UpperThresholdNonCritical"),
     cw::custom<R, publish_threshold<&R::LowerThresholdCritical, 2>>("LowerThresholdCritical"),

@@ -39,11 +39,14 @@ class TestRoot {
 
   const std::filesystem::path &path() const { return root_; }
 
-  // The build tree (set by ctest for every test program).
+  // The build tree: BMC_BUILD_DIR when set (ctest sets it), else the tree
+  // the test was built in, so that a test program also runs by itself.
   static std::filesystem::path build_dir() {
     const char *dir = std::getenv("BMC_BUILD_DIR");
-    return dir ? dir : ".";
+    return dir && *dir ? dir : BMC_TEST_BUILD_DIR;
   }
+  // The source tree the test was built from.
+  static std::filesystem::path source_dir() { return BMC_TEST_SOURCE_DIR; }
 
   // Links a built library (from build/lib or build/testlib) into the root's
   // /usr/local/lib under the given name.

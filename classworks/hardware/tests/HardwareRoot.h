@@ -2,7 +2,8 @@
 // library staged in it, the build features of the default firmware, the
 // data store and the simulated BMC seeded (from the default fixture or from
 // a test's own store rows), and the object manager serving the sensor and
-// physical asset classes.
+// physical asset classes, checking what they publish against their
+// declared types as cimomd does.
 
 #ifndef HARDWARE_TESTS_HARDWAREROOT_H
 #define HARDWARE_TESTS_HARDWAREROOT_H
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "bmcsim/bmcsim.h"
+#include "declared_types.h"
 #include "om/object_manager.h"
 #include "smashstore/seed.h"
 #include "test_root.h"
@@ -50,6 +52,8 @@ class HardwareRoot : public ::testing::Test {
       reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
     ASSERT_TRUE(registry.add(reg, "hardware-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
+    types_.check(*manager_);
     for (const om::Status &loaded : manager_->load_providers())
       ASSERT_TRUE(loaded.ok()) << loaded.message;
   }
@@ -125,6 +129,7 @@ class HardwareRoot : public ::testing::Test {
   }
 
   testing_support::TestRoot root_;
+  testing_support::DeclaredTypes types_;
   om::RequestScope scope_;
   om::Recorder out_;
   std::unique_ptr<om::ObjectManager> manager_;

@@ -138,10 +138,12 @@ TEST_F(Sensors, ReadingOutcomes) {
       }
       if (!got) continue;
       if (numeric) {
-        EXPECT_EQ(CMGetProperty(got, "CurrentReading", nullptr).value.sint32 != 0, c.status == 2);
+        // Only a good reading has a value: no 0 that was never measured.
+        EXPECT_EQ(has(got, "CurrentReading"), c.status == 2);
         EXPECT_EQ(has(got, "CurrentState"), c.status == 2);
         if (c.status == 2) {
           EXPECT_EQ(prop(got, "CurrentState"), "Normal");
+          EXPECT_NE(CMGetProperty(got, "CurrentReading", nullptr).value.sint32, 0);
         }
       } else {
         EXPECT_EQ(prop(got, "CurrentState"),
@@ -183,8 +185,7 @@ TEST_F(Sensors, ThresholdSensorPublishesConvertedNumbers) {
   int reading = CMGetProperty(p12v, "CurrentReading", nullptr).value.sint32;
   EXPECT_GE(reading, 1170);
   EXPECT_LE(reading, 1230);
-  EXPECT_EQ(prop(p12v, "SettableThresholds"), "");
-  EXPECT_TRUE(has(p12v, "SettableThresholds"));
+  EXPECT_FALSE(has(p12v, "SettableThresholds")) << "an empty uint16[] is left out";
 }
 
 TEST_F(Sensors, PropertyListsWithUnknownNames) {
@@ -194,8 +195,8 @@ TEST_F(Sensors, PropertyListsWithUnknownNames) {
   ASSERT_TRUE(st.ok()) << st.message;
   ASSERT_EQ(all.size(), kFullRows);
   for (const CMPIInstance *i : all) {
-    EXPECT_EQ(CMGetPropertyCount(i, nullptr), 6u) << "four keys, SettableThresholds, CurrentState";
-    EXPECT_EQ(prop(i, "SettableThresholds"), "");
+    EXPECT_EQ(CMGetPropertyCount(i, nullptr), 5u) << "four keys and CurrentState";
+    EXPECT_FALSE(has(i, "SettableThresholds")) << "nothing fills the list";
     EXPECT_FALSE(has(i, "NoSuchProperty"));
   }
   const char *none[] = {"NoSuchProperty", nullptr};

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "clp_testkit.h"
+#include "declared_types.h"
 #include "om/object_manager.h"
 #include "smashstore/seed.h"
 #include "test_root.h"
@@ -33,6 +34,8 @@ class Jobs : public ::testing::Test {
       reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
     ASSERT_TRUE(registry.add(reg, "jobs-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
+    types_.check(*manager_);  // what the classes publish fits their declarations
     // As the object manager program does at start: the instance factory opens
     // libClassWorks, which the method provider relies on.
     for (const om::Status &loaded : manager_->load_providers()) ASSERT_TRUE(loaded.ok()) << loaded.message;
@@ -85,6 +88,7 @@ class Jobs : public ::testing::Test {
   }
 
   TestRoot root_;
+  testing_support::DeclaredTypes types_;
   om::RequestScope scope_;
   om::Recorder out_;
   std::unique_ptr<om::ObjectManager> manager_;

@@ -6,19 +6,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "sim/db.h"
 
-namespace fs = std::filesystem;
-
 void SimTest::SetUp() {
-  char pattern[] = "/tmp/bmccmd-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  root_ = pattern;
-  setenv("BMC_SYSROOT", root_.c_str(), 1);
+  test_root_ = std::make_unique<testing_support::TestRoot>();
+  root_ = test_root_->path().string();
   setenv("BMC_SLEEP_SCALE", "0", 1);
   std::string error;
   ASSERT_TRUE(bmcsim::seed_file(BMC_DEFAULT_FIXTURE, &error)) << error;
@@ -28,9 +23,7 @@ void SimTest::SetUp() {
 
 void SimTest::TearDown() {
   if (session_.Magic == LIBIPMI_SESSION_MAGIC) LIBIPMI_CloseSession(&session_);
-  unsetenv("BMC_SYSROOT");
-  std::error_code ec;
-  fs::remove_all(root_, ec);
+  test_root_.reset();
 }
 
 // The sensors are described in a file beside the fixture; tests get them
@@ -73,8 +66,7 @@ int SimTest::run_program(const std::string &name, std::initializer_list<std::str
 }
 
 int SimTest::start_program(const std::string &name, std::initializer_list<std::string> args) {
-  const char *build = std::getenv("BMC_BUILD_DIR");
-  std::string path = std::string(build ? build : ".") + "/bin/" + name;
+  std::string path = (testing_support::TestRoot::build_dir() / "bin" / name).string();
   std::vector<std::string> argv_text{path};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char *> argv;

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "bmcsim/bmcsim.h"
 #include "libbmccmd.h"
+#include "test_root.h"
 
 class SimTest : public ::testing::Test {
  protected:
@@ -35,7 +37,8 @@ class SimTest : public ::testing::Test {
   int start_program(const std::string &name, std::initializer_list<std::string> args);
   static int wait_program(int pid);
 
-  std::string root_;
+  std::unique_ptr<testing_support::TestRoot> test_root_;
+  std::string root_;  // its path
   IPMISession session_{};
 };
 

@@ -1,5 +1,7 @@
 // cimomd: the object manager program.  It loads the provider registration
-// (and the class declarations when there are any), starts every registered
+// and the class declarations (when there are any: then every instance a
+// provider returns is checked against them, cimxml/type_check.h, and what
+// the two files disagree on is said at start), starts every registered
 // provider (so the entry libraries' start-up runs before the first
 // request), serves CIM-XML over HTTP until SIGINT or SIGTERM, and then
 // stops serving, waits for the requests in progress and cleans up every
@@ -26,6 +28,7 @@
 #include "cimxml/declarations.h"
 #include "cimxml/front.h"
 #include "cimxml/server.h"
+#include "cimxml/type_check.h"
 #include "ipmi_auth.h"
 #include "om/object_manager.h"
 #include "om/scope.h"
@@ -73,7 +76,15 @@ int serve(const cimom::Options& o) {
     say(std::to_string(declarations.classes().size()) + " class declarations from " + declared);
   }
 
+  std::optional<cimxml::TypeCheck> type_check;
+  if (!declared.empty()) {
+    type_check.emplace(declarations, registry);
+    for (const std::string& problem : type_check->problems()) say("declarations: " + problem);
+  } else {
+    say("no class declarations: instances from providers are not checked");
+  }
   om::ObjectManager manager(std::move(registry));
+  if (type_check) manager.set_instance_check(type_check->as_instance_check());
   for (const om::Status& failure : manager.load_providers())
     say("provider not started: " + failure.message);
 

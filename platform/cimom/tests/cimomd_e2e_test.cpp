@@ -99,6 +99,9 @@ TEST_F(CimomdTest, SaysWhatIsInForce) {
       out.find("class declarations from " + root_->path().string() + "/etc/cimom/classes.mof"),
       std::string::npos)
       << out;
+  EXPECT_EQ(out.find("declarations: "), std::string::npos)
+      << "the staged declarations and registration agree\n"
+      << out;
 }
 
 TEST_F(CimomdTest, WbemcliDrivesEveryOperation) {
@@ -123,6 +126,16 @@ TEST_F(CimomdTest, WbemcliDrivesEveryOperation) {
        0,
        {"-ElementName=\"CPU0 Temp(1.0.32)\"", "-CurrentReading=", "-CurrentState=\"Normal\"",
         "-SupportedThresholds="}},
+      {"every sensor, checked against its declared types",
+       {"ei", "-nl", url("CIM_Sensor")},
+       0,
+       {"-SensorType=", "-PossibleStates=", "-CurrentReading="},
+       {"SettableThresholds"}},
+      {"a provider's wrongly typed property",
+       {"gi", url("CimTest_Faulty.Id=\"wrong-type\"")},
+       16,
+       {"(1) CIM_ERR_FAILED: CimTest_Faulty.Value: the provider returned string, the class "
+        "declares uint32"}},
       {"physical assets", {"ein", url("CIM_Chassis")}, 0, {"/root/cimv2:CIM_Chassis."}},
       {"get with a property list",
        {"gi", url(kJobQueue), "ElementName"},

@@ -60,23 +60,14 @@ int ms_left(Clock::time_point deadline) {
 }  // namespace
 
 StagedRoot::StagedRoot() {
-  std::string pattern = (fs::temp_directory_path() / "cimom-e2e-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-  root_ = pattern;
-  Run staged =
-      run({"/bin/sh", CIMOM_SOURCE_DIR "/tools/stage-sysroot.sh", CIMOM_BUILD_DIR, root_.string()},
-          std::chrono::seconds(60));
-  if (staged.status != 0) throw std::runtime_error("staging failed:\n" + staged.output);
-  fs::create_symlink(CIMXML_TEST_PROVIDER, root_ / "usr/local/lib/libcimxmltestprov.so");
-  std::ofstream(root_ / "etc/cimom/providers.reg", std::ios::app)
+  const fs::path root = path();
+  fs::create_symlink(CIMXML_TEST_PROVIDER, root / "usr/local/lib/libcimxmltestprov.so");
+  std::ofstream(root / "etc/cimom/providers.reg", std::ios::app)
       << "\n"
       << slurp(CIMXML_TEST_REGISTRATION);
-  fs::copy_file(CIMXML_TEST_DECLARATIONS, root_ / "etc/cimom/classes.mof");
-}
-
-StagedRoot::~StagedRoot() {
-  std::error_code ec;
-  fs::remove_all(root_, ec);
+  std::ofstream(root / "etc/cimom/classes.mof", std::ios::app)
+      << "\n"
+      << slurp(CIMXML_TEST_DECLARATIONS);
 }
 
 Process::Process(const std::vector<std::string>& argv) {

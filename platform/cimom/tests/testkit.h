@@ -12,25 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "staged_root.h"
+
 namespace cimom_test {
 
 // The default fixture's administrator, as the simulated BMC is seeded.
 inline constexpr const char* kUser = "admin";
 inline constexpr const char* kPassword = "fixture-admin";
 
-// A system root staged by tools/stage-sysroot.sh in a fresh temporary
-// folder, with the CIM-XML test provider added to its registration and its
-// declarations.  Removed with its contents by the destructor.
-class StagedRoot {
+// The staged system root of tests/support with the CIM-XML test provider
+// added to its registration and its declarations.
+class StagedRoot : public testing_support::StagedRoot {
  public:
   StagedRoot();
-  ~StagedRoot();
-  StagedRoot(const StagedRoot&) = delete;
-  StagedRoot& operator=(const StagedRoot&) = delete;
-  const std::filesystem::path& path() const { return root_; }
-
- private:
-  std::filesystem::path root_;
 };
 
 // A child process with standard output and error in one pipe.  The

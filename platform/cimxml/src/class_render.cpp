@@ -1,7 +1,7 @@
 // GetClass: a class as the registration table and the declarations know
-// it.  The table gives the class, its superclass and its key properties
-// (strings unless declared otherwise); the declarations add properties and
-// methods.  Features are inherited down the superclass chain, each keeping
+// it.  The superclass chain follows Declarations::lineage; the table gives
+// the key properties (strings unless declared otherwise); the declarations
+// add properties and methods.  Features are inherited down the superclass chain, each keeping
 // the class that first declared it as its origin.
 
 #include <algorithm>
@@ -27,16 +27,11 @@ struct Method {
   std::string origin;
 };
 
-// The class and its ancestors, root first, each with its registered name.
+// The class and its ancestors, root first (see Declarations::lineage).
 std::vector<std::string> chain(const Request& r, const std::string& cls) {
-  std::vector<std::string> out;
-  std::string name = cls;
-  for (std::size_t steps = 0; steps < 64 && !name.empty(); ++steps) {
-    const om::ClassEntry* entry = r.registry().find(name);
-    const ClassDecl* decl = r.declarations ? r.declarations->find(name) : nullptr;
-    out.push_back(entry ? entry->name : decl ? decl->name : name);
-    name = entry ? entry->parent : decl ? decl->superclass : "";
-  }
+  static const Declarations kNone;
+  std::vector<std::string> out =
+      (r.declarations ? *r.declarations : kNone).lineage(cls, r.registry());
   std::reverse(out.begin(), out.end());
   return out;
 }

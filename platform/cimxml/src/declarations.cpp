@@ -62,7 +62,7 @@ class Lexer {
         ++pos_;
       t.kind = Token::kLiteral;
       t.text = s_.substr(start, pos_ - start);
-    } else if (std::strchr("{}()[];:,", c)) {
+    } else if (std::strchr("{}()[];:,=", c)) {
       t.kind = Token::kPunct;
       t.text = std::string(1, c);
       ++pos_;
@@ -102,6 +102,7 @@ class Lexer {
 
 struct Qualifiers {
   bool key = false;
+  bool embedded = false;
   bool in = true;
   bool out = false;
 };
@@ -155,6 +156,9 @@ class Reader {
       if (same_name(qualifier, "Key")) q.key = value;
       if (same_name(qualifier, "In")) q.in = value;
       if (same_name(qualifier, "Out")) q.out = value;
+      // Their value names the embedded class: present means embedded.
+      if (same_name(qualifier, "EmbeddedInstance") || same_name(qualifier, "EmbeddedObject"))
+        q.embedded = true;
       if (at("]")) break;
       expect(",");
     }
@@ -162,8 +166,9 @@ class Reader {
     return q;
   }
 
-  // A qualifier value: a literal, a name (true, false, null) or a brace
-  // list of literals; true when it is the word true.
+  // A qualifier value or a default value: a literal (adjacent string
+  // literals make one), a name (true, false, null) or a brace list of
+  // literals; true when it is the word true.
   bool literal_is_true() {
     if (at("{")) {
       advance();
@@ -177,9 +182,11 @@ class Reader {
       return false;
     }
     if (token_.kind != Token::kLiteral && token_.kind != Token::kName)
-      fail("expected a qualifier value");
+      fail("expected a value");
     bool is_true = token_.kind == Token::kName && same_name(token_.text, "true");
+    const bool literal = token_.kind == Token::kLiteral;
     advance();
+    while (literal && token_.kind == Token::kLiteral) advance();
     return is_true;
   }
 
@@ -212,6 +219,7 @@ class Reader {
     p.array = array_brackets();
     p.in = q.in;
     p.out = q.out;
+    p.embedded = q.embedded;
     return p;
   }
 
@@ -248,6 +256,11 @@ class Reader {
       } else {
         f.array = array_brackets();
         f.key = q.key;
+        f.embedded = q.embedded;
+        if (at("=")) {  // a default value: nothing we keep
+          advance();
+          literal_is_true();
+        }
         if (c.property(f.name)) fail("property " + f.name + " is declared twice");
         c.properties.push_back(std::move(f));
       }
@@ -310,6 +323,37 @@ om::Status Declarations::add(std::string_view text, std::string_view origin) {
 const ClassDecl* Declarations::find(std::string_view cls) const {
   for (const ClassDecl& c : classes_)
     if (same_name(c.name, cls)) return &c;
+  return nullptr;
+}
+
+std::vector<std::string> Declarations::lineage(std::string_view cls,
+                                               const om::Registry& registry) const {
+  std::vector<std::string> out;
+  std::string name(cls);
+  while (!name.empty()) {
+    for (const std::string& seen : out)
+      if (same_name(seen, name)) return out;  // a cycle
+    const om::ClassEntry* entry = registry.find(name);
+    const ClassDecl* decl = find(name);
+    out.push_back(entry ? entry->name : decl ? decl->name : name);
+    name = decl && !decl->superclass.empty() ? decl->superclass : entry ? entry->parent : "";
+  }
+  return out;
+}
+
+const FeatureDecl* Declarations::property(std::string_view cls, std::string_view name,
+                                          const om::Registry& registry) const {
+  for (const std::string& c : lineage(cls, registry))
+    if (const ClassDecl* decl = find(c))
+      if (const FeatureDecl* p = decl->property(name)) return p;
+  return nullptr;
+}
+
+const MethodDecl* Declarations::method(std::string_view cls, std::string_view name,
+                                       const om::Registry& registry) const {
+  for (const std::string& c : lineage(cls, registry))
+    if (const ClassDecl* decl = find(c))
+      if (const MethodDecl* m = decl->method(name)) return m;
   return nullptr;
 }
 

@@ -21,18 +21,10 @@ namespace cimxml {
 namespace {
 
 // The declaration of `method` in `cls` or its nearest ancestor that
-// declares it; ancestors follow the declaration's superclass, else the
-// registration table's parent.
-const MethodDecl* declared_method(const Request& r, std::string cls, const std::string& method) {
-  if (!r.declarations) return nullptr;
-  for (std::size_t steps = 0; steps < 64 && !cls.empty(); ++steps) {
-    const ClassDecl* decl = r.declarations->find(cls);
-    if (decl)
-      if (const MethodDecl* m = decl->method(method)) return m;
-    const om::ClassEntry* entry = r.registry().find(cls);
-    cls = decl && !decl->superclass.empty() ? decl->superclass : entry ? entry->parent : "";
-  }
-  return nullptr;
+// declares it.
+const MethodDecl* declared_method(const Request& r, const std::string& cls,
+                                  const std::string& method) {
+  return r.declarations ? r.declarations->method(cls, method, r.registry()) : nullptr;
 }
 
 const FeatureDecl* declared_parameter(const MethodDecl* m, std::string_view name) {

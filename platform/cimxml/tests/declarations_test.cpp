@@ -85,7 +85,7 @@ TEST(CimxmlDeclarationsTest, RejectsBrokenTextWithItsPlace) {
       {"class A { B REF M(); };", "returns a reference"},
       {"class A { string X;", "class A is not closed"},
       {"klass A {};", "expected 'class'"},
-      {"class A { string X = \"d\"; };", "unexpected character '='"},
+      {"class A { string X = ; };", "t.mof:1: expected a value"},
       {"class A { /* open", "unterminated comment"},
       {"[Description(\"open)] class A {};", "unterminated string"},
       {"class A { string X @; };", "unexpected character '@'"},

@@ -129,6 +129,36 @@ TEST_F(CimxmlFrontTest, ProviderStatusesReachTheClientUnchanged) {
   }
 }
 
+// What a provider returns is checked against the declarations: a property
+// of another type or one the class does not declare, and an instance of an
+// undeclared class, fail the request with a message naming them.
+TEST_F(CimxmlFrontTest, InstancesThatDoNotFitTheirDeclarationAreRefused) {
+  struct Case {
+    std::string id;
+    std::string text;  // "" for an instance that fits
+  } cases[] = {
+      {"good", ""},
+      {"wrong-type", "CimTest_Faulty.Value: the provider returned string, the class declares uint32"},
+      {"undeclared", "CimTest_Faulty.Extra: the provider returned a property the class does not "
+                     "declare"},
+      {"stray", "CimTest_Stray: the provider returned an instance of a class that is not declared"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    cimxml::Answer a =
+        call("GetInstance", iparam("InstanceName", instance_name("CimTest_Faulty", "Id", c.id)));
+    EXPECT_EQ(error_code(a), c.text.empty() ? "<none>" : "1") << a.body;
+    EXPECT_EQ(error_text(a), c.text.empty() ? "<none>" : c.text);
+    EXPECT_EQ(xpath(a.body, "//IRETURNVALUE/INSTANCE").size(), c.text.empty() ? 1u : 0u);
+  }
+  cimxml::Answer all =
+      call("EnumerateInstances", iparam("ClassName", class_name("CimTest_Faulty")));
+  EXPECT_EQ(error_text(all), cases[1].text) << "the first refusal ends the enumeration";
+  cimxml::Answer names =
+      call("EnumerateInstanceNames", iparam("ClassName", class_name("CimTest_Faulty")));
+  EXPECT_EQ(xpath(names.body, "//INSTANCENAME").size(), 4u) << "names carry no properties";
+}
+
 TEST_F(CimxmlFrontTest, CreateModifyAndDeleteReachTheProvider) {
   auto widget = [](const std::string& name, const std::string& value_type,
                    const std::string& value) {
@@ -240,7 +270,8 @@ TEST_F(CimxmlFrontTest, GetClassDescribesRegisteredAndDeclaredFeatures) {
   EXPECT_EQ(xpath1(a.body, "//CLASS/@NAME"), "CimTest_Widget");
   EXPECT_EQ(xpath1(a.body, "//CLASS/@SUPERCLASS"), "CimTest_Base");
   EXPECT_EQ(xpath(a.body, "//CLASS/PROPERTY/@NAME"),
-            (std::vector<std::string>{"Caption", "Name", "Value", "Note"}));
+            (std::vector<std::string>{"Caption", "Name", "Value", "Note", "SeenPrincipal",
+                                      "SeenFlags", "SeenProperties"}));
   EXPECT_EQ(xpath1(a.body, "//PROPERTY[@NAME='Caption']/@CLASSORIGIN"), "CimTest_Base");
   EXPECT_EQ(xpath1(a.body, "//PROPERTY[@NAME='Caption']/@PROPAGATED"), "true");
   EXPECT_EQ(xpath1(a.body, "//PROPERTY[@NAME='Name']/QUALIFIER[@NAME='Key']/VALUE"), "TRUE");
@@ -258,14 +289,15 @@ TEST_F(CimxmlFrontTest, GetClassDescribesRegisteredAndDeclaredFeatures) {
   cimxml::Answer local = call("GetClass", iparam("ClassName", class_name("CimTest_Widget")) +
                                               iparam("IncludeQualifiers", "<VALUE>FALSE</VALUE>"));
   EXPECT_EQ(xpath(local.body, "//CLASS/PROPERTY/@NAME"),
-            (std::vector<std::string>{"Name", "Value", "Note"}))
+            (std::vector<std::string>{"Name", "Value", "Note", "SeenPrincipal", "SeenFlags",
+                                      "SeenProperties"}))
       << "LocalOnly is the default";
   EXPECT_TRUE(xpath(local.body, "//QUALIFIER").empty());
 
-  // A class without declarations still has its registered keys.
+  // The registered key is a Key property.
   cimxml::Answer keys = call("GetClass", iparam("ClassName", class_name("CimTest_AllTypes")));
-  EXPECT_EQ(xpath1(keys.body, "//CLASS/PROPERTY[@TYPE='string']/@NAME"), "Id");
-  EXPECT_EQ(xpath1(keys.body, "//CLASS/PROPERTY/QUALIFIER/@NAME"), "Key");
+  EXPECT_EQ(xpath1(keys.body, "//CLASS/PROPERTY[QUALIFIER/@NAME='Key']/@NAME"), "Id");
+  EXPECT_EQ(xpath1(keys.body, "//CLASS/PROPERTY[@NAME='Id']/@TYPE"), "string");
 }
 
 TEST_F(CimxmlFrontTest, MethodParametersAreTypedAndResultsReturned) {

@@ -1,6 +1,7 @@
 // The front's test fixture: a temporary system root with the test provider
-// staged, an ObjectManager over its registration, the test declarations,
-// and a Front to send requests through.
+// staged, an ObjectManager over its registration checking instances
+// against the test declarations, as cimomd does, and a Front to send
+// requests through.
 #ifndef CIMXML_TESTS_SUPPORT_H
 #define CIMXML_TESTS_SUPPORT_H
 
@@ -13,6 +14,7 @@
 
 #include "cimxml/declarations.h"
 #include "cimxml/front.h"
+#include "cimxml/type_check.h"
 #include "messages.h"
 #include "om/object_manager.h"
 
@@ -32,7 +34,10 @@ class FrontFixture : public ::testing::Test {
     ASSERT_TRUE(st.ok()) << st.message;
     st = declarations_.load_file(CIMXML_TEST_DECLARATIONS);
     ASSERT_TRUE(st.ok()) << st.message;
+    type_check_ = std::make_unique<cimxml::TypeCheck>(declarations_, registry);
+    ASSERT_TRUE(type_check_->problems().empty()) << type_check_->problems().front();
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    manager_->set_instance_check(type_check_->as_instance_check());
     front_ = std::make_unique<cimxml::Front>(*manager_, &declarations_);
   }
 
@@ -72,6 +77,7 @@ class FrontFixture : public ::testing::Test {
 
   std::filesystem::path root_;
   cimxml::Declarations declarations_;
+  std::unique_ptr<cimxml::TypeCheck> type_check_;
   std::unique_ptr<om::ObjectManager> manager_;
   std::unique_ptr<cimxml::Front> front_;
 };

@@ -78,6 +78,44 @@ CMPIStatus missing_function(const std::string& provider, const char* function) {
       detail::new_string("provider " + provider + " has no " + function + " function")};
 }
 
+// Stands between a provider and the caller's result: what the provider
+// returns is passed on, each instance only once the check let it pass.
+// After a refusal no instance passes any more.
+class CheckingSink final : public detail::ResultSink {
+ public:
+  CheckingSink(const CMPIResult* target, const InstanceCheck& check)
+      : target_(target), check_(check) {}
+
+  CMPIrc on_data(const CMPIValue* value, CMPIType type) override {
+    return target_->ft->returnData(target_, value, type).rc;
+  }
+  CMPIrc on_instance(const detail::InstanceObj& instance) override {
+    if (!refusal_.ok()) return refusal_.rc;
+    const CMPIInstance* inst = const_cast<detail::InstanceObj&>(instance).cmpi();
+    Status st = check_(inst);
+    if (!st.ok()) {
+      refusal_ = std::move(st);
+      return refusal_.rc;
+    }
+    return target_->ft->returnInstance(target_, inst).rc;
+  }
+  CMPIrc on_path(const detail::ObjectPathObj& path) override {
+    return target_->ft->returnObjectPath(target_, const_cast<detail::ObjectPathObj&>(path).cmpi())
+        .rc;
+  }
+  CMPIrc on_done() override { return target_->ft->returnDone(target_).rc; }
+  CMPIrc on_error(const detail::ErrorObj& error) override {
+    return target_->ft->returnError(target_, const_cast<detail::ErrorObj&>(error).cmpi()).rc;
+  }
+
+  const Status& refusal() const { return refusal_; }
+
+ private:
+  const CMPIResult* target_;
+  const InstanceCheck& check_;
+  Status refusal_;
+};
+
 }  // namespace
 
 struct ObjectManager::Impl {
@@ -85,6 +123,7 @@ struct ObjectManager::Impl {
   detail::ProviderLoader loader;
   mutable std::mutex mutex;  // guards the indication sink and records
   IndicationSink sink;
+  InstanceCheck instance_check;  // set before requests run
   std::deque<detail::InstanceObj*> delivered;
   std::deque<std::string> delivered_ns;
 
@@ -125,16 +164,29 @@ struct ObjectManager::Impl {
                                                  path->name_space);
     void* mi = loader.mi(*entry, kind, &st);
     if (!mi) return st;
-    return call_provider(ctx, path->name_space, [&](const CMPIContext* c) {
-      return call(mi, c, path_naming(op, *path, entry->name), *entry);
+    return checked(result, [&](const CMPIResult* r) {
+      return call_provider(ctx, path->name_space, [&](const CMPIContext* c) {
+        return call(mi, c, path_naming(op, *path, entry->name), *entry, r);
+      });
     });
+  }
+
+  // A provider call given the result it writes to: the caller's, or a
+  // checking one in front of it while instances are checked.
+  template <class Call>
+  Status checked(const CMPIResult* result, Call&& call) {
+    if (!instance_check) return call(result);
+    CheckingSink sink(result, instance_check);
+    detail::LentResult lent(&sink);
+    Status st = call(lent.get());
+    return sink.refusal().ok() ? st : sink.refusal();
   }
 
   // A request that reaches every target in turn.  Answers of
   // CMPI_RC_ERR_NOT_SUPPORTED are passed over while another target serves
   // the request; any other failure ends it.
   template <class Call>
-  Status each(const CMPIContext* ctx, const ObjectPathObj& path,
+  Status each(const CMPIContext* ctx, const ObjectPathObj& path, const CMPIResult* result,
               const std::vector<const ClassEntry*>& targets, ProviderKind kind, Call&& call) {
     Status not_supported;
     bool served = false;
@@ -142,8 +194,10 @@ struct ObjectManager::Impl {
       Status st;
       void* mi = loader.mi(*target, kind, &st);
       if (!mi) return st;
-      st = call_provider(ctx, path.name_space,
-                         [&](const CMPIContext* c) { return call(mi, c, *target); });
+      st = checked(result, [&](const CMPIResult* r) {
+        return call_provider(ctx, path.name_space,
+                             [&](const CMPIContext* c) { return call(mi, c, *target, r); });
+      });
       if (st.rc == CMPI_RC_ERR_NOT_SUPPORTED) {
         not_supported = st;
         continue;
@@ -160,11 +214,12 @@ struct ObjectManager::Impl {
   Status instance_call(const char* function, const CMPIContext* ctx, const CMPIObjectPath* op,
                        const CMPIResult* result, Args... args) {
     return single(ctx, op, result, kInstanceProvider,
-                  [&](void* m, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e) {
+                  [&](void* m, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
+                      const CMPIResult* r) {
                     auto* mi = static_cast<CMPIInstanceMI*>(m);
                     auto entry_point = mi->ft->*Member;
                     if (!entry_point) return missing_function(e.provider, function);
-                    return entry_point(mi, c, result, p, args...);
+                    return entry_point(mi, c, r, p, args...);
                   });
   }
 
@@ -182,10 +237,10 @@ struct ObjectManager::Impl {
       return fail(CMPI_RC_ERR_NOT_SUPPORTED, "no instance provider serves class " +
                                                  path->class_name + " in namespace " +
                                                  path->name_space);
-    return each(ctx, *path, targets, kInstanceProvider,
-                [&](void* mi, const CMPIContext* c, const ClassEntry& target) {
+    return each(ctx, *path, result, targets, kInstanceProvider,
+                [&](void* mi, const CMPIContext* c, const ClassEntry& target, const CMPIResult* r) {
                   return call(static_cast<CMPIInstanceMI*>(mi), c,
-                              path_naming(op, *path, target.name), target);
+                              path_naming(op, *path, target.name), target, r);
                 });
   }
 };
@@ -212,10 +267,11 @@ Status ObjectManager::enumerate_instance_names(const CMPIContext* ctx, const CMP
                                                const CMPIResult* result) {
   return impl_->family(
       ctx, cls, result,
-      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e) {
+      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
+          const CMPIResult* r) {
         if (!mi->ft->enumerateInstanceNames)
           return missing_function(e.provider, "enumerateInstanceNames");
-        return mi->ft->enumerateInstanceNames(mi, c, result, p);
+        return mi->ft->enumerateInstanceNames(mi, c, r, p);
       });
 }
 
@@ -223,9 +279,10 @@ Status ObjectManager::enumerate_instances(const CMPIContext* ctx, const CMPIObje
                                           const char** properties, const CMPIResult* result) {
   return impl_->family(
       ctx, cls, result,
-      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e) {
+      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
+          const CMPIResult* r) {
         if (!mi->ft->enumerateInstances) return missing_function(e.provider, "enumerateInstances");
-        return mi->ft->enumerateInstances(mi, c, result, p, properties);
+        return mi->ft->enumerateInstances(mi, c, r, p, properties);
       });
 }
 
@@ -234,9 +291,10 @@ Status ObjectManager::exec_query(const CMPIContext* ctx, const CMPIObjectPath* c
                                  const CMPIResult* result) {
   return impl_->family(
       ctx, cls, result,
-      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e) {
+      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
+          const CMPIResult* r) {
         if (!mi->ft->execQuery) return missing_function(e.provider, "execQuery");
-        return mi->ft->execQuery(mi, c, result, p, query, language);
+        return mi->ft->execQuery(mi, c, r, p, query, language);
       });
 }
 
@@ -270,12 +328,13 @@ Status ObjectManager::invoke_method(const CMPIContext* ctx, const CMPIObjectPath
                                     const CMPIResult* result) {
   return impl_->single(
       ctx, path, result, kMethodProvider,
-      [&](void* m, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e) {
+      [&](void* m, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
+          const CMPIResult* r) {
         auto* mi = static_cast<CMPIMethodMI*>(m);
         if (!mi->ft->invokeMethod) return missing_function(e.provider, "invokeMethod");
         CMPIArgs* out_args = out;
         if (!out_args) out_args = detail::make_scoped<detail::ArgsObj>()->cmpi();
-        return mi->ft->invokeMethod(mi, c, result, p, method, in, out_args);
+        return mi->ft->invokeMethod(mi, c, r, p, method, in, out_args);
       });
 }
 
@@ -297,12 +356,12 @@ Status ObjectManager::associator_names(const CMPIContext* ctx, const CMPIObjectP
     return fail(CMPI_RC_ERR_NOT_SUPPORTED, std::string("no association provider serves ") +
                                                (assoc_class ? assoc_class : "any association") +
                                                " in namespace " + source->name_space);
-  return impl_->each(ctx, *source, targets, kAssociationProvider,
-                     [&](void* m, const CMPIContext* c, const ClassEntry& e) {
+  return impl_->each(ctx, *source, result, targets, kAssociationProvider,
+                     [&](void* m, const CMPIContext* c, const ClassEntry& e, const CMPIResult* r) {
                        auto* mi = static_cast<CMPIAssociationMI*>(m);
                        if (!mi->ft->associatorNames)
                          return missing_function(e.provider, "associatorNames");
-                       return mi->ft->associatorNames(mi, c, result, path, e.name.c_str(),
+                       return mi->ft->associatorNames(mi, c, r, path, e.name.c_str(),
                                                       result_class, role, result_role);
                      });
 }
@@ -326,6 +385,10 @@ Status ObjectManager::deliver_indication(std::string_view name_space,
     sink = impl_->sink;
   }
   return sink ? sink(name_space, kept->cmpi()) : Status{};
+}
+
+void ObjectManager::set_instance_check(InstanceCheck check) {
+  impl_->instance_check = std::move(check);
 }
 
 void ObjectManager::set_indication_sink(IndicationSink sink) {

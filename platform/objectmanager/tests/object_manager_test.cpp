@@ -128,6 +128,56 @@ TEST_F(OmManagerTest, EnumerationReachesEachDescendantUnderItsOwnClass) {
   EXPECT_EQ(interop.paths().size(), 3u);
 }
 
+// The instance check stands between providers and every caller, the
+// broker's up-calls included: the refused instance and what follows it in
+// that provider's answer stay out, and the refusal is the call's status.
+TEST_F(OmManagerTest, CheckedInstancesPassOrEndTheRequest) {
+  std::vector<std::string> seen;
+  manager_->set_instance_check([&](const CMPIInstance* i) -> om::Status {
+    std::string name = str(CMGetProperty(i, "Name", nullptr));
+    seen.push_back(name);
+    if (name == "c2") return {CMPI_RC_ERR_FAILED, "c2 does not fit"};
+    return {};
+  });
+  om::Recorder out;
+  om::Status st =
+      manager_->enumerate_instances(ctx_.get(), path("root/cimv2", "OmTest_Child"), nullptr, out);
+  EXPECT_EQ(st.rc, CMPI_RC_ERR_FAILED);
+  EXPECT_EQ(st.message, "c2 does not fit");
+  EXPECT_EQ(names(out.instances()), std::vector<std::string>{"OmTest_Child.c1"});
+  EXPECT_EQ(seen, (std::vector<std::string>{"c1", "c2"})) << "nothing is checked after a refusal";
+
+  CMPIStatus rc;
+  EXPECT_EQ(CBGetInstance(b(), ctx_.get(), path("root/cimv2", "OmTest_Child", {{"Name", "c2"}}),
+                          nullptr, &rc),
+            nullptr);
+  EXPECT_EQ(rc.rc, CMPI_RC_ERR_FAILED);
+  EXPECT_EQ(str(rc.msg), "c2 does not fit");
+
+  // Names, data and the other instances pass unchanged.
+  om::Recorder names_out;
+  ASSERT_TRUE(manager_
+                  ->enumerate_instance_names(ctx_.get(), path("root/cimv2", "OmTest_Child"),
+                                             names_out)
+                  .ok());
+  EXPECT_EQ(names_out.paths().size(), 3u);
+  EXPECT_EQ(names_out.done_count(), 1);
+  om::Recorder c3;
+  ASSERT_TRUE(manager_
+                  ->get_instance(ctx_.get(), path("root/cimv2", "OmTest_Child", {{"Name", "c3"}}),
+                                 nullptr, c3)
+                  .ok());
+  EXPECT_EQ(c3.instances().size(), 1u);
+
+  manager_->set_instance_check(nullptr);
+  om::Recorder unchecked;
+  EXPECT_TRUE(manager_
+                  ->enumerate_instances(ctx_.get(), path("root/cimv2", "OmTest_Child"), nullptr,
+                                        unchecked)
+                  .ok());
+  EXPECT_EQ(unchecked.instances().size(), 3u);
+}
+
 TEST_F(OmManagerTest, PropertyListReachesTheProvider) {
   om::Recorder out;
   const char* properties[] = {"Value", nullptr};

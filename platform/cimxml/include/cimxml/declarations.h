@@ -17,11 +17,17 @@
 //   };
 //
 // Types are the CIM type names (boolean, string, char16, uint8 ... sint64,
-// real32, real64, datetime) or "<Class> REF".  Qualifiers in brackets may
-// be any names, each with an optional parenthesised literal; Key, In and
-// Out are kept (In is true and Out false unless given), the rest are read
-// and ignored, so declarations can be copied from published MOF.  Default
-// values, instance declarations and pragmas are not part of the subset.
+// real32, real64, datetime) or "<Class> REF"; names compare without regard
+// to case.  Qualifiers in brackets may be any names, each with an optional
+// parenthesised value (a literal, adjacent string literals, or a brace
+// list); Key, In, Out, EmbeddedInstance and EmbeddedObject are kept (In is
+// true and Out false unless given), the rest are read and ignored, so
+// declarations can be copied from published MOF.  A property's default
+// value ("= 5", "= {1, 2}") is read and ignored.  Instance declarations and
+// pragmas are not part of the subset.
+//
+// A class's superclass is the one its declaration names; a declaration
+// without one takes the registration's parent (see Declarations::lineage).
 #ifndef CIMXML_DECLARATIONS_H
 #define CIMXML_DECLARATIONS_H
 
@@ -31,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "om/registry.h"
 #include "om/status.h"
 
 namespace cimxml {
@@ -42,6 +49,7 @@ struct FeatureDecl {
   bool array = false;
   std::string reference_class;  // for references
   bool key = false;             // properties
+  bool embedded = false;        // a string carrying an instance (EmbeddedInstance/Object)
   bool in = true, out = false;  // parameters
 };
 
@@ -72,6 +80,19 @@ class Declarations {
   // The class of that name (any case), or nullptr.
   const ClassDecl* find(std::string_view cls) const;
   const std::vector<ClassDecl>& classes() const { return classes_; }
+
+  // The class and its ancestors, the class first, each spelled as
+  // registered (else as declared).  The superclass of a class is the one
+  // its declaration names, else its registration's parent; a cycle ends
+  // the walk.
+  std::vector<std::string> lineage(std::string_view cls, const om::Registry& registry) const;
+
+  // The declaration of a property or method of `cls` or of its nearest
+  // ancestor that declares it, or nullptr.
+  const FeatureDecl* property(std::string_view cls, std::string_view name,
+                              const om::Registry& registry) const;
+  const MethodDecl* method(std::string_view cls, std::string_view name,
+                           const om::Registry& registry) const;
 
  private:
   std::vector<ClassDecl> classes_;

@@ -16,6 +16,11 @@
 //                     Text "fail" answers CMPI_RC_ERR_FAILED.
 //   CimTest_AllTypes  one instance "all" with a property of every CMPI
 //                     type that CIM-XML can carry, nulls and awkward text.
+//   CimTest_Faulty    instances "good" (Value 7 as uint32), "wrong-type"
+//                     (Value as a string), "undeclared" (an Extra property
+//                     besides) and "stray" (an instance of the undeclared
+//                     class CimTest_Stray), for the object manager's type
+//                     check to refuse.
 // The instance MI's cleanup at shutdown (terminating) appends a line to
 // var/log/cimtest-cleanup.log under the system root, so that a test can see
 // that the object manager cleaned its providers up.
@@ -197,6 +202,22 @@ CMPIInstance* all_types_instance(const std::string& ns) {
   return inst;
 }
 
+const char* const kFaultyIds[] = {"good", "wrong-type", "undeclared", "stray"};
+
+CMPIInstance* faulty_instance(const std::string& ns, const std::string& id) {
+  const char* cls = id == "stray" ? "CimTest_Stray" : "CimTest_Faulty";
+  CMPIInstance* inst =
+      CMNewInstance(g_broker, CMNewObjectPath(g_broker, ns.c_str(), cls, nullptr), nullptr);
+  CMSetProperty(inst, "Id", id.c_str(), CMPI_chars);
+  CMPIUint32 value = 7;
+  if (id == "wrong-type")
+    CMSetProperty(inst, "Value", "7", CMPI_chars);
+  else
+    CMSetProperty(inst, "Value", &value, CMPI_uint32);
+  if (id == "undeclared") CMSetProperty(inst, "Extra", "x", CMPI_chars);
+  return inst;
+}
+
 // ---- instance MI -----------------------------------------------------------
 
 std::vector<Widget> widgets() {
@@ -211,6 +232,12 @@ CMPIStatus enum_names(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rsl
     CMPIObjectPath* p = CMNewObjectPath(g_broker, ns.c_str(), "CimTest_AllTypes", nullptr);
     CMAddKey(p, "Id", "all", CMPI_chars);
     CMReturnObjectPath(rslt, p);
+  } else if (same(class_of(op), "CimTest_Faulty")) {
+    for (const char* id : kFaultyIds) {
+      CMPIObjectPath* p = CMNewObjectPath(g_broker, ns.c_str(), "CimTest_Faulty", nullptr);
+      CMAddKey(p, "Id", id, CMPI_chars);
+      CMReturnObjectPath(rslt, p);
+    }
   } else {
     for (const Widget& w : widgets()) CMReturnObjectPath(rslt, widget_path(ns, w.name));
   }
@@ -223,6 +250,8 @@ CMPIStatus enum_instances(CMPIInstanceMI*, const CMPIContext* ctx, const CMPIRes
   const std::string ns = ns_of(op);
   if (same(class_of(op), "CimTest_AllTypes")) {
     CMReturnInstance(rslt, all_types_instance(ns));
+  } else if (same(class_of(op), "CimTest_Faulty")) {
+    for (const char* id : kFaultyIds) CMReturnInstance(rslt, faulty_instance(ns, id));
   } else {
     for (const Widget& w : widgets())
       CMReturnInstance(rslt, widget_instance(ctx, ns, w, properties));
@@ -237,6 +266,11 @@ CMPIStatus get_instance(CMPIInstanceMI*, const CMPIContext* ctx, const CMPIResul
   if (same(class_of(op), "CimTest_AllTypes")) {
     if (string_key(op, "Id") != "all") return status(CMPI_RC_ERR_NOT_FOUND, "no such instance");
     CMReturnInstance(rslt, all_types_instance(ns));
+    CMReturnDone(rslt);
+    return status(CMPI_RC_OK);
+  }
+  if (same(class_of(op), "CimTest_Faulty")) {
+    CMReturnInstance(rslt, faulty_instance(ns, string_key(op, "Id")));
     CMReturnDone(rslt);
     return status(CMPI_RC_OK);
   }

@@ -46,6 +46,13 @@
 // Before any provider is called, a path, context or result that is not a
 // live object answers CMPI_RC_ERR_INVALID_HANDLE (ctx may be null).
 //
+// Checked answers: with an instance check set (set_instance_check), every
+// instance a provider hands to its result is checked before it reaches the
+// caller's result, as a standard object manager checks its providers'
+// instances against its class declarations.  The first refused instance is
+// not passed on, later ones of that call are dropped, and the provider's
+// call answers the refusal's status whatever the provider itself answered.
+//
 // Every provider call runs inside a fresh RequestScope with a clone of the
 // caller's context (a fresh one when ctx is null) to which the request's
 // namespace is added as CMPIInitNameSpace.  The caller's result sees exactly
@@ -79,6 +86,10 @@ struct DeliveredIndication {
   std::string name_space;
   const CMPIInstance* indication;  // a clone owned by the object manager
 };
+
+// Decides whether an instance a provider returned may reach the caller: an
+// OK status lets it pass, any other refuses it (see "Checked answers").
+using InstanceCheck = std::function<Status(const CMPIInstance* instance)>;
 
 // Receives each indication a provider delivers; its status is what the
 // provider's deliverIndication call answers.
@@ -134,6 +145,10 @@ class ObjectManager {
   Status associator_names(const CMPIContext* ctx, const CMPIObjectPath* path,
                           const char* assoc_class, const char* result_class, const char* role,
                           const char* result_role, const CMPIResult* result);
+
+  // Checks every instance providers return from now on (null: none).  Set
+  // it before requests run; the check may be called from any thread.
+  void set_instance_check(InstanceCheck check);
 
   // What the broker's deliverIndication does: keeps a clone (the latest
   // 256 are kept) and passes the indication to the sink.  Without a sink
