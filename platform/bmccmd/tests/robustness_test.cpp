@@ -73,6 +73,7 @@ TEST_F(BmccmdRobustnessTest, RefusedFixturesLeaveTheStateAsItWas) {
       {"password too long",
        [](nlohmann::json &f) { f["users"]["list"][1]["password"] = std::string(21, 'p'); }},
       {"user id beyond max_users", [](nlohmann::json &f) { f["users"]["list"][1]["id"] = 11; }},
+      {"no session time-out", [](nlohmann::json &f) { f["users"]["session_timeout"] = 0; }},
       {"sensor number 0", [](nlohmann::json &f) { f["sensors"][0]["number"] = 0; }},
       {"a sensor number twice", [](nlohmann::json &f) { f["sensors"][1]["number"] = 1; }},
       {"a threshold that is text",

@@ -8,11 +8,12 @@
 //   cimbench [--url http://[USER:PASSWORD@]HOST:PORT] [--pid CIMOMD_PID]
 //            [--root DIR] [--registration FILE] [--requests N]
 //            [--no-http] [--no-local] [--no-walk]
-//            [--sensors] [--load] [--login] [--seconds S]
+//            [--sensors] [--get CLASS] [--load] [--login] [--seconds S]
 //
 // --sensors, --load and --login add focused figures (see figures.h): the
 // numeric sensors' cost per sensor and GetInstance at 1, 4 and 16 clients
-// (S seconds each, default 5); bursts of 16, 64 and 200 clients and a
+// (S seconds each, default 5), and the same GetInstance figures for any
+// class (--get); bursts of 16, 64 and 200 clients and a
 // client's requests while 64 connections stall; the cost of a login with
 // the URL's credentials.  --no-walk leaves out the class walk (and the
 // memory figures that replay it).
@@ -45,6 +46,7 @@ struct Options {
   long requests = 10000;
   bool http = true, local = true, walk = true;
   bool sensors = false, load = false, login = false;
+  std::string get_class;
   long seconds = 5;
 };
 
@@ -61,6 +63,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->walk = false;
     } else if (a == "--sensors") {
       o->sensors = true;
+    } else if (a == "--get" && (v = value())) {
+      o->get_class = v;
     } else if (a == "--load") {
       o->load = true;
     } else if (a == "--login") {
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
                  "usage: cimbench [--url http://[USER:PASSWORD@]HOST:PORT] [--pid CIMOMD_PID]\n"
                  "                [--root DIR] [--registration FILE] [--requests N>=100]\n"
                  "                [--no-http] [--no-local] [--no-walk]\n"
-                 "                [--sensors] [--load] [--login] [--seconds S]\n");
+                 "                [--sensors] [--get CLASS] [--load] [--login] [--seconds S]\n");
     return 1;
   }
   if (!o.root.empty()) setenv("BMC_SYSROOT", o.root.c_str(), 1);
@@ -150,6 +154,8 @@ int main(int argc, char** argv) {
 
   if (o.http && o.sensors)
     cimbench::sensor_figures(o.url, std::chrono::milliseconds(o.seconds * 1000));
+  if (o.http && !o.get_class.empty())
+    cimbench::get_figures(o.url, o.get_class, std::chrono::milliseconds(o.seconds * 1000));
   if (o.http && o.load) cimbench::load_figures(o.url);
   if (o.login) {
     auto [user, password] = credentials(o.url);

@@ -3,6 +3,7 @@
 #include "figures.h"
 
 #include <cstdio>
+#include <iterator>
 #include <numeric>
 #include <thread>
 
@@ -24,16 +25,34 @@ void load_header(const char* title) {
 
 }  // namespace
 
+namespace {
+
+// GetInstance of the first instance of `cls` at 1, 4 and 16 clients.
+void get_scaling(const std::string& url, const std::string& cls, const std::string& first_name,
+                 std::chrono::milliseconds duration) {
+  const Call get = intrinsic("GetInstance", kNamespace, instance_param(first_name));
+  load_header(("GetInstance of one " + cls + ", clients sending back to back").c_str());
+  for (int clients : {1, 4, 16})
+    print_load(std::to_string(clients) + " clients for " +
+                   std::to_string(duration.count() / 1000.0).substr(0, 4) + " s",
+               sustained(url, get, clients, duration));
+}
+
+std::vector<std::string> names_of(CimClient& client, const std::string& cls) {
+  std::string response;
+  if (!client.send(intrinsic("EnumerateInstanceNames", kNamespace, class_param(cls)), &response)) {
+    std::printf("\n%s: no names (%s)\n", cls.c_str(), response.c_str());
+    return {};
+  }
+  return instance_names(response);
+}
+
+}  // namespace
+
 void sensor_figures(const std::string& url, std::chrono::milliseconds duration) {
   CimClient client(url);
   std::string response;
-  if (!client.send(intrinsic("EnumerateInstanceNames", kNamespace,
-                             class_param("CIM_NumericSensor")),
-                   &response)) {
-    std::printf("\nCIM_NumericSensor: no names (%s)\n", response.c_str());
-    return;
-  }
-  const std::vector<std::string> names = instance_names(response);
+  const std::vector<std::string> names = names_of(client, "CIM_NumericSensor");
   std::printf("\nCIM_NumericSensor (%zu instances)\n", names.size());
   if (names.empty()) return;
 
@@ -53,13 +72,14 @@ void sensor_figures(const std::string& url, std::chrono::milliseconds duration) 
               instances, enumerations.median(),
               instances ? enumerations.median() / static_cast<double>(instances) : 0.0,
               enumerations.errors);
+  get_scaling(url, "CIM_NumericSensor", names.front(), duration);
+}
 
-  const Call get = intrinsic("GetInstance", kNamespace, instance_param(names.front()));
-  load_header("GetInstance of one sensor, clients sending back to back");
-  for (int clients : {1, 4, 16})
-    print_load(std::to_string(clients) + " clients for " +
-                   std::to_string(duration.count() / 1000.0).substr(0, 4) + " s",
-               sustained(url, get, clients, duration));
+void get_figures(const std::string& url, const std::string& cls,
+                 std::chrono::milliseconds duration) {
+  CimClient client(url);
+  const std::vector<std::string> names = names_of(client, cls);
+  if (!names.empty()) get_scaling(url, cls, names.front(), duration);
 }
 
 void load_figures(const std::string& url) {
@@ -82,28 +102,37 @@ void load_figures(const std::string& url) {
 }
 
 void login_figures(const std::string& user, const std::string& password, int count) {
+  // The wrong password has the right one's length: a hash's cost grows with
+  // the length of what it hashes.
+  std::string wrong = password.empty() ? "x" : password;
+  wrong.back() = wrong.back() == 'x' ? 'y' : 'x';
   struct Case {
     const char* what;
     std::string user, password;
   } cases[] = {
       {"right password", user, password},
-      {"wrong password", user, password + "-wrong"},
+      {"wrong password", user, wrong},
       {"unknown user", "no-such-user", password},
   };
-  std::printf("\nLogin as cimomd makes it (in this process, %d each)\n%-20s %9s %9s %9s %8s\n",
+  std::printf("\nLogin as cimomd makes it (in this process, %d each, taking turns)\n"
+              "%-20s %9s %9s %9s %8s\n",
               count, "", "mean ms", "p50 ms", "p99 ms", "accepted");
-  for (const Case& c : cases) {
-    Tally t;
-    long accepted = 0;
-    for (int i = 0; i < count; ++i) {
+  constexpr std::size_t kCases = std::size(cases);
+  Tally tallies[kCases];
+  long accepted[kCases] = {};
+  // Taking turns, so that a busy moment of the machine weighs on every case.
+  for (int i = 0; i < count; ++i)
+    for (std::size_t k = 0; k < kCases; ++k) {
       auto start = Clock::now();
-      accepted += cimom::ipmi_login(c.user, c.password) ? 1 : 0;
-      t.add(Clock::now() - start);
+      accepted[k] += cimom::ipmi_login(cases[k].user, cases[k].password) ? 1 : 0;
+      tallies[k].add(Clock::now() - start);
     }
+  for (std::size_t k = 0; k < kCases; ++k) {
+    const Tally& t = tallies[k];
     const double mean =
         std::accumulate(t.latencies_ms.begin(), t.latencies_ms.end(), 0.0) / count;
-    std::printf("%-20s %9.3f %9.3f %9.3f %8ld\n", c.what, mean, t.percentile(50),
-                t.percentile(99), accepted);
+    std::printf("%-20s %9.3f %9.3f %9.3f %8ld\n", cases[k].what, mean, t.percentile(50),
+                t.percentile(99), accepted[k]);
   }
 }
 

@@ -12,6 +12,10 @@ namespace cimbench {
 // GetInstance of one sensor at 1, 4 and 16 clients for `duration` each.
 void sensor_figures(const std::string& url, std::chrono::milliseconds duration);
 
+// GetInstance of one instance of `cls` at 1, 4 and 16 clients.
+void get_figures(const std::string& url, const std::string& cls,
+                 std::chrono::milliseconds duration);
+
 // Bursts of 16, 64 and 200 simultaneous clients, and one client's requests
 // while 64 connections stall the server slow-loris fashion.
 void load_figures(const std::string& url);

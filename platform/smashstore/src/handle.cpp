@@ -80,10 +80,11 @@ std::string create_table_sql(const Table& t) {
   return sql + ")";
 }
 
-// A new connection: WAL, and the store's tables.
+// A new connection: WAL, a small page cache (a connection re-reads its
+// pages after another's commit anyway), and the store's tables.
 void set_up(sqlitepool::Connection& c, Store store) {
   for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
-                             "PRAGMA cache_size = -512"})
+                             "PRAGMA cache_size = -128"})
     if (sqlite3_exec(c.db(), pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
       throw sqlitepool::Error(std::string(pragma) + ": " + sqlite3_errmsg(c.db()));
   if (!ensure_tables(c, store)) throw sqlitepool::Error("the store's tables cannot be made");
@@ -99,7 +100,6 @@ sqlitepool::Pool& pool_of(Store store) {
           .open_flags = SQLITE_OPEN_READWRITE,
           .busy_timeout_ms = kBusyTimeoutMs,
           .on_open = [s](sqlitepool::Connection& c) { set_up(c, s); },
-          .max_idle = 8,
       });
     }
   });

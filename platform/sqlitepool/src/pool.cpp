@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -37,15 +40,33 @@ void configure_process() {
   });
 }
 
-bool FileState::operator==(const FileState& other) const {
-  return same_file(other) && size == other.size && modified.tv_sec == other.modified.tv_sec &&
-         modified.tv_nsec == other.modified.tv_nsec &&
-         std::memcmp(header, other.header, sizeof header) == 0;
+bool FileState::still(const FileState& now) const {
+  // Header bytes 24-43 and 92-99 are counters and page numbers that commits
+  // and checkpoints change; the rest changes only when the file is remade.
+  return same_file(now) && now.size >= size && std::memcmp(header, now.header, 24) == 0 &&
+         std::memcmp(header + 44, now.header + 44, 48) == 0;
+}
+
+pid_t process_id() {
+  static std::atomic<pid_t> pid{0};
+  static std::once_flag once;
+  std::call_once(once, [] {
+    pid = ::getpid();
+    pthread_atfork(nullptr, nullptr, [] { pid = ::getpid(); });
+  });
+  return pid.load(std::memory_order_relaxed);
 }
 
 FileLock::FileLock(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw Error("open " + path + ": " + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    ::close(fd_);
+    throw Error("stat " + path + ": " + std::strerror(errno));
+  }
+  file_.device = st.st_dev;
+  file_.inode = st.st_ino;
 }
 
 // Closing a descriptor of the database file drops every POSIX lock this
@@ -66,11 +87,14 @@ void FileLock::unlock() {
   threads_.unlock();
 }
 
+bool FileLock::observe(off_t path_size, FileState* out) const {
+  *out = FileState{file_.device, file_.inode, path_size, {}};
+  return ::pread(fd_, out->header, sizeof out->header, 0) >= 0;
+}
+
 bool FileLock::observe(FileState* out) const {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) return false;
-  *out = FileState{st.st_dev, st.st_ino, st.st_size, st.st_mtim, {}};
-  return ::pread(fd_, out->header, sizeof out->header, 0) >= 0;
+  return ::fstat(fd_, &st) == 0 && observe(st.st_size, out);
 }
 
 Statement::Statement(Statement&& other) noexcept
@@ -101,7 +125,7 @@ void Statement::release() noexcept {
 }
 
 Connection::Connection(const std::string& path, const Setup& setup, std::shared_ptr<FileLock> lock)
-    : path_(path), owner_(::getpid()), lock_(std::move(lock)) {
+    : path_(path), owner_(process_id()), lock_(std::move(lock)) {
   configure_process();
   // NOMUTEX: a connection serves one thread at a time (the pool sees to it).
   if (sqlite3_open_v2(path.c_str(), &db_, setup.open_flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
@@ -125,7 +149,7 @@ Connection::Connection(const std::string& path, const Setup& setup, std::shared_
 }
 
 Connection::~Connection() {
-  if (owner_ != ::getpid()) return;  // the parent's, after a fork
+  if (owner_ != process_id()) return;  // the parent's, after a fork
   for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
   sqlite3_close_v2(db_);
 }
@@ -184,7 +208,7 @@ void Pool::forget_after_fork() {
   idle_.clear();
   lock_.reset();
   path_.clear();
-  owner_ = ::getpid();
+  owner_ = process_id();
 }
 
 Lease Pool::take(const std::string& path) {
@@ -196,21 +220,21 @@ Lease Pool::take(const std::string& path) {
   std::shared_ptr<FileLock> lock;
   {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (owner_ != ::getpid()) forget_after_fork();
-    FileState now;
-    if (path != path_ || !lock_ || !lock_->observe(&now) || now.device != st.st_dev ||
-        now.inode != st.st_ino) {
+    if (owner_ != process_id()) forget_after_fork();
+    if (path != path_ || !lock_ || lock_->file().device != st.st_dev ||
+        lock_->file().inode != st.st_ino) {
       stale = std::move(idle_);
       idle_.clear();
       lock_ = std::make_shared<FileLock>(path);
       path_ = path;
-      if (!lock_->observe(&now)) throw Error(path + ": cannot be read");
     }
+    FileState now;
+    if (!lock_->observe(st.st_size, &now)) throw Error(path + ": cannot be read");
     // Connections that saw the file otherwise than it is now are closed.
     while (!found && !idle_.empty()) {
       std::unique_ptr<Connection> c = std::move(idle_.back());
       idle_.pop_back();
-      if (c->state_ == now)
+      if (c->state_.still(now))
         found = std::move(c);
       else
         stale.push_back(std::move(c));
@@ -226,7 +250,7 @@ void Pool::give_back(std::unique_ptr<Connection> connection) noexcept {
   connection->tidy();
   {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (owner_ == ::getpid() && connection->owner_ == owner_ && connection->lock_ == lock_ &&
+    if (owner_ == process_id() && connection->owner_ == owner_ && connection->lock_ == lock_ &&
         idle_.size() < setup_.max_idle) {
       idle_.push_back(std::move(connection));
       return;

@@ -16,8 +16,10 @@ namespace {
 // left to writers from outside it.
 constexpr int kBusyTimeoutMs = 10000;
 
-// Pages a connection keeps in memory: the whole state of a large server.
-constexpr const char *kCacheSize = "PRAGMA cache_size = -1024";
+// Pages a connection keeps in memory.  Its pages are read again after any
+// other connection's commit (and every command commits its log entry), so
+// the cache serves one command at a time: a little is enough.
+constexpr const char *kCacheSize = "PRAGMA cache_size = -128";
 
 void run_pragma(sqlite3 *db, const char *sql) {
   char *message = nullptr;
@@ -62,7 +64,6 @@ sqlitepool::Pool &state_pool() {
       .open_flags = SQLITE_OPEN_READWRITE,
       .busy_timeout_ms = kBusyTimeoutMs,
       .on_open = set_up_state,
-      .max_idle = 16,
   });
   return *pool;
 }

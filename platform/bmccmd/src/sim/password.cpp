@@ -64,8 +64,14 @@ class Matches {
   std::unordered_map<std::string, Digest> matched_;
 };
 
+const std::string &decoy_hash();
+
+// Made with the decoy, so that the first refusal costs what every other does.
 Matches &matches() {
-  static auto *m = new Matches;
+  static auto *m = [] {
+    decoy_hash();
+    return new Matches;
+  }();
   return *m;
 }
 
@@ -118,6 +124,7 @@ bool password_matches(std::string_view password, const std::string &hash) {
 }
 
 void spend_password_check(std::string_view password) {
+  matches();
   crypt_matches(password, decoy_hash());
 }
 

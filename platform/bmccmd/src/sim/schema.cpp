@@ -94,7 +94,7 @@ CREATE TABLE services(
 CREATE TABLE faults(
   command TEXT PRIMARY KEY, mode TEXT NOT NULL CHECK(mode IN ('fail', 'cc', 'timeout')),
   value INTEGER NOT NULL, remaining INTEGER);
-CREATE TABLE calls(seq INTEGER PRIMARY KEY AUTOINCREMENT, command TEXT NOT NULL,
+CREATE TABLE calls(seq INTEGER PRIMARY KEY, command TEXT NOT NULL,
                    result INTEGER NOT NULL, pid INTEGER NOT NULL);
 )sql";
 

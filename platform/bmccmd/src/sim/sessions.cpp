@@ -20,11 +20,18 @@ long long now() { return static_cast<long long>(std::time(nullptr)); }
 }  // namespace
 
 bool touch_session(Database &db, uint32_t id, uint32_t state_id) {
-  static const std::string sql =
-      live("UPDATE sessions SET used = ?1 WHERE id = ?2 AND ") +
-      " AND (SELECT value FROM settings WHERE name = 'state_id') = ?3";
-  db.run(sql, now(), id, state_id);
-  return db.changes() == 1;
+  static const std::string sql = live("SELECT used FROM sessions WHERE id = ?2 AND ") +
+                                 " AND (SELECT value FROM settings WHERE name = 'state_id') = ?3";
+  const long long t = now();
+  long long used = 0;
+  {
+    Statement s = db.query(sql, t, id, state_id);
+    if (!s.step()) return false;
+    used = s.integer(0);
+  }
+  // Activity is kept to the second: most commands write nothing here.
+  if (used != t) db.run("UPDATE sessions SET used = ? WHERE id = ?", t, id);
+  return true;
 }
 
 void end_idle_sessions(Database &db) {

@@ -8,10 +8,10 @@
 // connection keeps its prepared statements for the next borrower too.
 //
 // A kept connection is lent again only while its file is still the one it
-// was opened on: same device and inode, same size and modification time.
-// So a file that was deleted, replaced, damaged in place or checkpointed by
-// another process gets a fresh connection, which then sees it as it is now
-// (a cached page never outlives a change made behind SQLite's back).
+// was opened on (see FileState::still): a file that was deleted, replaced
+// or damaged in place gets a fresh connection, which then sees it as it is
+// now.  The pages themselves need no watching: in WAL mode a connection
+// reads its pages again whenever another connection has committed.
 //
 // Writers queue without polling: the threads of one process on a mutex,
 // the processes on a blocking flock of the database file, taken before the
@@ -28,7 +28,6 @@
 #include <sys/types.h>
 
 #include <cstddef>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,6 +44,9 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// This process's id, without a system call (kept up to date across forks).
+pid_t process_id();
+
 // Settings of SQLite for the whole process, applied once before its first
 // connection: memory statistics off (they take a global mutex on every
 // allocation, which serialises every thread that uses SQLite).  Called by
@@ -52,21 +54,23 @@ class Error : public std::runtime_error {
 // keeps the settings it has.
 void configure_process();
 
-// A database file as a connection saw it.  Besides the file's identity,
-// size and modification time (whose clock ticks in milliseconds), the
-// header of the database, so that a file overwritten within one tick of
-// its last change is told apart too.
+// A database file as a connection saw it: its identity, its size and the
+// header of the database.
 struct FileState {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
-  timespec modified{};
   unsigned char header[100] = {};
 
   bool same_file(const FileState& other) const {
     return device == other.device && inode == other.inode;
   }
-  bool operator==(const FileState& other) const;
+  // True when `now` is this file as SQLite itself may have left it since:
+  // the same file, no shorter, with the same fixed part of the database
+  // header (magic, page size, file format, encoding, schema version; not
+  // the counters a checkpoint rewrites).  A file replaced, cut or
+  // overwritten behind SQLite's back is not.
+  bool still(const FileState& now) const;
 };
 
 // The write lock of one database file (see above); it also reads the
@@ -81,13 +85,16 @@ class FileLock {
   void lock();
   void unlock();
 
-  // The state of the file this lock was opened on; false when it cannot be
-  // read.
+  // The file this lock was opened on, with the size and header it has now
+  // (the size as `path_size` found it); false when it cannot be read.
+  bool observe(off_t path_size, FileState* out) const;
   bool observe(FileState* out) const;
+  const FileState& file() const { return file_; }
 
  private:
   std::mutex threads_;
   int fd_ = -1;
+  FileState file_;  // identity, at opening
 };
 
 // A prepared statement lent by a connection's cache until it goes out of
@@ -124,8 +131,9 @@ struct Setup {
   // Runs on each new connection before it is lent (pragmas, checks of the
   // file, missing tables); throws to refuse the file.
   std::function<void(Connection&)> on_open;
-  // Connections kept while nobody uses them.
-  std::size_t max_idle = 8;
+  // Connections kept while nobody uses them: as many as the threads of a
+  // busy server use at once, so that none is opened twice.
+  std::size_t max_idle = 32;
 };
 
 // One open connection and its statements.
