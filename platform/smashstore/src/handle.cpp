@@ -8,8 +8,7 @@
 // A handle lends a connection of the store's pool (sqlitepool): the process
 // keeps its connections and their statements for the next handle, as long
 // as the file stays the same.  A new connection puts the file in WAL mode
-// (readers and the writer never wait for each other) and creates the
-// store's tables that are missing.
+// and creates the store's tables that are missing.
 
 #include "handle.h"
 
@@ -80,11 +79,11 @@ std::string create_table_sql(const Table& t) {
   return sql + ")";
 }
 
-// A new connection: WAL, a small page cache (a connection re-reads its
-// pages after another's commit anyway), and the store's tables.
+// A new connection (in WAL mode, see sqlitepool): a small page cache (a
+// connection re-reads its pages after another's commit anyway), and the
+// store's tables.
 void set_up(sqlitepool::Connection& c, Store store) {
-  for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL",
-                             "PRAGMA cache_size = -128"})
+  for (const char* pragma : {"PRAGMA synchronous = NORMAL", "PRAGMA cache_size = -128"})
     if (sqlite3_exec(c.db(), pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
       throw sqlitepool::Error(std::string(pragma) + ": " + sqlite3_errmsg(c.db()));
   if (!ensure_tables(c, store)) throw sqlitepool::Error("the store's tables cannot be made");

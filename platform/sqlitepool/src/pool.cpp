@@ -138,6 +138,13 @@ Connection::Connection(const std::string& path, const Setup& setup, std::shared_
   sqlite3_busy_timeout(db_, setup.busy_timeout_ms);
   sqlite3_extended_result_codes(db_, 1);
   try {
+    if (setup.wal) {
+      lock_writes();
+      const int rc = sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+      unlock_writes();
+      if (rc != SQLITE_OK)
+        throw Error("open " + path + ": " + sqlite3_errmsg(db_));
+    }
     if (setup.on_open) setup.on_open(*this);
   } catch (...) {
     for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);

@@ -49,12 +49,11 @@ void set_up(sqlitepool::Connection &c) {
   run_pragma(c.db(), kCacheSize);
 }
 
-// A kept connection to the state: WAL (which the seeding sets), and the
-// schema this library knows.  Also the first read of the file: a damaged
-// one fails here.
+// A kept connection to the state (in WAL mode, which the seeding sets and
+// the pool sees to), and the schema this library knows.  Also the first
+// read of the file: a damaged one fails here.
 void set_up_state(sqlitepool::Connection &c) {
   set_up(c);
-  run_pragma(c.db(), "PRAGMA journal_mode = WAL");
   if (pragma_number(c.db(), "PRAGMA user_version") != kSchemaVersion)
     throw Error("the simulated BMC's state has another schema version");
 }
@@ -127,6 +126,7 @@ Database::Database(const std::string &path, bool create) {
                      sqlitepool::Setup{.open_flags = SQLITE_OPEN_READWRITE |
                                                      (create ? SQLITE_OPEN_CREATE : 0),
                                        .busy_timeout_ms = kBusyTimeoutMs,
+                                       .wal = false,
                                        .on_open = set_up},
                      nullptr));
   } catch (const sqlitepool::Error &e) {

@@ -128,6 +128,10 @@ class Connection;
 struct Setup {
   int open_flags = SQLITE_OPEN_READWRITE;
   int busy_timeout_ms = 5000;
+  // Puts the file in WAL mode (readers and the writer never wait for each
+  // other), under the write lock: two new connections converting a new
+  // file at once would otherwise refuse each other at once.
+  bool wal = true;
   // Runs on each new connection before it is lent (pragmas, checks of the
   // file, missing tables); throws to refuse the file.
   std::function<void(Connection&)> on_open;
