@@ -87,8 +87,7 @@ TEST_F(BmccmdSessionTest, PasswordChecksCostTheSameForEveryRefusal) {
     long long before = g_hashes.load();
     IPMISession s;
     uint8_t privilege = 0;
-    EXPECT_EQ(LIBIPMI_Create_IPMI_Local_Session(&s, user, password, &privilege, 0, 2, 30),
-              expected)
+    EXPECT_EQ(LIBIPMI_Create_IPMI_Local_Session(&s, user, password, &privilege, 0, 2, 30), expected)
         << user << "/" << password;
     if (expected == 0) LIBIPMI_CloseSession(&s);
     return g_hashes.load() - before;
@@ -148,8 +147,8 @@ TEST_F(BmccmdSessionTest, IdleSessionsTimeOut) {
   if (child == 0) {
     IPMISession forgotten;
     uint8_t privilege = IPMI_PRIV_ADMIN;
-    _exit(LIBIPMI_Create_IPMI_Local_Session(&forgotten, "admin", "fixture-admin", &privilege, 0,
-                                            2, 30) == 0
+    _exit(LIBIPMI_Create_IPMI_Local_Session(&forgotten, "admin", "fixture-admin", &privilege, 0, 2,
+                                            30) == 0
               ? 0
               : 1);
   }
@@ -164,12 +163,10 @@ TEST_F(BmccmdSessionTest, IdleSessionsTimeOut) {
   // Two minutes pass: only the busy session is used meanwhile.
   state_exec("UPDATE sessions SET used = used - 120");
   ChassisStatus_T chassis{};
-  state_exec("UPDATE sessions SET used = used + 120 WHERE id = " +
-             std::to_string(busy.SessionID));
+  state_exec("UPDATE sessions SET used = used + 120 WHERE id = " + std::to_string(busy.SessionID));
   EXPECT_EQ(LIBIPMI_HL_GetChassisStatus(&busy, 30, &chassis), 0);
   EXPECT_EQ(bmcsim::open_sessions(), 1);
-  EXPECT_EQ(LIBIPMI_HL_GetChassisStatus(&session_, 30, &chassis), LIBIPMI_E_FAILED)
-      << "timed out";
+  EXPECT_EQ(LIBIPMI_HL_GetChassisStatus(&session_, 30, &chassis), LIBIPMI_E_FAILED) << "timed out";
   EXPECT_EQ(LIBIPMI_CloseSession(&session_), LIBIPMI_E_FAILED);
   // The next session opened clears the table of the ended ones.
   ASSERT_EQ(LIBIPMI_Create_IPMI_Local_Session(&session_, "", "", &privilege, 0, 2, 30), 0);

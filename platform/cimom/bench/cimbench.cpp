@@ -125,8 +125,8 @@ void memory_growth(const char* who, pid_t pid, long requests, Replay&& replay) {
   });
   std::printf("%s resident memory: %ld kB after 100 requests, %ld kB after %ld (%+ld kB)\n", who,
               after_100, after_all, requests, after_all - after_100);
-  std::printf("%s resident memory now: %ld kB anonymous, %ld kB of mapped files (libraries)\n",
-              who, cimbench::memory_kb(pid, "RssAnon"), cimbench::memory_kb(pid, "RssFile"));
+  std::printf("%s resident memory now: %ld kB anonymous, %ld kB of mapped files (libraries)\n", who,
+              cimbench::memory_kb(pid, "RssAnon"), cimbench::memory_kb(pid, "RssFile"));
 }
 
 }  // namespace

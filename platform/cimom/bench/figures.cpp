@@ -67,11 +67,12 @@ void sensor_figures(const std::string& url, std::chrono::milliseconds duration) 
     if (!ok || !answer_ok(response)) ++enumerations.errors;
     instances = instance_count(response);
   }
-  std::printf("EnumerateInstances: %ld instances, median %.3f ms of 5, %.3f ms per sensor, %ld "
-              "errors\n",
-              instances, enumerations.median(),
-              instances ? enumerations.median() / static_cast<double>(instances) : 0.0,
-              enumerations.errors);
+  std::printf(
+      "EnumerateInstances: %ld instances, median %.3f ms of 5, %.3f ms per sensor, %ld "
+      "errors\n",
+      instances, enumerations.median(),
+      instances ? enumerations.median() / static_cast<double>(instances) : 0.0,
+      enumerations.errors);
   get_scaling(url, "CIM_NumericSensor", names.front(), duration);
 }
 
@@ -96,9 +97,10 @@ void load_figures(const std::string& url) {
   const int open_at_start = stall.open();
   LoadFigures attacked = one_by_one(url, names, 25, std::chrono::milliseconds(200));
   print_load("64 slow-loris connections (a byte per 3 s)", attacked);
-  std::printf("  slow connections open at the start: %d, reopened after the server dropped "
-              "them: %ld\n",
-              open_at_start, stall.reopened());
+  std::printf(
+      "  slow connections open at the start: %d, reopened after the server dropped "
+      "them: %ld\n",
+      open_at_start, stall.reopened());
 }
 
 void login_figures(const std::string& user, const std::string& password, int count) {
@@ -114,9 +116,10 @@ void login_figures(const std::string& user, const std::string& password, int cou
       {"wrong password", user, wrong},
       {"unknown user", "no-such-user", password},
   };
-  std::printf("\nLogin as cimomd makes it (in this process, %d each, taking turns)\n"
-              "%-20s %9s %9s %9s %8s\n",
-              count, "", "mean ms", "p50 ms", "p99 ms", "accepted");
+  std::printf(
+      "\nLogin as cimomd makes it (in this process, %d each, taking turns)\n"
+      "%-20s %9s %9s %9s %8s\n",
+      count, "", "mean ms", "p50 ms", "p99 ms", "accepted");
   constexpr std::size_t kCases = std::size(cases);
   Tally tallies[kCases];
   long accepted[kCases] = {};
@@ -124,16 +127,13 @@ void login_figures(const std::string& user, const std::string& password, int cou
   for (int i = 0; i < count; ++i)
     for (std::size_t k = 0; k < kCases; ++k) {
       auto start = Clock::now();
-      accepted[k] += cimom::ipmi_login(cases[k].user, cases[k].password) ==
-                             cimxml::Login::kAccepted
-                         ? 1
-                         : 0;
+      accepted[k] +=
+          cimom::ipmi_login(cases[k].user, cases[k].password) == cimxml::Login::kAccepted ? 1 : 0;
       tallies[k].add(Clock::now() - start);
     }
   for (std::size_t k = 0; k < kCases; ++k) {
     const Tally& t = tallies[k];
-    const double mean =
-        std::accumulate(t.latencies_ms.begin(), t.latencies_ms.end(), 0.0) / count;
+    const double mean = std::accumulate(t.latencies_ms.begin(), t.latencies_ms.end(), 0.0) / count;
     std::printf("%-20s %9.3f %9.3f %9.3f %8ld\n", cases[k].what, mean, t.percentile(50),
                 t.percentile(99), accepted[k]);
   }

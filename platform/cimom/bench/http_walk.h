@@ -25,8 +25,7 @@ struct Call {
 };
 
 // The request of an intrinsic method with its IPARAMVALUE elements.
-Call intrinsic(const std::string& method, const std::string& name_space,
-               const std::string& params);
+Call intrinsic(const std::string& method, const std::string& name_space, const std::string& params);
 // The IPARAMVALUE naming a class, and the one naming an instance (an
 // INSTANCENAME element as a text).
 std::string class_param(const std::string& cls);

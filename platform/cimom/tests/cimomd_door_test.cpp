@@ -48,8 +48,7 @@ milliseconds since(Clock::time_point start) {
 // The start of a request without its framing headers and body.
 std::string head(const std::string& authorization = basic("admin:fixture-admin")) {
   return "POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: " +
-         authorization + "\r\n" +
-         kNamesHeaders;
+         authorization + "\r\n" + kNamesHeaders;
 }
 
 std::string chunked(const std::string& body) {
@@ -109,8 +108,8 @@ TEST_F(DoorTest, LyingAndConflictingHeadersAreRefusedAtOnce) {
     bool stop_sending;  // the client then closes its sending side
     int status;
   } cases[] = {
-      {"a transfer coding other than chunked",
-       head() + "Transfer-Encoding: gzip\r\n\r\n" + kNames, true, 400},
+      {"a transfer coding other than chunked", head() + "Transfer-Encoding: gzip\r\n\r\n" + kNames,
+       true, 400},
       {"a coding before chunked",
        head() + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked(kNames), true, 400},
       {"Content-Length beside Transfer-Encoding",
@@ -118,8 +117,8 @@ TEST_F(DoorTest, LyingAndConflictingHeadersAreRefusedAtOnce) {
       {"two Content-Length that differ", head() + length + "Content-Length: 5\r\n\r\n" + kNames,
        true, 400},
       {"a body shorter than its Content-Length",
-       head() + "Content-Length: " + std::to_string(kNames.size() + 40) + "\r\n\r\n" + kNames,
-       true, 400},
+       head() + "Content-Length: " + std::to_string(kNames.size() + 40) + "\r\n\r\n" + kNames, true,
+       400},
       {"the same Content-Length twice", head() + length + length + "\r\n" + kNames, true, 200},
   };
   for (const Case& c : cases) {
@@ -235,9 +234,9 @@ TEST_F(DoorTest, BodiesThatWouldCostMoreThanTheirSizeAreRefused) {
 TEST_F(DoorTest, CredentialsAreReadExactlyFailuresLoggedAndSlowed) {
   auto d = daemon();
   auto status_with = [&](const std::string& authorization) {
-    return http_status(http_exchange(d->port(), head(authorization) + "Content-Length: " +
-                                                    std::to_string(kNames.size()) + "\r\n\r\n" +
-                                                    kNames));
+    return http_status(http_exchange(
+        d->port(), head(authorization) + "Content-Length: " + std::to_string(kNames.size()) +
+                       "\r\n\r\n" + kNames));
   };
   // A NUL cuts a C string short: "admin" / "fixture-admin" must not pass.
   using namespace std::string_literals;
@@ -260,9 +259,9 @@ TEST_F(DoorTest, CredentialsAreReadExactlyFailuresLoggedAndSlowed) {
   EXPECT_EQ(status_with(basic("admin:fixture-admin")), 200);
   EXPECT_LT(since(start), milliseconds(250));
 
-  EXPECT_NE(d->process().wait_for_line("login refused for user \"admin\" from 127.0.0.1",
-                                       seconds(1)),
-            "");
+  EXPECT_NE(
+      d->process().wait_for_line("login refused for user \"admin\" from 127.0.0.1", seconds(1)),
+      "");
   EXPECT_NE(d->process().wait_for_line("unreadable credentials from 127.0.0.1", seconds(1)), "");
   EXPECT_EQ(d->process().output().find("not-the-password"), std::string::npos)
       << "a password is never logged";
@@ -299,10 +298,9 @@ TEST_F(DoorTest, ARequestPastItsDeadlineIsAnsweredAndOthersGoOn) {
       imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor")));
   auto start = Clock::now();
   std::string answer = http_exchange(
-      d->port(),
-      cim_post("CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\n"
-               "CIMObject: root%2Fcimv2\r\n",
-               sensors));
+      d->port(), cim_post("CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\n"
+                          "CIMObject: root%2Fcimv2\r\n",
+                          sensors));
   EXPECT_GE(since(start), milliseconds(1800));
   EXPECT_LT(since(start), seconds(5));
   EXPECT_EQ(http_status(answer), 200) << answer.substr(0, 300);

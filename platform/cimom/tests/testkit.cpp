@@ -260,7 +260,8 @@ std::string cim_post(const std::string& cim_headers, const std::string& body, bo
       "Content-Type: application/xml; charset=\"utf-8\"\r\n"
       "Connection: close\r\nContent-Length: " +
       std::to_string(body.size()) + "\r\n";
-  if (credentials) request += "Authorization: " + basic(std::string(kUser) + ":" + kPassword) + "\r\n";
+  if (credentials)
+    request += "Authorization: " + basic(std::string(kUser) + ":" + kPassword) + "\r\n";
   return request + cim_headers + "\r\n" + body;
 }
 

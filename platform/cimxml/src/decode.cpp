@@ -76,8 +76,8 @@ std::string read_namespace_path(const xmlNode* node, std::string* host) {
 
 void check_count(std::size_t count, std::size_t limit, const std::string& what) {
   if (count > limit)
-    invalid_parameter(what + ": more than " + std::to_string(limit) + " (" +
-                      std::to_string(count) + ")");
+    invalid_parameter(what + ": more than " + std::to_string(limit) + " (" + std::to_string(count) +
+                      ")");
 }
 
 std::string read_namespace(const xmlNode* node) {

@@ -164,8 +164,8 @@ Answer Front::deadline_passed(const OperationHeaders& headers, std::string_view 
     xml::Doc doc = xml::parse(body);
     const Envelope e = read_envelope(doc.get());
     check_against_body(headers, e);
-    const std::string message = "the request was not carried out within its deadline of " +
-                                std::to_string(seconds) + " s";
+    const std::string message =
+        "the request was not carried out within its deadline of " + std::to_string(seconds) + " s";
     return Answer{200, respond(e, [&](Writer& w) { write_error(w, CMPI_RC_ERR_FAILED, message); }),
                   ""};
   } catch (const ProtocolError& error) {

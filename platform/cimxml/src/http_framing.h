@@ -13,7 +13,7 @@
 namespace cimxml {
 
 struct Framing {
-  bool plain = true;                   // false: answer 400
+  bool plain = true;                    // false: answer 400
   std::optional<std::uint64_t> length;  // the declared Content-Length
 };
 

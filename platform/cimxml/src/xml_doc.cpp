@@ -49,8 +49,7 @@ void check_shape(std::string_view body) {
         }
         if (declaration && c == '[') not_valid("a document type with an internal subset");
         if (c == '=' && ++attributes > kMaxAttributes)
-          not_valid("an element with more than " + std::to_string(kMaxAttributes) +
-                    " attributes");
+          not_valid("an element with more than " + std::to_string(kMaxAttributes) + " attributes");
         ++at;
       }
     }

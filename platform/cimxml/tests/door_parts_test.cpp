@@ -102,8 +102,8 @@ TEST(CimxmlDoorPartsTest, RepeatedFailuresOfAPeerWaitLongerUntilItGoesQuiet) {
   std::vector<long> delays;
   for (int i = 0; i < 12; ++i)
     delays.push_back(guard.failed("192.0.2.1", t0 + std::chrono::seconds(i)).delay.count());
-  EXPECT_EQ(delays, (std::vector<long>{0, 0, 0, 250, 500, 1000, 2000, 4000, 8000, 8000, 8000,
-                                       8000}));
+  EXPECT_EQ(delays,
+            (std::vector<long>{0, 0, 0, 250, 500, 1000, 2000, 4000, 8000, 8000, 8000, 8000}));
   EXPECT_EQ(guard.failed("192.0.2.2", t0).delay.count(), 0) << "another peer";
   auto later = guard.failed("192.0.2.1", t0 + std::chrono::seconds(11 + 61));
   EXPECT_EQ(later.in_a_row, 1) << "forgotten after a quiet minute";

@@ -104,8 +104,8 @@ TEST_F(CimxmlLimitsTest, NamedValuesAreCapped) {
   }
   // At the caps, requests go through.
   cimxml::Answer listed =
-      call("EnumerateInstances", iparam("ClassName", class_name("CimTest_Widget")) +
-                                     iparam("PropertyList", names(512)));
+      call("EnumerateInstances",
+           iparam("ClassName", class_name("CimTest_Widget")) + iparam("PropertyList", names(512)));
   EXPECT_EQ(xpath1(listed.body, "//ERROR/@CODE"), "<none>") << listed.body.substr(0, 300);
 }
 

@@ -128,8 +128,8 @@ void remove_store_files(Store store) {
 // Every table of the file, the store's own and any other.
 std::vector<std::string> tables_of(sqlitepool::Connection& c) {
   std::vector<std::string> out;
-  sqlitepool::Statement s = c.prepare(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+  sqlitepool::Statement s =
+      c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
   while (sqlite3_step(s.get()) == SQLITE_ROW)
     out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
   return out;

@@ -3,11 +3,10 @@
 #include "sqlitepool/pool.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cerrno>
@@ -142,8 +141,7 @@ Connection::Connection(const std::string& path, const Setup& setup, std::shared_
       lock_writes();
       const int rc = sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
       unlock_writes();
-      if (rc != SQLITE_OK)
-        throw Error("open " + path + ": " + sqlite3_errmsg(db_));
+      if (rc != SQLITE_OK) throw Error("open " + path + ": " + sqlite3_errmsg(db_));
     }
     if (setup.on_open) setup.on_open(*this);
   } catch (...) {

@@ -65,9 +65,8 @@ int check_user(Database &db, const Credentials &c, int channel, int requested, L
   bmcsim::Statement s = db.query(kUserRow, c.name);
   if (!s.step() || s.integer(2) == 0) return IPMI_CC_INVALID_DATA_FIELD;
   const std::string hash = s.text(1);
-  const bool matched = c.checked && hash == c.checked_hash
-                           ? c.matched
-                           : bmcsim::password_matches(c.secret, hash);
+  const bool matched =
+      c.checked && hash == c.checked_hash ? c.matched : bmcsim::password_matches(c.secret, hash);
   if (!matched) return IPMI_CC_INVALID_DATA_FIELD;
   login->user_id = static_cast<int>(s.integer(0));
   bmcsim::Statement a =

@@ -123,11 +123,11 @@ Database::Database(const std::string &path, bool create) {
     lease_ = sqlitepool::Lease(
         nullptr, std::make_unique<sqlitepool::Connection>(
                      path,
-                     sqlitepool::Setup{.open_flags = SQLITE_OPEN_READWRITE |
-                                                     (create ? SQLITE_OPEN_CREATE : 0),
-                                       .busy_timeout_ms = kBusyTimeoutMs,
-                                       .wal = false,
-                                       .on_open = set_up},
+                     sqlitepool::Setup{
+                         .open_flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0),
+                         .busy_timeout_ms = kBusyTimeoutMs,
+                         .wal = false,
+                         .on_open = set_up},
                      nullptr));
   } catch (const sqlitepool::Error &e) {
     throw Error(e.what());

@@ -10,8 +10,10 @@ namespace {
 
 // The SQL of "used recently enough", with the time now as ?1.
 std::string live(const char *head) {
-  return head + std::string("used >= ?1 - ifnull((SELECT value FROM settings WHERE name = "
-                            "'session_timeout'), ") +
+  return head +
+         std::string(
+             "used >= ?1 - ifnull((SELECT value FROM settings WHERE name = "
+             "'session_timeout'), ") +
          std::to_string(kDefaultSessionTimeout) + ")";
 }
 
