@@ -38,14 +38,18 @@ stop() {
   for pid in $pids; do kill "$pid" 2>/dev/null || true; done
   for pid in $pids; do wait "$pid" 2>/dev/null || true; done
   pids=""
+  # The root's CLP daemon, however often the CLP service restarted it.
+  "$root/bin/killall" clpshelld 2>/dev/null || true
 }
 trap stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# The CLP daemon starts as the root's own, the one the CLP service's state
+# changes see, stop and start again.
 if [ -x build/dev/bin/clpshelld ]; then
-  build/dev/bin/clpshelld >> "$root/var/log/clpshelld.log" 2>&1 &
-  pids="$pids $!"
+  "$root/usr/local/bin/clpshelld" ||
+    echo "run.sh: clpshelld did not start (see $root/var/log/clpshelld.log)" >&2
 fi
 
 log="$root/var/log/cimomd.log"

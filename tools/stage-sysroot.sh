@@ -4,8 +4,8 @@
 # Lays out a complete system root for the stack: the built libraries in
 # usr/local/lib, the configuration in conf and etc, the harmless shell tools
 # the providers call in bin, and recording stand-ins for the dangerous ones
-# (reboot, clock setting, mount, firewall, downloads, sibling daemons), so
-# nothing the stack runs can reach the machine.  Stores are seeded from the
+# (reboot, mount, firewall, downloads, sibling daemons) and a date on the
+# simulated BMC's clock, so nothing the stack runs can reach the machine.  Stores are seeded from the
 # fixture (default: fixtures/default).
 set -eu
 build=$(cd "$1" && pwd)
@@ -26,30 +26,40 @@ for lib in "$build"/lib/lib*.so; do
 done
 
 # Harmless tools the providers run, taken from the machine.
-for tool in sh ps grep rm cp touch killall cat echo sleep mkdir ls; do
+for tool in sh grep rm cp touch cat echo sleep mkdir ls; do
   path=$(command -v "$tool" 2>/dev/null || true)
   [ -n "$path" ] && ln -sf "$path" "$root/bin/$tool"
 done
 
+# The process tools see only this root's daemons (tools/sysroot/daemon-lib.sh):
+# ps lists them, killall signals them, start-daemon starts a daemon stand-in
+# confined to the root.  The CLP server daemon's stand-in starts through it.
+mkdir -p "$root/usr/libexec" "$root/var/run"
+install_tool() {
+  sed -e "s|@ROOT@|$root|g" -e "s|@BUILD@|$build|g" "$src/tools/sysroot/$1" > "$2"
+  chmod "$3" "$2"
+}
+install_tool daemon-lib.sh "$root/usr/libexec/daemon-lib.sh" 644
+install_tool ps "$root/bin/ps" 755
+install_tool killall "$root/bin/killall" 755
+install_tool start-daemon "$root/sbin/start-daemon" 755
+install_tool clpshelld "$root/usr/local/bin/clpshelld" 755
+
 # Dangerous commands are recorded, never run.
-for tool in reboot mount umount iptables ip6tables tftp clpshelld clpshell solbridge \
+for tool in reboot mount umount iptables ip6tables tftp clpshell solbridge \
             kvmhostd conterm; do
   cat > "$root/sbin/$tool" <<STUB
 #!/bin/sh
-echo "\$(basename "\$0") \$*" >> "$root/var/log/commands.log"
+echo "\${0##*/} \$*" >> "$root/var/log/commands.log"
 STUB
   chmod +x "$root/sbin/$tool"
 done
 
-# date reads the clock through the machine's date, but never sets it.
-cat > "$root/sbin/date" <<STUB
-#!/bin/sh
-case "\${1:-}" in
-  ''|-R|-u|+*) exec $(command -v date) "\$@" ;;
-esac
-echo "date \$*" >> "$root/var/log/commands.log"
-STUB
-chmod +x "$root/sbin/date"
+# date keeps the simulated BMC's clock, an offset from the machine's clock in
+# the BMC's state under this root (it finds the root in BMC_SYSROOT, which
+# every command run under a root inherits): a time set through it is what
+# the next read shows, and the machine's clock is never set.
+ln -sf "$build/bin/bmcsim-date" "$root/sbin/date"
 
 # Build features of the simulated firmware.
 [ -f "$root/etc/buildopts.conf" ] || cp "$src/fixtures/default/buildopts.conf" "$root/etc/"
@@ -84,6 +94,9 @@ for f in clpshelld.json vmedia.json smbios.json netcfg.json; do
     cp "$fixture/$f" "$root/conf/"
   fi
 done
+# The SSH server's configuration, read for its port.
+[ -f "$root/etc/ssh/sshd_config" ] || [ ! -f "$fixture/sshd_config" ] ||
+  cp "$fixture/sshd_config" "$root/etc/ssh/sshd_config"
 # The live TCP connections the network helpers read.
 mkdir -p "$root/proc/net"
 [ -f "$root/proc/net/tcp" ] || [ ! -f "$fixture/tcp" ] || cp "$fixture/tcp" "$root/proc/net/tcp"

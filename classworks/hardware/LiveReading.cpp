@@ -13,12 +13,6 @@
 
 namespace hw {
 
-Session::Session() : open_(CreateIPMISession(&session_) == 0) {}
-
-Session::~Session() {
-  if (open_) CloseIPMISession(&session_);
-}
-
 Reading read_sensor(IPMISession *session, const SensorDeviceIdFields &fields) {
   Reading r;
   long number = decimal_field(fields.field[1]);

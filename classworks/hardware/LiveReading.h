@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "BmcAccess.h"
+#include "ScopedAccess.h"
 #include "libbmccmd/sensors.h"
 
 namespace hw {
@@ -30,19 +31,7 @@ struct Reading {
 Reading read_sensor(IPMISession *session, const SensorDeviceIdFields &fields);
 
 // An IPMI session for one operation, closed when it goes out of scope.
-class Session {
- public:
-  Session();
-  ~Session();
-  Session(const Session &) = delete;
-  Session &operator=(const Session &) = delete;
-  bool open() const { return open_; }
-  IPMISession *get() { return &session_; }
-
- private:
-  IPMISession session_{};
-  bool open_ = false;
-};
+using cw::Session;
 
 }  // namespace hw
 

@@ -8,7 +8,10 @@
 // PossibleStates and enumerations pass over sensors whose reading failed;
 // unlike CIM_Sensor, a get answers such a sensor (OperationalStatus {0}).
 // Limits whose raw value is 0 are left out; thresholds are published, 0
-// included, only when enabled.
+// included, only when enabled.  The sensor number of a DeviceID is read
+// strictly (0 to 255 in plain decimal, LiveReading.h): any other text is a
+// failed reading, never a reading of whatever sensor a lenient conversion
+// would name.
 //
 // CurrentReading is published only for a good reading (OperationalStatus
 // {2}): a sensor whose reading failed or is unavailable has no value, and
@@ -148,6 +151,7 @@ constexpr cw::ClassSpec<R> kNumericSensor{
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all, .release = clean, .skip = hw::reading_failed<R>},
     .overrides = {.make_path = make_path, .get = get},
+    .instance_key_order = hw::kSensorInstanceKeys,
 };
 
 CMPIObjectPath *make_path(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,

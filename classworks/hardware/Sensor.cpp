@@ -7,8 +7,11 @@
 // Departures from the common family: the record owns its PossibleStates
 // texts, so arrays are cleaned with their count; enumerations and instance
 // arrays pass over sensors whose reading failed (names still list them),
-// and a get of such a sensor fails.  The state helpers below are exported
-// for the numeric sensor class and the alert delivery.
+// and a get of such a sensor fails.  The sensor number of a DeviceID is
+// read strictly (0 to 255 in plain decimal, LiveReading.h): any other text
+// is a failed reading, never a reading of whatever sensor a lenient
+// conversion would name.  The state helpers below are exported for the
+// numeric sensor class and the alert delivery.
 
 #include <cstdio>
 #include <cstring>
@@ -74,6 +77,7 @@ constexpr cw::ClassSpec<R> kSensor{
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all, .release = clean, .skip = hw::reading_failed<R>},
     .overrides = {.make_path = make_path, .get = get},
+    .instance_key_order = hw::kSensorInstanceKeys,
 };
 
 CMPIObjectPath *make_path(const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,

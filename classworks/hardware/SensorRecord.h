@@ -119,9 +119,10 @@ BMC_EXPORT int PH_Get_Sensor_CurrentState(SensorRecord *record, uint8_t state1, 
    only the leading fields, which a NumericSensorRecord shares. */
 BMC_EXPORT void PH_Fill_PossibleStates_NumericSensor(SensorRecord *record);
 BMC_EXPORT int PH_Get_Analog_CurrentState(SensorRecord *record, uint8_t threshold_status);
-/* The keyed read (keys in the order SystemCreationClassName, SystemName,
-   CreationClassName, DeviceID) and every instance as one CMPI array, with
-   one slot per sensor; a sensor whose reading failed leaves its slot unset. */
+/* The keyed read (key values in the key list's order: DeviceID,
+   SystemName, CreationClassName, SystemCreationClassName) and every
+   instance as one CMPI array, with one slot per sensor; a sensor whose
+   reading failed leaves its slot unset. */
 BMC_EXPORT int PH_Get_Sensor(SensorRecord **out, CMPIString **keys);
 BMC_EXPORT CMPIArray *PH_Sensor_GetInstArray(const CMPIObjectPath *path, const CMPIBroker *broker,
                                              const CMPIContext *context, const char **properties);

@@ -96,8 +96,8 @@ int enumerate_sensor_rows(const SensorSource<R, Row> &src, R **array, int *count
   return rc;
 }
 
-// The keyed read: keys in the order SystemCreationClassName, SystemName,
-// CreationClassName, DeviceID.
+// The keyed read: key values in the key list's order, DeviceID,
+// SystemName, CreationClassName, SystemCreationClassName.
 template <class R, class Row>
 int get_sensor_row(const SensorSource<R, Row> &src, R **out, CMPIString **keys) {
   if (!out || !keys) return -1;
@@ -106,23 +106,25 @@ int get_sensor_row(const SensorSource<R, Row> &src, R **out, CMPIString **keys) 
     want[i] = keys[i] ? keys[i]->ft->getCharPtr(keys[i], nullptr) : nullptr;
     if (!want[i]) return -1;
   }
-  if (std::strcmp(want[2], src.creation_class) != 0) return -1;
+  const char *device_id = want[0], *system_name = want[1], *creation_class = want[2],
+             *system_class = want[3];
+  if (std::strcmp(creation_class, src.creation_class) != 0) return -1;
   Store store;
   if (!store.open()) return -1;
   char host[256] = {};
   if (PH_GetHostSystemName(host) != 0) return -1;
   Row *row = nullptr;
-  if (src.read_one(store.get(), want[3], &row) != 0 || !row) {
+  if (src.read_one(store.get(), device_id, &row) != 0 || !row) {
     std::free(row);
     return -1;
   }
   R *record = static_cast<R *>(std::calloc(1, sizeof(R)));
   bool ok = record && build_sensor(src, *record, host, *row, false, src.failed_reading_fails_get);
   std::free(row);
-  ok = ok && std::strncmp(record->DeviceID, want[3], 256) == 0 &&
-       std::strncmp(record->SystemCreationClassName, want[0], 256) == 0 &&
-       std::strncmp(record->CreationClassName, want[2], 256) == 0 &&
-       std::strncmp(record->SystemName, want[1], 256) == 0;
+  ok = ok && std::strncmp(record->DeviceID, device_id, 256) == 0 &&
+       std::strncmp(record->SystemCreationClassName, system_class, 256) == 0 &&
+       std::strncmp(record->CreationClassName, creation_class, 256) == 0 &&
+       std::strncmp(record->SystemName, system_name, 256) == 0;
   if (!ok) {
     src.clean(&record, record ? 1 : 0);
     return -1;
@@ -131,14 +133,17 @@ int get_sensor_row(const SensorSource<R, Row> &src, R **out, CMPIString **keys) 
   return 0;
 }
 
-// The keys both sensor classes publish, in their instances' order.
+// The key list of both sensor classes, and the other order their
+// instances set the keys in.
 template <class R>
 inline constexpr cw::Key<R> sensor_keys[] = {
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
+    cw::key<&R::DeviceID>("DeviceID"),
     cw::key<&R::SystemName>("SystemName"),
     cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::DeviceID>("DeviceID"),
+    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
 };
+inline constexpr const char *kSensorInstanceKeys[] = {"SystemCreationClassName", "SystemName",
+                                                      "CreationClassName", "DeviceID"};
 
 // A sensor whose reading failed: enumerations and instance arrays pass it over.
 template <class R>

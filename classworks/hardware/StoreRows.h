@@ -1,6 +1,6 @@
-// Reading the data store for one operation: a handle that is closed when it
-// goes out of scope, and texts of store rows taken within their fields
-// whether or not the row terminates them.
+// Reading the data store for one operation: the core's scoped handle, and
+// texts of store rows taken within their fields whether or not the row
+// terminates them.
 
 #ifndef HARDWARE_STOREROWS_H
 #define HARDWARE_STOREROWS_H
@@ -8,25 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "BmcAccess.h"
+#include "ScopedAccess.h"
 
 namespace hw {
 
-class Store {
- public:
-  Store() : open_(PH_CreateDBHandle(&handle_) == 0) {}
-  ~Store() {
-    if (open_) PH_CloseDBHandle(handle_);
-  }
-  Store(const Store &) = delete;
-  Store &operator=(const Store &) = delete;
-  bool open() const { return open_; }
-  DBHandle get() const { return handle_; }
-
- private:
-  DBHandle handle_ = nullptr;
-  bool open_ = false;
-};
+// The store handle of one operation.
+using cw::Store;
 
 // A row text of up to N bytes.
 template <std::size_t N>

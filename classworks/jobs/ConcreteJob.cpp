@@ -53,8 +53,7 @@ int enumerate_jobs(R **array, int *count, int keys_only) {
     }
     for (int i = 0; i < n; ++i) {
       cw::copy_text(first[i].InstanceID, rows[i].instance_id);
-      cw::clear_list(first[i].OperationalStatus);
-      if (!keys_only) fill_from_row(&first[i], &rows[i]);
+      if (!keys_only) fill_from_row(&first[i], &rows[i]);  // keys only: the rest stays zero
     }
     *count = (*count < 0 ? 0 : *count) + n;
   }

@@ -36,6 +36,7 @@
 #include <type_traits>
 
 #include "BmcAccess.h"
+#include "ScopedAccess.h"
 #include "Utility.h"
 
 namespace cw {
@@ -136,6 +137,16 @@ constexpr Key<record_of<M>> key(const char *name) {
           }};
 }
 
+// The keys of a class scoped to a system (a service, an access point, ...),
+// in key-list order.
+template <class R>
+constexpr Key<R> scoped_keys[] = {
+    key<&R::SystemCreationClassName>("SystemCreationClassName"),
+    key<&R::CreationClassName>("CreationClassName"),
+    key<&R::SystemName>("SystemName"),
+    key<&R::Name>("Name"),
+};
+
 // A fixed-width text, published with CMPI_chars when not empty.
 template <auto M>
 constexpr Property<record_of<M>> text(const char *name) {
@@ -222,6 +233,34 @@ constexpr Property<record_of<M>> uint16_list(const char *name) {
           }};
 }
 
+// A NULL-ended array of texts the record owns (char *X[N], at most N-1
+// texts), published as a string array; no first text leaves the property
+// out.
+template <auto M>
+constexpr Property<record_of<M>> text_list(const char *name) {
+  using R = record_of<M>;
+  return {name, [](const CMPIBroker *b, const CMPIInstance *inst, const char *n, const void *r) {
+            const auto &list = static_cast<const R *>(r)->*M;
+            constexpr std::size_t cap = sizeof list / sizeof list[0];
+            if (list[cap - 1]) return false;  // an unterminated list is a broken record
+            if (!list[0]) return true;
+            CMPIArray *array = PH_Dup_variable_string_Array(b, list);
+            if (!array) return false;
+            CMPIValue v;
+            v.array = array;
+            return set_value(inst, n, v, CMPI_stringA);
+          }};
+}
+
+// Frees the texts of a NULL-ended text list and empties it.
+template <std::size_t N>
+void free_texts(char *(&list)[N]) {
+  for (char *&text : list) {
+    std::free(text);
+    text = nullptr;
+  }
+}
+
 // A property whose value the module computes: Fn(broker, instance, name,
 // record) -> false on failure.
 template <class R, bool (*Fn)(const CMPIBroker *, const CMPIInstance *, const char *, const R &)>
@@ -298,6 +337,7 @@ struct Records {
 
 // Wording that a few modules change.
 struct Messages {
+  const char *get_failed = "Failed to Get Instance";
   const char *enumerate_failed = "Failed to Enumerate Instance";
   const char *enumerate_names_failed = "Failed to Enumerate Instance Names";
   const char *invoke_not_supported = "Invoke Method not supported";
@@ -307,17 +347,32 @@ template <class R>
 struct ClassSpec {
   using Record = R;
   const char *cim_class;
+  // The key list: the order of the key values a get receives (PH_Get_X)
+  // and, unless instance_key_order says otherwise, of the keys in paths
+  // and instances.
   std::span<const Key<R>> keys;
   std::span<const Property<R>> properties;
   Records<R> records;
   Overrides<R> overrides{};
   Messages messages{};
+  // The order an instance sets its keys in, by name, for a class whose
+  // instances do not follow the key list; empty: the key list's order.
+  std::span<const char *const> instance_key_order{};
 };
 
 // A fixed number of built-in records: SetKeys writes record i's keys, Fill
 // the rest (skipped for names-only enumerations; may be nullptr).
 template <class R, int N, void (*SetKeys)(R &, int), void (*Fill)(R *, const void *)>
 int built_in(R **array, int *count, int keys_only);
+
+// One record per row of a main-store kind, in store order: GetAll reads the
+// rows (db_get_all_<kind>: handle, count, rows), SetKeys writes a record's
+// keys from its row, Fill(record, row) the rest (skipped for names-only
+// enumerations; a Fill that answers a number fails the enumeration with a
+// non-zero answer).  No row is no failure; a failed store or allocation is.
+template <class R, class Row, int (*GetAll)(DBHandle, int *, Row **),
+          void (*SetKeys)(R &, const Row &), auto Fill>
+int store_rows(R **array, int *count, int keys_only);
 
 // ---- compile-time checks of a descriptor ----------------------------------
 
@@ -346,6 +401,15 @@ constexpr bool valid(const ClassSpec<R> &s) {
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j)
       if (same_name(names[i], names[j])) return false;
+  // An instance key order names every key once.
+  if (!s.instance_key_order.empty()) {
+    if (s.instance_key_order.size() != s.keys.size()) return false;
+    for (const auto &k : s.keys) {
+      std::size_t named = 0;
+      for (const char *name : s.instance_key_order) named += name && same_name(k.name, name) ? 1 : 0;
+      if (named != 1) return false;
+    }
+  }
   return true;
 }
 

@@ -28,11 +28,43 @@ int built_in(R **array, int *count, int keys_only) {
   return 0;
 }
 
+template <class R, class Row, int (*GetAll)(DBHandle, int *, Row **),
+          void (*SetKeys)(R &, const Row &), auto Fill>
+int store_rows(R **array, int *count, int keys_only) {
+  Store store;
+  if (!store.open()) return -1;
+  Row *rows = nullptr;
+  int n = 0;
+  int rc = GetAll(store.get(), &n, &rows) == 0 ? 0 : -1;
+  R *first = rc == 0 && n > 0 ? grow(array, count, n) : nullptr;
+  if (rc == 0 && n > 0 && !first) rc = -1;
+  for (int i = 0; first && i < n; ++i) {
+    SetKeys(first[i], rows[i]);
+    if (keys_only) continue;
+    if constexpr (std::is_void_v<decltype(Fill(&first[i], &rows[i]))>)
+      Fill(&first[i], &rows[i]);
+    else if (Fill(&first[i], &rows[i]) != 0)
+      rc = -1;
+  }
+  // The records stay counted, filled or not, so that the caller frees them.
+  if (first) *count = (*count < 0 ? 0 : *count) + n;
+  std::free(rows);
+  return rc;
+}
+
 template <const auto &S>
 struct Family {
   using R = typename std::remove_cvref_t<decltype(S)>::Record;
   static_assert(valid(S), "class descriptor needs a class name, keys and unique names");
   static constexpr std::size_t kKeys = S.keys.size();
+
+  // The index in the key list of the instance's i-th key.
+  static constexpr std::size_t instance_key(std::size_t i) {
+    if (S.instance_key_order.empty()) return i;
+    for (std::size_t k = 0; k < kKeys; ++k)
+      if (same_name(S.keys[k].name, S.instance_key_order[i])) return k;
+    return i;
+  }
 
   // ---- records -------------------------------------------------------------
 
@@ -135,10 +167,11 @@ struct Family {
     CMPIInstance *inst = path ? b->eft->newInstance(b, path, &rc) : nullptr;
     bool ok = inst && rc.rc == CMPI_RC_OK;
     for (std::size_t i = 0; ok && i < kKeys; ++i) {
-      const char *value = S.keys[i].text(record);
+      const auto &key = S.keys[instance_key(i)];
+      const char *value = key.text(record);
       CMPIValue v;
       v.chars = const_cast<char *>(value);
-      ok = value[0] != '\0' && set_value(inst, S.keys[i].name, v, CMPI_chars);
+      ok = value[0] != '\0' && set_value(inst, key.name, v, CMPI_chars);
     }
     for (std::size_t i = 0; ok && i < S.properties.size(); ++i) {
       const auto &p = S.properties[i];
@@ -177,7 +210,7 @@ struct Family {
         return;
       }
     }
-    set_status(b, st, CMPI_RC_ERR_FAILED, "Failed to Get Instance");
+    set_status(b, st, CMPI_RC_ERR_FAILED, S.messages.get_failed);
     clean(&record);
   }
 
@@ -387,20 +420,30 @@ auto guarded(F &&f, Fallback &&fallback) noexcept {
     return CW_GUARD_PTR(cw::Family<S>::instance_array(p, b, c, pl));                        \
   }
 
-#define CLASS_MODULE(X, S) \
-  CW_EXPORT_CI(X, S)       \
-  CW_EXPORT_MI(X, S)       \
-  CW_EXPORT_DI(X, S)       \
-  CW_EXPORT_IM(X, S)       \
-  CW_EXPORT_GI(X, S)       \
-  CW_EXPORT_EI(X, S)       \
-  CW_EXPORT_EIN(X, S)      \
-  CW_EXPORT_MAKEPATH(X, S) \
-  CW_EXPORT_MAKEINST(X, S) \
-  CW_EXPORT_FILL(X, S)     \
-  CW_EXPORT_ENUMALL(X, S)  \
-  CW_EXPORT_CLEAN(X, S)    \
-  CW_EXPORT_GET(X, S)      \
+// What every class module exports; the macros below add the method entry
+// and the fill function where the class has them.
+#define CW_EXPORT_FAMILY_CORE(X, S) \
+  CW_EXPORT_CI(X, S)                \
+  CW_EXPORT_MI(X, S)                \
+  CW_EXPORT_DI(X, S)                \
+  CW_EXPORT_GI(X, S)                \
+  CW_EXPORT_EI(X, S)                \
+  CW_EXPORT_EIN(X, S)               \
+  CW_EXPORT_MAKEPATH(X, S)          \
+  CW_EXPORT_MAKEINST(X, S)          \
+  CW_EXPORT_ENUMALL(X, S)           \
+  CW_EXPORT_CLEAN(X, S)             \
+  CW_EXPORT_GET(X, S)               \
   CW_EXPORT_INSTARRAY(X, S)
+
+#define CLASS_MODULE(X, S) CW_EXPORT_FAMILY_CORE(X, S) CW_EXPORT_IM(X, S) CW_EXPORT_FILL(X, S)
+
+// The family of a class without methods, whose invoke requests the entry
+// library answers from its fallback.
+#define CLASS_MODULE_WITHOUT_INVOKE(X, S) CW_EXPORT_FAMILY_CORE(X, S) CW_EXPORT_FILL(X, S)
+
+// The family without PH_Fill_X, for a class that has no fill function or
+// whose fill takes the class's own arguments (the module defines it).
+#define CLASS_MODULE_WITHOUT_FILL(X, S) CW_EXPORT_FAMILY_CORE(X, S) CW_EXPORT_IM(X, S)
 
 #endif /* CLASSMODULEIMPL_H */

@@ -151,6 +151,14 @@ class Exchange {
   // The reply received (of whatever type), else NULL.
   const SmpPacket *reply() const { return reply_; }
 
+  // Hands the reply over to the caller, who frees it with free_reply (it
+  // outlives the exchange and the library).
+  SmpPacket *take_reply() {
+    SmpPacket *reply = reply_;
+    reply_ = nullptr;
+    return reply;
+  }
+
  private:
   void *symbol(const char *name) const;
   bool find_send_and_free();
@@ -165,6 +173,10 @@ class Exchange {
   // kMissingFunction); empty while one can.
   std::optional<Outcome> setup_failure_;
 };
+
+// Frees a reply taken from an exchange, with the packet library's
+// SMP_FreePacket; NULL is allowed.
+void free_reply(SmpPacket *reply);
 
 }  // namespace cw::clp
 #endif

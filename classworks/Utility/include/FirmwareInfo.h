@@ -48,6 +48,30 @@ BMC_END_C
 
 #ifdef __cplusplus
 #include <cstddef>
+
+#include "libbmccmd/chassis.h"
+
+namespace cw {
+
+// The firmware revision a Get Device ID answer carries: the major revision
+// (byte 3 without its bit 7, "device busy") and the minor revision (byte 4),
+// which holds two BCD digits, so that 0x14 is 14 and firmware 2.14 prints
+// as 2.14, not 2.20.  A byte whose digits are not both decimal is taken as
+// it stands.  Every firmware version the providers publish or print is read
+// here, so that all of them agree.
+struct FirmwareRevision {
+  int major;
+  int minor;
+};
+
+constexpr FirmwareRevision firmware_revision(const GetDevIDRes_T &answer) {
+  const int hi = answer.FirmwareRevision2 >> 4, lo = answer.FirmwareRevision2 & 0x0F;
+  const bool bcd = hi <= 9 && lo <= 9;
+  return {answer.FirmwareRevision1 & 0x7F, bcd ? hi * 10 + lo : answer.FirmwareRevision2};
+}
+
+}  // namespace cw
+
 static_assert(offsetof(FirmwareInformationRecord, Identity) == 64);
 static_assert(offsetof(FirmwareInformationRecord, Revision) == 128);
 static_assert(offsetof(FirmwareInformationRecord, Version) == 192);

@@ -45,7 +45,8 @@ struct JobMethod {
 
 namespace job_detail {
 
-inline void return_value(const CMPIResult *result, CMPIType type, int value) {
+// ReturnValue through returnData; the result is closed unless left open.
+inline void return_value(const CMPIResult *result, CMPIType type, int value, bool close = true) {
   if (!result) return;
   CMPIValue v;
   std::memset(&v, 0, sizeof v);
@@ -54,7 +55,54 @@ inline void return_value(const CMPIResult *result, CMPIType type, int value) {
   else
     v.uint32 = static_cast<CMPIUint32>(value);
   result->ft->returnData(result, &v, type);
-  result->ft->returnDone(result);
+  if (close) result->ft->returnDone(result);
+}
+
+// The protocol itself; a failed work with answer_failure set answers its
+// status after ReturnValue 2 and leaves the result open.
+inline CMPIStatus run(const CMPIBroker *b, const CMPIObjectPath *request, const CMPIResult *result,
+                      CMPIArgs *out, const JobMethod &method,
+                      const std::function<CMPIStatus()> &check,
+                      const std::function<CMPIStatus()> &work, bool answer_failure) {
+  CMPIString *ns = request ? request->ft->getNameSpace(request, nullptr) : nullptr;
+  CMPIStatus rc{CMPI_RC_OK, nullptr};
+  CMPIObjectPath *job_path =
+      b->eft->newObjectPath(b, ns ? ns->ft->getCharPtr(ns, nullptr) : nullptr, "CIM_ConcreteJob", &rc);
+  if (!job_path || !job_path->hdl || rc.rc != CMPI_RC_OK)
+    return CMPIStatus{CMPI_RC_ERR_FAILED, b->eft->newString(b, "Create CMPIObjectPath failed.", nullptr)};
+  if (check) {
+    CMPIStatus checked = check();
+    if (checked.rc != CMPI_RC_OK) {
+      job_path->ft->release(job_path);
+      return checked;
+    }
+  }
+  char id[64] = {};
+  if (PH_CreateJobInstance(method.job_name, id, 4, method.initial_status) != 0) {
+    job_path->ft->release(job_path);
+    return_value(result, method.return_type, 2);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+  }
+  CMPIStatus outcome = work ? work() : CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+  bool done = outcome.rc == CMPI_RC_OK;
+  char operational[16];
+  std::snprintf(operational, sizeof operational, "%d,%d", 17, done ? 2 : 6);
+  bool finished = PH_ModifyConcreteJob(id, done ? 7 : 10, operational) == 0 &&
+                  (done || PH_CreateErrorInstance(id) == 0);
+  if (finished && out) {
+    job_path->ft->addKey(job_path, "InstanceID", reinterpret_cast<const CMPIValue *>(id), CMPI_chars);
+    CMPIValue ref;
+    ref.ref = job_path;
+    out->ft->addArg(out, "Job", &ref, CMPI_ref);
+  } else {
+    job_path->ft->release(job_path);
+  }
+  if (!done && answer_failure) {
+    return_value(result, method.return_type, 2, false);
+    return outcome;
+  }
+  return_value(result, method.return_type, finished && done ? 0 : 2);
+  return CMPIStatus{CMPI_RC_OK, nullptr};
 }
 
 }  // namespace job_detail
@@ -65,39 +113,26 @@ inline void return_value(const CMPIResult *result, CMPIType type, int value) {
 // Completed (ReturnValue 0) or Exception with its error (ReturnValue 2),
 // adding "Job" to out when the job could be finished.  A failure before the
 // job exists or before it can be finished answers ReturnValue 2 without a
-// "Job".  The result is closed with returnDone after the ReturnValue.
+// "Job".  The result is closed with returnDone after the ReturnValue.  The
+// job path is released on every way that does not hand it out.
 inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *request,
                          const CMPIResult *result, CMPIArgs *out, const JobMethod &method,
                          const std::function<CMPIStatus()> &check,
                          const std::function<bool()> &work) {
-  CMPIString *ns = request ? request->ft->getNameSpace(request, nullptr) : nullptr;
-  CMPIStatus rc{CMPI_RC_OK, nullptr};
-  CMPIObjectPath *job_path =
-      b->eft->newObjectPath(b, ns ? ns->ft->getCharPtr(ns, nullptr) : nullptr, "CIM_ConcreteJob", &rc);
-  if (!job_path || !job_path->hdl || rc.rc != CMPI_RC_OK)
-    return CMPIStatus{CMPI_RC_ERR_FAILED, b->eft->newString(b, "Create CMPIObjectPath failed.", nullptr)};
-  if (check) {
-    CMPIStatus checked = check();
-    if (checked.rc != CMPI_RC_OK) return checked;
-  }
-  char id[64] = {};
-  if (PH_CreateJobInstance(method.job_name, id, 4, method.initial_status) != 0) {
-    job_detail::return_value(result, method.return_type, 2);
-    return CMPIStatus{CMPI_RC_OK, nullptr};
-  }
-  bool done = work ? work() : false;
-  char operational[16];
-  std::snprintf(operational, sizeof operational, "%d,%d", 17, done ? 2 : 6);
-  bool finished = PH_ModifyConcreteJob(id, done ? 7 : 10, operational) == 0 &&
-                  (done || PH_CreateErrorInstance(id) == 0);
-  if (finished && out) {
-    job_path->ft->addKey(job_path, "InstanceID", reinterpret_cast<const CMPIValue *>(id), CMPI_chars);
-    CMPIValue ref;
-    ref.ref = job_path;
-    out->ft->addArg(out, "Job", &ref, CMPI_ref);
-  }
-  job_detail::return_value(result, method.return_type, finished && done ? 0 : 2);
-  return CMPIStatus{CMPI_RC_OK, nullptr};
+  return job_detail::run(
+      b, request, result, out, method, check,
+      [&] { return CMPIStatus{work && work() ? CMPI_RC_OK : CMPI_RC_ERR_FAILED, nullptr}; }, false);
+}
+
+// The same for a method whose failures carry a status of their own: work
+// answers {0} when done; any other status fails the job as above and is
+// the method's answer, given after ReturnValue 2 (and "Job"), with the
+// result left open.
+inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *request,
+                                const CMPIResult *result, CMPIArgs *out, const JobMethod &method,
+                                const std::function<CMPIStatus()> &check,
+                                const std::function<CMPIStatus()> &work) {
+  return job_detail::run(b, request, result, out, method, check, work, true);
 }
 
 }  // namespace cw

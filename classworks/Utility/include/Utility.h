@@ -28,7 +28,8 @@ BMC_BEGIN_C
 
 /* The hook table, filled once by Get_Function_Pointer; no code reads it. */
 BMC_EXPORT extern void *g_fp[PH_HOOK_SLOTS];
-/* The build-feature record, filled once by RetrieveCoreFeatures. */
+/* The build-feature record, filled once by RetrieveCoreFeatures.  Code of
+   this library reads it through cw::core_features(). */
 BMC_EXPORT extern CoreFeatures g_corefeatures;
 
 /* Fills g_fp and g_corefeatures; always 0. */
@@ -130,5 +131,13 @@ BMC_EXPORT int GetUserForAuthentication(const void *ignored, const CMPIContext *
 void ProviderDebugPrint(int indent, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 BMC_END_C
+
+#ifdef __cplusplus
+namespace cw {
+// This library's own g_corefeatures, as PH_Init filled it, whatever record
+// of that name another library exports (the entry libraries have one each).
+const CoreFeatures &core_features();
+}  // namespace cw
+#endif
 
 #endif /* UTILITY_H */

@@ -27,28 +27,33 @@ int guarded(F body) noexcept {
   }
 }
 
-int entries_of(ClpJobRecord *const *list) {
+bool named(const ClpJobRecord *entry) { return entry->InstanceID && entry->InstanceID[0]; }
+
+// The entries of a list that name an instance.
+int named_entries(ClpJobRecord *const *list) {
   int n = 0;
-  if (list)
-    while (list[n]) ++n;
+  for (int i = 0; list && list[i]; ++i) n += named(list[i]) ? 1 : 0;
   return n;
 }
 
-// Appends one record per entry of a job or error list reply.  A reply
-// without data, an empty list and a failed allocation all append nothing.
+// Appends one record per named entry of a job or error list reply.  A
+// reply without data, an empty list and a failed allocation all append
+// nothing.
 template <class Record, class Fill>
 void append_entries(const SmpPacket *reply, Record **array, int *count, int keys_only,
                     char *(*key_field)(Record &), std::size_t key_size, Fill fill) {
   auto *list = static_cast<ClpJobRecord *const *>(reply->data);
-  const int n = entries_of(list);
+  const int n = named_entries(list);
   if (n == 0) return;
-  Record *first = cw::grow(array, count, n);
-  if (!first) return;
-  for (int i = 0; i < n; ++i) {
-    char *key = key_field(first[i]);
-    std::strncpy(key, list[i]->InstanceID ? list[i]->InstanceID : "", key_size - 1);
+  Record *record = cw::grow(array, count, n);
+  if (!record) return;
+  for (int i = 0; list[i]; ++i) {
+    if (!named(list[i])) continue;
+    char *key = key_field(*record);
+    std::strncpy(key, list[i]->InstanceID, key_size - 1);
     key[key_size - 1] = '\0';
-    if (!keys_only) fill(list[i], &first[i]);
+    if (!keys_only) fill(list[i], record);
+    ++record;
   }
   *count += n;
 }

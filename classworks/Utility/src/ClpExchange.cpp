@@ -43,7 +43,14 @@ Exchange::Exchange() : library_(open_packet_library()) {
     setup_failure_ = Outcome::kMissingFunction;
     return;
   }
-  if (connect(&fd_) != 0) setup_failure_ = Outcome::kNotConnected;
+  // Only a successful connect hands us a descriptor: whatever a failed one
+  // left in its argument is not ours to close.
+  int fd = -1;
+  if (connect(&fd) != 0) {
+    setup_failure_ = Outcome::kNotConnected;
+    return;
+  }
+  fd_ = fd;
 }
 
 Exchange::~Exchange() {
@@ -78,6 +85,16 @@ Outcome Exchange::send_and_receive(SmpPacket *request, int32_t expected_type) {
   if (receive(fd_, &reply_) != 0) return Outcome::kNotReceived;
   if (!reply_) return Outcome::kNoReply;
   return reply_->type == expected_type ? Outcome::kReplied : Outcome::kWrongType;
+}
+
+void free_reply(SmpPacket *reply) {
+  if (!reply) return;
+  void *library = open_packet_library();
+  auto free_packet =
+      library ? reinterpret_cast<void (*)(SmpPacket *)>(dlsym(library, "SMP_FreePacket")) : nullptr;
+  // Without the library the packet cannot be given back, and is left.
+  if (free_packet) free_packet(reply);
+  if (library) dlclose(library);
 }
 
 }  // namespace cw::clp

@@ -27,16 +27,13 @@ bool read_device_id(GetDevIDRes_T *answer) {
   return rc == 0;
 }
 
-int bcd(uint8_t v) { return (v >> 4) * 10 + (v & 0x0F); }
-
 }  // namespace
 
 int CPL_GetFirmwareInformation(FirmwareInformationRecord *record) {
   if (!record) return 1;
   GetDevIDRes_T id;
   if (!read_device_id(&id)) return 1;
-  int major = id.FirmwareRevision1 & 0x7F;
-  int minor = bcd(id.FirmwareRevision2);
+  const auto [major, minor] = cw::firmware_revision(id);
   std::snprintf(record->Identity, sizeof record->Identity, "IPMI:%d", id.DeviceID);
   std::snprintf(record->Revision, sizeof record->Revision, "%d", id.DeviceRevision);
   std::snprintf(record->Version, sizeof record->Version, "%d.%d.%d", major, minor,

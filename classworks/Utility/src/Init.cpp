@@ -1,6 +1,13 @@
 // Library initialisation: the hook table and the build-feature record, both
 // filled once by PH_Init (which the entry library runs when its instance
 // provider is created) and only read afterwards.
+//
+// Both entry libraries export a g_corefeatures of their own, which they
+// never fill; the dynamic linker would bind this library's references to
+// whichever record of that name comes first in the lookup order, which is
+// the entry library's when it loads this one.  So inside this library the
+// record is reached through a hidden alias, bound when the library is
+// linked: PH_Init fills this library's own record and its readers read it.
 
 #include "Utility.h"
 #include "hookgate.h"
@@ -8,8 +15,14 @@
 void *g_fp[PH_HOOK_SLOTS] = {};
 CoreFeatures g_corefeatures = {};
 
+namespace {
+extern CoreFeatures own_corefeatures __attribute__((alias("g_corefeatures")));
+}  // namespace
+
+const CoreFeatures &cw::core_features() { return own_corefeatures; }
+
 int PH_Init(void) {
   Get_Function_Pointer(g_fp);
-  RetrieveCoreFeatures(&g_corefeatures);
+  RetrieveCoreFeatures(&own_corefeatures);
   return 0;
 }

@@ -128,7 +128,7 @@ CMPIArray *PH_GetInstArray(const CMPIObjectPath *op, const CMPIBroker *b, const 
       fn = reinterpret_cast<InstArrayFn>(self.symbol(symbol));
       if (!fn) return nullptr;
     }
-    CacheRow *row = g_corefeatures.instance_cache == 1 ? cache_row(class_name) : nullptr;
+    CacheRow *row = cw::core_features().instance_cache == 1 ? cache_row(class_name) : nullptr;
     return row ? cached_fetch(*row, fn, op, b, ctx, props) : fn(op, b, ctx, props);
   } catch (...) {
     return nullptr;

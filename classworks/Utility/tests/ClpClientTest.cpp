@@ -287,19 +287,38 @@ TEST_F(Scripted, OutcomesOfEveryOperation) {
   }
 }
 
+// An entry without its key text names no instance and is passed over; the
+// other entries are listed as they come.
 TEST_F(Scripted, EntriesWithoutTextsOrDetails) {
-  ClpJobRecord bare{nullptr, nullptr, 7, nullptr, nullptr, nullptr};
-  ClpJobRecord *list[] = {&bare, nullptr};
-  play({.reply_data = list});
+  ClpJobRecord unnamed{nullptr, nullptr, 4, nullptr, nullptr, nullptr};
+  ClpJobRecord blank{"", nullptr, 4, nullptr, nullptr, nullptr};
+  ClpJobRecord bare{"clp-job-9", nullptr, 7, nullptr, nullptr, nullptr};
+  ClpJobRecord *list[] = {&unnamed, &bare, &blank, nullptr};
+  for (int keys_only : {0, 1}) {
+    SCOPED_TRACE(keys_only);
+    play({.reply_data = list});
+    Records<ConcreteJobRecord> jobs;
+    ASSERT_EQ(PH_Enum_All_CLP_Jobs(&jobs.array, &jobs.count, keys_only), 0);
+    ASSERT_EQ(jobs.count, 1);
+    EXPECT_STREQ(jobs.array[0].InstanceID, "clp-job-9");
+    EXPECT_STREQ(jobs.array[0].JobStatus, keys_only ? "" : "Completed");
+    play({.reply_data = list});
+    Records<ErrorRecord> errors;
+    ASSERT_EQ(PH_Enum_All_CLP_Error(&errors.array, &errors.count, keys_only), 0);
+    ASSERT_EQ(errors.count, 1);
+    EXPECT_STREQ(errors.array[0].ErrorSource, "clp-job-9");
+    EXPECT_EQ(errors.array[0].ErrorType, 0) << "an entry without details fills no numbers";
+  }
+}
+
+// A descriptor that a failed connect left behind belongs to the library,
+// not to the client.
+TEST_F(Scripted, AFailedConnectLeavesItsDescriptorAlone) {
+  play({.connect_rc = -1, .failed_connect_leaves_fd = 1});
   Records<ConcreteJobRecord> jobs;
-  ASSERT_EQ(PH_Enum_All_CLP_Jobs(&jobs.array, &jobs.count, 0), 0);
-  ASSERT_EQ(jobs.count, 1);
-  EXPECT_STREQ(jobs.array[0].InstanceID, "");
-  EXPECT_STREQ(jobs.array[0].JobStatus, "Completed");
-  Records<ErrorRecord> errors;
-  ASSERT_EQ(PH_Enum_All_CLP_Error(&errors.array, &errors.count, 0), 0);
-  ASSERT_EQ(errors.count, 1);
-  EXPECT_EQ(errors.array[0].ErrorType, 0) << "an entry without details fills no numbers";
+  EXPECT_EQ(PH_Enum_All_CLP_Jobs(&jobs.array, &jobs.count, 0), 0) << "the daemon is unreachable";
+  EXPECT_FALSE(last_fd_closed());
+  ::close(fd_());
 }
 
 class ConnectOnly : public Scripted {

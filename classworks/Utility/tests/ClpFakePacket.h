@@ -13,6 +13,7 @@ extern "C" {
 // pointer (owned by the test).
 struct ClpFakeScript {
   int connect_rc = 0;
+  int failed_connect_leaves_fd = 0;  // a failed connect still writes a descriptor
   int frame_fails = 0;
   int send_rc = 0;
   int recv_rc = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BmcAccess.h"
+#include "FirmwareInfo.h"
 #include "test_root.h"
 
 namespace {
@@ -148,6 +149,27 @@ TEST(Conversions, SensorDeviceIdAndPackages) {
   EXPECT_EQ(a, 12);
   EXPECT_EQ(b, 34);
   EXPECT_EQ(ParseDeviceId("12", &a, &b), -1);
+}
+
+// The one decoding of a firmware revision: the minor revision is BCD.
+TEST(Conversions, FirmwareRevisionOfGetDeviceId) {
+  struct Case {
+    uint8_t byte3, byte4;
+    int major, minor;
+  } cases[] = {
+      {0x02, 0x14, 2, 14}, {0x82, 0x14, 2, 14},  // bit 7 of the major byte is not the version
+      {0x01, 0x00, 1, 0},  {0x7F, 0x99, 127, 99}, {0x03, 0x09, 3, 9},
+      {0x01, 0x1A, 1, 26},  // not BCD: taken as it stands
+      {0x01, 0xA1, 1, 161},
+  };
+  for (const Case &c : cases) {
+    GetDevIDRes_T answer{};
+    answer.FirmwareRevision1 = c.byte3;
+    answer.FirmwareRevision2 = c.byte4;
+    const cw::FirmwareRevision r = cw::firmware_revision(answer);
+    EXPECT_EQ(r.major, c.major) << int(c.byte3);
+    EXPECT_EQ(r.minor, c.minor) << int(c.byte4);
+  }
 }
 
 TEST(Conversions, DhcpServerFile) {

@@ -138,6 +138,9 @@ TEST_F(SessionSim, FirmwareIdentityFromGetDeviceId) {
   EXPECT_EQ(record.IsActive, 1);
   EXPECT_EQ(record.IsDefault, 0);
   EXPECT_EQ(record.RevisionNumber, record.MajorVersion);
+  // The default BMC runs firmware 2.14 (minor byte 0x14, BCD), auxiliary 7.
+  EXPECT_STREQ(record.Version, "2.14.7");
+  EXPECT_EQ(record.MinorVersion, 14);
   EXPECT_EQ(record.unused_0[0], 0x7E) << "other bytes keep what the caller had";
   EXPECT_EQ(bmcsim::open_sessions(), 0) << "the session is closed";
 

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ClassModule.h"
 #include "Utility.h"
 #include "om/broker.h"
 #include "om/scope.h"
@@ -243,7 +246,15 @@ INSTANTIATE_TEST_SUITE_P(
                 CMPI_RC_ERR_INVALID_PARAMETER, "Invalid Key Value"},
         KeyCase{"integer key", {{"Name", nullptr}, {"CreationClassName", "C"}}, CMPI_RC_OK,
                 nullptr},
-        KeyCase{"empty text", {{"Name", ""}, {"CreationClassName", "C"}}, CMPI_RC_OK, nullptr}));
+        KeyCase{"empty text", {{"Name", ""}, {"CreationClassName", "C"}}, CMPI_RC_OK, nullptr}),
+    // Each case named by its label, so that test names stay the same from
+    // one build to the next.
+    [](const ::testing::TestParamInfo<KeyCase> &info) {
+      std::string name = info.param.label;
+      for (char &ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
 
 TEST_F(Helpers, KeyCheckRefusesOtherTypes) {
   CMPIObjectPath *p = CMNewObjectPath(b, "root/cimv2", "CIM_Thing", nullptr);
@@ -338,3 +349,35 @@ TEST_F(Modifiable, ListLongerThanTheOutListFails) {
 }
 
 }  // namespace
+
+// ---- compile-time checks of a descriptor -------------------------------------
+
+namespace descriptor_checks {
+
+struct Rec {
+  char A[8];
+  char B[8];
+  uint16_t N;
+};
+constexpr cw::Key<Rec> kKeys[] = {cw::key<&Rec::A>("A"), cw::key<&Rec::B>("B")};
+// Only names count here: the properties publish nothing.
+constexpr cw::Property<Rec> kProps[] = {{"N", nullptr}};
+constexpr cw::Property<Rec> kKeyAgain[] = {{"a", nullptr}};
+constexpr const char *kOtherOrder[] = {"b", "A"};
+constexpr const char *kUnknown[] = {"B", "C"};
+constexpr const char *kTwice[] = {"A", "a"};
+constexpr const char *kShort[] = {"A"};
+
+constexpr cw::ClassSpec<Rec> spec(std::span<const cw::Property<Rec>> props,
+                                  std::span<const char *const> order = {}) {
+  return {.cim_class = "CIM_T", .keys = kKeys, .properties = props, .instance_key_order = order};
+}
+
+static_assert(cw::valid(spec(kProps)));
+static_assert(cw::valid(spec(kProps, kOtherOrder)), "an instance key order names every key");
+static_assert(!cw::valid(spec(kKeyAgain)), "a property may not repeat a key's name");
+static_assert(!cw::valid(spec(kProps, kUnknown)));
+static_assert(!cw::valid(spec(kProps, kTwice)));
+static_assert(!cw::valid(spec(kProps, kShort)));
+
+}  // namespace descriptor_checks

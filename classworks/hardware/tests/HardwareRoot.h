@@ -1,138 +1,22 @@
-// A system root for the hardware class tests: libClassWorks and the entry
-// library staged in it, the build features of the default firmware, the
-// data store and the simulated BMC seeded (from the default fixture or from
-// a test's own store rows), and the object manager serving the sensor and
-// physical asset classes, checking what they publish against their
-// declared types as cimomd does.
+// A system root for the hardware class tests: the object manager serving
+// the sensor and physical asset classes on the default server.
 
 #ifndef HARDWARE_TESTS_HARDWAREROOT_H
 #define HARDWARE_TESTS_HARDWAREROOT_H
 
-#include <cmpimacs.h>
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <nlohmann/json.hpp>
-#include <string>
-#include <vector>
-
-#include "bmcsim/bmcsim.h"
-#include "declared_types.h"
-#include "om/object_manager.h"
-#include "smashstore/seed.h"
-#include "test_root.h"
+#include "class_root.h"
 
 namespace hwtest {
 
-inline std::string fixtures() { return std::string(BMC_SOURCE_DIR) + "/fixtures/default"; }
+using testing_support::fixtures;
+using testing_support::read_json;
 
-inline nlohmann::json read_json(const std::string &path) {
-  std::ifstream in(path);
-  return nlohmann::json::parse(in);
-}
-
-class HardwareRoot : public ::testing::Test {
+class HardwareRoot : public testing_support::ClassRoot {
  protected:
-  void SetUp() override {
-    root_.link_library("libClassWorks.so", "libClassWorks.so");
-    // The instance cache on, and no other feature (no alert delivery thread).
-    root_.write("/etc/buildopts.conf", "instance_cache=1\n");
-    std::string error;
-    ASSERT_TRUE(bmcsim::seed_file(fixtures() + "/bmc.json", &error)) << error;
-    ASSERT_EQ(smashstore::seed(fixtures() + "/store.json"), "");
-    std::string lib =
-        (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
-    om::Registry registry;
-    std::string reg;
-    for (const char *cls :
-         {"CIM_Sensor", "CIM_NumericSensor", "CIM_Card", "CIM_Chip", "CIM_PhysicalConnector",
-          "CIM_Slot", "CIM_PhysicalPackage", "CIM_Chassis", "CIM_PhysicalAssetCapabilities"})
-      reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
-    ASSERT_TRUE(registry.add(reg, "hardware-test").ok());
-    manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
-    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
-    types_.check(*manager_);
-    for (const om::Status &loaded : manager_->load_providers())
-      ASSERT_TRUE(loaded.ok()) << loaded.message;
-  }
-  void TearDown() override { manager_.reset(); }
-
-  // Reseeds the main store with the default session and device rows and the
-  // given rows of other kinds ({"kind": [rows]}).
-  void seed_store(const nlohmann::json &kinds) {
-    nlohmann::json store = read_json(fixtures() + "/store.json");
-    store.erase("sensors");
-    nlohmann::json main = {{"ipmi_session_info", store["main"]["ipmi_session_info"]},
-                           {"device", store["main"]["device"]}};
-    for (const auto &[kind, rows] : kinds.items()) main[kind] = rows;
-    std::string path = (root_.path() / "store-fixture.json").string();
-    std::ofstream(path) << nlohmann::json{{"main", main}}.dump(2);
-    ASSERT_EQ(smashstore::seed(path), "");
-  }
-
-  CMPIObjectPath *path(const char *cls) {
-    return CMNewObjectPath(om::broker(), "root/cimv2", cls, nullptr);
-  }
-
-  std::vector<const CMPIInstance *> enumerate(const char *cls, om::Status *st = nullptr,
-                                              const char **properties = nullptr) {
-    out_.clear();
-    om::Status s = manager_->enumerate_instances(nullptr, path(cls), properties, out_);
-    if (st) *st = s;
-    return out_.instances();
-  }
-  std::vector<const CMPIObjectPath *> names(const char *cls, om::Status *st = nullptr) {
-    out_.clear();
-    om::Status s = manager_->enumerate_instance_names(nullptr, path(cls), out_);
-    if (st) *st = s;
-    return out_.paths();
-  }
-  const CMPIInstance *get(const CMPIObjectPath *op, om::Status *st,
-                          const char **properties = nullptr) {
-    out_.clear();
-    *st = manager_->get_instance(nullptr, op, properties, out_);
-    auto got = out_.instances();
-    return got.empty() ? nullptr : got[0];
-  }
-
-  static std::string text(CMPIData d) {
-    return d.type == CMPI_string && d.value.string ? CMGetCharPtr(d.value.string) : "";
-  }
-  static std::string prop(const CMPIInstance *i, const char *name) {
-    return text(CMGetProperty(i, name, nullptr));
-  }
-  static bool has(const CMPIInstance *i, const char *name) {
-    CMPIStatus rc{CMPI_RC_OK, nullptr};
-    CMGetProperty(i, name, &rc);
-    return rc.rc == CMPI_RC_OK;
-  }
-  static std::vector<long long> ints(const CMPIInstance *i, const char *name) {
-    std::vector<long long> v;
-    CMPIData d = CMGetProperty(i, name, nullptr);
-    if (!(d.type & CMPI_ARRAY) || !d.value.array) return v;
-    for (CMPICount k = 0; k < CMGetArrayCount(d.value.array, nullptr); ++k)
-      v.push_back(CMGetArrayElementAt(d.value.array, k, nullptr).value.uint16);
-    return v;
-  }
-  static std::vector<std::string> texts(const CMPIInstance *i, const char *name) {
-    std::vector<std::string> v;
-    CMPIData d = CMGetProperty(i, name, nullptr);
-    if (!(d.type & CMPI_ARRAY) || !d.value.array) return v;
-    for (CMPICount k = 0; k < CMGetArrayCount(d.value.array, nullptr); ++k)
-      v.push_back(text(CMGetArrayElementAt(d.value.array, k, nullptr)));
-    return v;
-  }
-  static std::string key(const CMPIObjectPath *p, const char *name) {
-    return text(CMGetKey(p, name, nullptr));
-  }
-
-  testing_support::TestRoot root_;
-  testing_support::DeclaredTypes types_;
-  om::RequestScope scope_;
-  om::Recorder out_;
-  std::unique_ptr<om::ObjectManager> manager_;
+  HardwareRoot()
+      : ClassRoot({"CIM_Sensor", "CIM_NumericSensor", "CIM_Card", "CIM_Chip",
+                   "CIM_PhysicalConnector", "CIM_Slot", "CIM_PhysicalPackage", "CIM_Chassis",
+                   "CIM_PhysicalAssetCapabilities"}) {}
 };
 
 }  // namespace hwtest

@@ -97,6 +97,38 @@ TEST_F(PhysicalAssets, EmptyKindsAnswerNoInstance) {
   EXPECT_TRUE(st.ok());
 }
 
+// A store that should exist and does not (deleted, or emptied to no
+// database at all) is a failure of every class that reads it, never an
+// answer of no instances; nothing makes it anew behind the seeding's back.
+TEST_F(PhysicalAssets, AMissingOrEmptiedStoreFailsEveryClass) {
+  const std::filesystem::path store = root_.path() / "conf/smash/main.db";
+  const struct {
+    const char *what;
+    void (*spoil)(const std::filesystem::path &);
+  } cases[] = {
+      {"deleted", [](const std::filesystem::path &f) { std::filesystem::remove(f); }},
+      {"emptied", [](const std::filesystem::path &f) { std::ofstream(f, std::ios::trunc); }},
+  };
+  std::vector<const char *> classes(std::begin(kElementClasses), std::end(kElementClasses));
+  classes.insert(classes.end(),
+                 {"CIM_PhysicalAssetCapabilities", "CIM_Sensor", "CIM_NumericSensor"});
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil(store);
+    for (const char *cls : classes) {
+      SCOPED_TRACE(cls);
+      om::Status st;
+      EXPECT_TRUE(enumerate(cls, &st).empty());
+      EXPECT_EQ(st.rc, CMPI_RC_ERR_FAILED);
+      EXPECT_EQ(st.message, "Failed to Enumerate Instance");
+      names(cls, &st);
+      EXPECT_EQ(st.message, "Failed to Enumerate Instance Names");
+    }
+    EXPECT_EQ(std::filesystem::exists(store) ? std::filesystem::file_size(store) : 0u, 0u)
+        << "no store was made in its place";
+  }
+}
+
 TEST_F(PhysicalAssets, OneRowPerClass) {
   seed_store({{"physicalasset_element",
                {row(1, 7, 1, 0, true), row(32, 7, 1, 0, true), row(2, 23, 1, 0, true),

@@ -3,7 +3,10 @@
 // and get; the published numbers of a threshold sensor; property lists; the
 // instance-array cache; and store rows that cannot be read as a sensor.
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "HardwareRoot.h"
@@ -233,8 +236,10 @@ TEST_F(Sensors, DiscreteSensorsOfTheDefaultServer) {
             (std::vector<std::string>{"Fully Redundant", "Redundancy Lost", "Redundancy Degraded",
                                       "Unknown", "No Events"}));
   // Paths name their keys in the order SystemCreationClassName, DeviceID,
-  // CreationClassName, SystemName.
+  // CreationClassName, SystemName; instances set them in the order
+  // SystemCreationClassName, SystemName, CreationClassName, DeviceID.
   for (const char *cls : {"CIM_Sensor", "CIM_NumericSensor"}) {
+    SCOPED_TRACE(cls);
     auto paths = names(cls, &st);
     ASSERT_FALSE(paths.empty());
     std::vector<std::string> order;
@@ -244,9 +249,45 @@ TEST_F(Sensors, DiscreteSensorsOfTheDefaultServer) {
       order.emplace_back(CMGetCharPtr(name));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"SystemCreationClassName", "DeviceID",
-                                               "CreationClassName", "SystemName"}))
-        << cls;
+                                               "CreationClassName", "SystemName"}));
+    auto instances = enumerate(cls, &st);
+    ASSERT_FALSE(instances.empty());
+    order.clear();
+    for (CMPICount k = 0; k < 4; ++k) {
+      CMPIString *name = nullptr;
+      CMGetPropertyAt(instances[0], k, &name, nullptr);
+      order.emplace_back(CMGetCharPtr(name));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"SystemCreationClassName", "SystemName",
+                                               "CreationClassName", "DeviceID"}));
   }
+}
+
+// PH_Get_Sensor and PH_Get_NumericSensor take the key values in the key
+// list's order: DeviceID, SystemName, CreationClassName,
+// SystemCreationClassName.
+TEST_F(Sensors, KeyedReadsTakeTheKeyListOrder) {
+  char host[256] = {};
+  ASSERT_EQ(PH_GetHostSystemName(host), 0);
+  auto keys = [](std::initializer_list<const char *> values) {
+    std::vector<CMPIString *> out;
+    for (const char *v : values) out.push_back(CMNewString(om::broker(), v, nullptr));
+    return out;
+  };
+  auto listed = keys({kPsuPresence, host, "CIM_Sensor", "CIM_HostComputerSystem"});
+  SensorRecord *sensor = nullptr;
+  ASSERT_EQ(PH_Get_Sensor(&sensor, listed.data()), 0);
+  EXPECT_STREQ(sensor->DeviceID, kPsuPresence);
+  PH_Clean_Sensor(&sensor, 1);
+  auto instance_order = keys({"CIM_HostComputerSystem", host, "CIM_Sensor", kPsuPresence});
+  EXPECT_EQ(PH_Get_Sensor(&sensor, instance_order.data()), -1);
+
+  auto numeric = keys({kCpuTemp, host, "CIM_NumericSensor", "CIM_HostComputerSystem"});
+  NumericSensorRecord *record = nullptr;
+  ASSERT_EQ(PH_Get_NumericSensor(&record, numeric.data()), 0);
+  EXPECT_STREQ(record->DeviceID, kCpuTemp);
+  PH_Clean_NumericSensor(&record, 1);
+  EXPECT_EQ(record, nullptr);
 }
 
 // The instance array of a sensor class comes from the cache for 180 seconds
@@ -277,6 +318,29 @@ TEST_F(Sensors, InstanceArraysAreCachedFor180Seconds) {
     ASSERT_NE(again, nullptr);
     EXPECT_GT(count_reads(), fetched) << "fetched anew after 180 seconds";
   }
+}
+
+// PH_Init fills libClassWorks's own build-feature record, which its
+// instance cache reads, and not the record of the same name that the entry
+// library exports (and never fills), though the entry library comes first
+// in the dynamic linker's lookup order.
+TEST_F(Sensors, TheClassLibraryFillsAndReadsItsOwnFeatureRecord) {
+  const auto record_of = [](const char *library) -> const CoreFeatures * {
+    std::string path = (testing_support::TestRoot::build_dir() / "lib" / library).string();
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return nullptr;
+    auto *record = static_cast<const CoreFeatures *>(dlsym(handle, "g_corefeatures"));
+    dlclose(handle);
+    return record;
+  };
+  const CoreFeatures *own = record_of("libClassWorks.so");
+  const CoreFeatures *entry = record_of("libcmpiMgmt_Profile.so");
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_NE(own, entry);
+  EXPECT_EQ(own->instance_cache, 1) << "filled from the root's feature file";
+  const CoreFeatures zero{};
+  EXPECT_EQ(std::memcmp(entry, &zero, sizeof zero), 0) << "the entry library's stays zero";
 }
 
 // A failed reading leaves its slot of the instance array unset.
@@ -338,6 +402,29 @@ TEST_F(Sensors, RowsThatNameNoSensor) {
   EXPECT_EQ(st.message, "Failed to Get Instance");
   get(sensor_path("CIM_Sensor", "no such sensor"), &st);
   EXPECT_EQ(st.message, "Failed to Get Instance");
+}
+
+// The sensor number field of a DeviceID is read strictly: only 0 to 255 in
+// plain decimal names a sensor, where a lenient number reading would take
+// "1x" or "+1" for sensor 1 and an empty field for sensor 0.  Such a
+// sensor's reading fails without a command to the BMC.
+TEST_F(Sensors, SensorNumbersAreReadStrictly) {
+  const char *device_ids[] = {"32.1x.3.0.01.99", "32.+1.3.0.01.99", "32. 1.3.0.01.99",
+                              "32..3.0.01.99",   "32.256.3.0.01.99", "32.-1.3.0.01.99"};
+  nlohmann::json rows = nlohmann::json::array();
+  for (const char *id : device_ids)
+    rows.push_back({{"device_id", id}, {"sensor_name", "Odd"}, {"event_reading_type", 1}});
+  seed_store({{"full_sdr", rows}});
+  const long long reads = bmcsim::call_count("IPMICMD_GetSensorReading");
+  for (const char *id : device_ids) {
+    SCOPED_TRACE(id);
+    om::Status st;
+    const CMPIInstance *got = get(sensor_path("CIM_NumericSensor", id), &st);
+    ASSERT_NE(got, nullptr) << st.message;
+    EXPECT_EQ(ints(got, "OperationalStatus"), std::vector<long long>{0}) << "a failed reading";
+    EXPECT_FALSE(has(got, "CurrentReading"));
+  }
+  EXPECT_EQ(bmcsim::call_count("IPMICMD_GetSensorReading"), reads) << "no sensor was asked";
 }
 
 TEST_F(Sensors, EmptyStoreAndMissingStore) {

@@ -5,8 +5,7 @@ set(hardware_test_dir ${CMAKE_CURRENT_LIST_DIR})
 bmc_gtest(hardware_test
   SOURCES ${hardware_test_dir}/SensorStatesTest.cpp ${hardware_test_dir}/SensorsTest.cpp
           ${hardware_test_dir}/PhysicalAssetTest.cpp
-  LINK ClassWorks smashstore bmccmd test_declarations ${CMAKE_DL_LIBS})
+  LINK ClassWorks test_classes ${CMAKE_DL_LIBS})
 target_include_directories(hardware_test PRIVATE ${hardware_test_dir}/..)
-target_compile_definitions(hardware_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 om_host_executable(hardware_test)
 add_dependencies(hardware_test cmpiMgmt_Profile)

@@ -7,14 +7,23 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "ClpClient.h"
+#include "JobService.h"
 #include "clp_testkit.h"
 #include "declared_types.h"
 #include "om/object_manager.h"
+#include "om/scope.h"
 #include "smashstore/seed.h"
 #include "test_root.h"
+
+// The job class's record functions, exported by libClassWorks.
+extern "C" int PH_Enum_All_ConcreteJob(ConcreteJobRecord **array, int *count, int keys_only);
+extern "C" void PH_Clean_ConcreteJob(ConcreteJobRecord **array);
 
 namespace {
 
@@ -138,6 +147,55 @@ TEST_F(Jobs, ArgumentFailureAnswersBeforeAnyJob) {
   EXPECT_TRUE(enumerate("CIM_ConcreteJob").empty());
 }
 
+// The job protocol gives its job path up on every way that does not hand
+// it out: a refused argument and a job that cannot be stored.
+TEST_F(Jobs, FailedMethodsReleaseTheirJobPath) {
+  CMPIObjectPath *request = path("CIM_TestJobMethod");
+  CMPIArgs *out = CMNewArgs(om::broker(), nullptr);
+  om::Recorder rec;
+  // What the protocol makes besides the job path: the request's namespace.
+  std::size_t before = om::live_object_count();
+  request->ft->getNameSpace(request, nullptr);
+  const std::size_t namespace_objects = om::live_object_count() - before;
+
+  const auto refuse = [] { return CMPIStatus{CMPI_RC_ERR_INVALID_PARAMETER, nullptr}; };
+  const auto accept = [] { return CMPIStatus{CMPI_RC_OK, nullptr}; };
+  const auto work = [] { return true; };
+  before = om::live_object_count();
+  EXPECT_EQ(cw::run_under_job(om::broker(), request, rec, out, {.job_name = "T"}, refuse, work).rc,
+            CMPI_RC_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(om::live_object_count() - before, namespace_objects) << "a refused argument";
+
+  // No temporary store to keep the job in.
+  std::filesystem::remove_all(root_.path() / "tmp/cimstore");
+  root_.write("/tmp/cimstore", "not a folder");
+  before = om::live_object_count();
+  EXPECT_EQ(cw::run_under_job(om::broker(), request, rec, out, {.job_name = "T"}, accept, work).rc,
+            CMPI_RC_OK);
+  EXPECT_EQ(rec.data().at(0).value.uint32, 2u);
+  EXPECT_EQ(om::live_object_count() - before, namespace_objects) << "a job that was not stored";
+  EXPECT_EQ(CMGetArgCount(out, nullptr), 0u) << "and no Job";
+}
+
+// Enumerating names writes only the keys of a job record: the rest of the
+// record stays zero.
+TEST_F(Jobs, KeyOnlyJobRecordsHoldOnlyTheirKey) {
+  std::string id;
+  run_method("Succeed", &id);
+  ConcreteJobRecord *jobs = nullptr;
+  int count = 0;
+  ASSERT_EQ(PH_Enum_All_ConcreteJob(&jobs, &count, 1), 0);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(jobs[0].InstanceID, id);
+  const ConcreteJobRecord zero{};
+  EXPECT_EQ(std::memcmp(jobs[0].OperationalStatus, zero.OperationalStatus,
+                        sizeof zero.OperationalStatus),
+            0);
+  EXPECT_EQ(jobs[0].JobState, 0);
+  PH_Clean_ConcreteJob(&jobs);
+  EXPECT_EQ(jobs, nullptr);
+}
+
 TEST_F(Jobs, GetErrorsAndDelete) {
   std::string done_id, failed_id;
   run_method("Succeed", &done_id);
@@ -210,6 +268,35 @@ TEST_F(Jobs, DaemonJobsAndErrorsListedBesideTheStores) {
   EXPECT_TRUE(manager_->delete_instance(nullptr, job, out_).ok());
   out_.clear();
   EXPECT_EQ(manager_->get_instance(nullptr, job, nullptr, out_).message, "Failed to Get Instance");
+}
+
+// A daemon job without InstanceID names no instance: the listing passes it
+// over and keeps the others.  A daemon job deleted through CIM stays
+// deleted when the daemon starts again from its state under the root.
+TEST_F(Jobs, DaemonJobsWithoutInstanceIdOrDeleted) {
+  root_.write("/conf/clpshelld.json",
+              R"({"jobs": [{"instance_id": null, "state": 4},
+                           {"instance_id": "clp-job-7", "state": 7}]})");
+  const std::string state = (root_.path() / "conf/clpshelld.json").string();
+  auto daemon = std::make_unique<clptest::Daemon>(root_.path(), state);
+  ASSERT_TRUE(daemon->ready());
+  om::Status st;
+  auto jobs = enumerate("CIM_ConcreteJob", &st);
+  ASSERT_TRUE(st.ok()) << st.message;
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(text(CMGetProperty(jobs[0], "InstanceID", nullptr)), "clp-job-7");
+  out_.clear();
+  ASSERT_TRUE(manager_->enumerate_instance_names(nullptr, path("CIM_ConcreteJob"), out_).ok());
+  EXPECT_EQ(out_.paths().size(), 1u);
+
+  CMPIObjectPath *job = path("CIM_ConcreteJob");
+  CMAddKey(job, "InstanceID", "clp-job-7", CMPI_chars);
+  ASSERT_TRUE(manager_->delete_instance(nullptr, job, out_).ok());
+  daemon.reset();
+  daemon = std::make_unique<clptest::Daemon>(root_.path(), state);
+  ASSERT_TRUE(daemon->ready());
+  EXPECT_TRUE(enumerate("CIM_ConcreteJob", &st).empty()) << "the deleted job did not come back";
+  EXPECT_TRUE(st.ok()) << st.message;
 }
 
 TEST_F(Jobs, ErrorPathsCarryNoKeyAndErrorSourceFollowsTheList) {

@@ -163,7 +163,7 @@ TEST_F(BmccmdRoundTripTest, SetsAreReadBack) {
          EXPECT_EQ(table[1].FilterConfig, 0x80);
          EXPECT_EQ(table[1].SensorType, 0x01);
          EXPECT_EQ(table[1].SensorNum, 1);
-         EXPECT_EQ(table[4].FilterConfig, 0);
+         EXPECT_EQ(table[11].FilterConfig, 0);
        },
        [](IPMISession *s) {
          PefFilterEntry_T e{};
@@ -174,17 +174,17 @@ TEST_F(BmccmdRoundTripTest, SetsAreReadBack) {
          e.SensorType = 0x04;
          e.SensorNum = 4;
          e.EventData3Compare2 = 0x5A;
-         return LIBIPMI_HL_SetPEFEntry(s, 5, &e, 30);
+         return LIBIPMI_HL_SetPEFEntry(s, 12, &e, 30);
        },
        [](IPMISession *s) {
          PefFilterEntry_T e{};
-         ASSERT_EQ(LIBIPMI_HL_GetPEFEntry(s, 5, &e, 30), 0);
+         ASSERT_EQ(LIBIPMI_HL_GetPEFEntry(s, 12, &e, 30), 0);
          EXPECT_EQ(e.SensorNum, 4);
          EXPECT_EQ(e.EventData3Compare2, 0x5A);
          PefFilterEntry_T table[LIBIPMI_PEF_TABLE_SIZE];
          uint8_t count = 0;
          ASSERT_EQ(LIBIPMI_HL_GetPEFTable(s, table, &count, 30), 0);
-         EXPECT_TRUE(same(table[4], e));
+         EXPECT_TRUE(same(table[11], e));
          EXPECT_EQ(LIBIPMI_HL_GetPEFEntry(s, 41, &e, 30),
                    LIBIPMI_E_COMPLETION(IPMI_CC_PARAM_OUT_OF_RANGE));
        }},
@@ -223,24 +223,24 @@ TEST_F(BmccmdRoundTripTest, SetsAreReadBack) {
        },
        [](IPMISession *s) {
          auto v4 = ip(AF_INET, "10.1.2.3"), v6 = ip(AF_INET6, "2001:db8::77");
-         int r = LIBIPMI_HL_SetLANDestinationType(s, 1, 3, 0, 30);
-         if (r == 0) r = LIBIPMI_HL_SetLANDestinationAddress(s, 1, 3, 0, v4.data(), 30);
-         if (r == 0) r = LIBIPMI_HL_SetLANDestinationV6Address(s, 1, 4, 1, v6.data(), 30);
+         int r = LIBIPMI_HL_SetLANDestinationType(s, 1, 5, 0, 30);
+         if (r == 0) r = LIBIPMI_HL_SetLANDestinationAddress(s, 1, 5, 0, v4.data(), 30);
+         if (r == 0) r = LIBIPMI_HL_SetLANDestinationV6Address(s, 1, 6, 1, v6.data(), 30);
          return r;
        },
        [](IPMISession *s) {
          LanDestType_T type{};
          LanDestAddr_T addr{};
          LanDestV6Addr_T v6{};
-         ASSERT_EQ(LIBIPMI_HL_GetLANDestinationType(s, 1, 3, &type, 30), 0);
-         ASSERT_EQ(LIBIPMI_HL_GetLANDestinationAddress(s, 1, 3, &addr, 30), 0);
+         ASSERT_EQ(LIBIPMI_HL_GetLANDestinationType(s, 1, 5, &type, 30), 0);
+         ASSERT_EQ(LIBIPMI_HL_GetLANDestinationAddress(s, 1, 5, &addr, 30), 0);
          EXPECT_EQ(type.DestType, 0);
-         EXPECT_EQ(addr.SetSelector, 3);
+         EXPECT_EQ(addr.SetSelector, 5);
          EXPECT_EQ(std::vector<uint8_t>(addr.IPAddr, addr.IPAddr + 4), ip(AF_INET, "10.1.2.3"));
-         ASSERT_EQ(LIBIPMI_HL_GetLANDestinationV6Address(s, 1, 3, &v6, 30), 0);
+         ASSERT_EQ(LIBIPMI_HL_GetLANDestinationV6Address(s, 1, 5, &v6, 30), 0);
          EXPECT_EQ(v6.SetSelector, 0) << "the other family stays unset";
-         ASSERT_EQ(LIBIPMI_HL_GetLANDestinationV6Address(s, 1, 4, &v6, 30), 0);
-         EXPECT_EQ(v6.SetSelector, 4);
+         ASSERT_EQ(LIBIPMI_HL_GetLANDestinationV6Address(s, 1, 6, &v6, 30), 0);
+         EXPECT_EQ(v6.SetSelector, 6);
          EXPECT_EQ(std::vector<uint8_t>(v6.IPv6Addr, v6.IPv6Addr + 16),
                    ip(AF_INET6, "2001:db8::77"));
          uint8_t count = 0;
@@ -248,7 +248,7 @@ TEST_F(BmccmdRoundTripTest, SetsAreReadBack) {
          EXPECT_EQ(count, 15);
          EXPECT_EQ(LIBIPMI_HL_SetLANDestinationType(s, 1, 16, 0, 30),
                    LIBIPMI_E_COMPLETION(IPMI_CC_PARAM_OUT_OF_RANGE));
-         EXPECT_EQ(LIBIPMI_HL_SetLANDestinationAddress(s, 1, 3, 1, addr.IPAddr, 30),
+         EXPECT_EQ(LIBIPMI_HL_SetLANDestinationAddress(s, 1, 5, 1, addr.IPAddr, 30),
                    LIBIPMI_E_COMPLETION(IPMI_CC_INVALID_DATA_FIELD))
              << "IPv4 setter with the IPv6 format";
        }},

@@ -4,11 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <regex>
-#include <set>
-
+#include "class_modules.h"
 #include "om/registry.h"
 
 namespace {
@@ -46,6 +42,7 @@ TEST_F(CimomRegistrationTest, EveryServedClassGoesToTheEntryLibraryWithItsKeys) 
 TEST_F(CimomRegistrationTest, EveryClassDescendsFromTheDmtfRoot) {
   for (const om::ClassEntry& e : registry_.classes()) {
     if (e.name == "CIM_Error") continue;  // an indication-like class without a parent
+    if (e.association) continue;          // associations are root classes of their own
     EXPECT_TRUE(registry_.is_a(e.name, "CIM_ManagedElement")) << e.name;
     if (!e.parent.empty()) {
       EXPECT_NE(registry_.find(e.parent), nullptr) << e.name << " " << e.parent;
@@ -56,19 +53,7 @@ TEST_F(CimomRegistrationTest, EveryClassDescendsFromTheDmtfRoot) {
 // What the class modules export today (their exports*.list files) is
 // registered with a provider.
 TEST_F(CimomRegistrationTest, EveryClassModuleIsRegistered) {
-  const std::regex enumerate("^\\s*PH_EI_(\\w+)");
-  std::set<std::string> modules;
-  for (const auto& folder : std::filesystem::directory_iterator(CIMOM_SOURCE_DIR "/classworks")) {
-    if (!folder.is_directory()) continue;
-    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
-      const std::string name = file.path().filename().string();
-      if (name.rfind("exports", 0) != 0 || file.path().extension() != ".list") continue;
-      std::ifstream in(file.path());
-      std::smatch m;
-      for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, m, enumerate)) modules.insert(m[1]);
-    }
-  }
+  const std::vector<std::string> modules = testing_support::class_modules();
   EXPECT_FALSE(modules.empty());
   for (const std::string& module : modules) {
     const om::ClassEntry* e = registry_.find("CIM_" + module);

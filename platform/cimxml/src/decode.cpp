@@ -193,6 +193,30 @@ CMPIInstance* read_instance(const xmlNode* node, std::string_view ns, const CMPI
   return inst;
 }
 
+namespace {
+
+// An embedded instance: an INSTANCE element, or a VALUE that holds one,
+// either as its text (the escaped form DSP0201 gives) or as an element (as
+// some clients send it, unescaped).
+CMPIInstance* read_embedded(const xmlNode* element, std::string_view ns,
+                            const om::Registry& registry, const std::string& what) {
+  if (xml::is(element, "INSTANCE")) return read_instance(element, ns, nullptr, registry);
+  if (!xml::is(element, "VALUE")) invalid_parameter(what + ": INSTANCE expected");
+  if (const xmlNode* inner = xml::child(element, "INSTANCE"))
+    return read_instance(inner, ns, nullptr, registry);
+  xml::Doc doc;
+  try {
+    doc = xml::parse(xml::text(element));
+  } catch (const ProtocolError&) {
+    invalid_parameter(what + ": the embedded instance is not well-formed XML");
+  }
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (!xml::is(root, "INSTANCE")) invalid_parameter(what + ": INSTANCE expected");
+  return read_instance(root, ns, nullptr, registry);
+}
+
+}  // namespace
+
 Decoded read_value(const xmlNode* element, CMPIType type, std::string_view ns,
                    const om::Registry& registry, std::string_view what) {
   Decoded d;
@@ -216,8 +240,7 @@ Decoded read_value(const xmlNode* element, CMPIType type, std::string_view ns,
   } else if (type == CMPI_ref) {
     d.value.ref = read_reference(element, ns, registry);
   } else if (type == CMPI_instance) {
-    if (!xml::is(element, "INSTANCE")) invalid_parameter(name + ": INSTANCE expected");
-    d.value.inst = read_instance(element, ns, nullptr, registry);
+    d.value.inst = read_embedded(element, ns, registry, name);
   } else {
     if (!xml::is(element, "VALUE")) invalid_parameter(name + ": VALUE expected");
     d.value = parse_scalar(xml::text(element), type, name);

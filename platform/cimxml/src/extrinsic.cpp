@@ -35,7 +35,8 @@ const FeatureDecl* declared_parameter(const MethodDecl* m, std::string_view name
 }
 
 // The type a PARAMVALUE is read as: its PARAMTYPE (the array flag from its
-// content), else the declared type, else what its content element implies.
+// content), else the declared type, else what its content element implies;
+// a string that holds an instance is read as an embedded instance.
 CMPIType parameter_type(const xmlNode* param, const xmlNode* content, const FeatureDecl* decl,
                         const std::string& name) {
   if (auto type = xml::attribute(param, "PARAMTYPE")) {
@@ -44,9 +45,14 @@ CMPIType parameter_type(const xmlNode* param, const xmlNode* content, const Feat
     const bool array = content
                            ? (xml::is(content, "VALUE.ARRAY") || xml::is(content, "VALUE.REFARRAY"))
                            : (decl && decl->array);
-    return *t | (array ? CMPI_ARRAY : 0);
+    // A string that holds an instance (said by the value or the
+    // declaration) is read as one.
+    const bool embedded = xml::attribute(param, "EmbeddedObject") || (decl && decl->embedded);
+    return (*t == CMPI_string && embedded ? CMPI_instance : *t) | (array ? CMPI_ARRAY : 0);
   }
-  if (decl) return decl->type | (decl->array ? CMPI_ARRAY : 0);
+  if (decl)
+    return (decl->embedded && decl->type == CMPI_string ? CMPI_instance : decl->type) |
+           (decl->array ? CMPI_ARRAY : 0);
   if (!content) return CMPI_string;
   auto implied = implied_type(content);
   if (!implied)

@@ -223,14 +223,12 @@ void Server::Impl::completed(void* cls, MHD_Connection* c, void** state,
   if (!link) return;
   std::lock_guard<std::mutex> lock(self->links_mutex);
   std::shared_ptr<Exchange> ex = std::move(link->exchange);
-  // A body that ended before its declared length: the client is told.
+  // A body that ended before its declared length (the client closed its
+  // side): the client is told, straight on the socket, whose writing side
+  // libmicrohttpd shuts only after this call.
   if (ex && ex->phase == Exchange::Phase::kBody && toe != MHD_REQUEST_TERMINATED_COMPLETED_OK &&
-      !link->farewell)
-    link->farewell = kShortBodyAnswer;
-  // libmicrohttpd shuts the socket's writing side only after this call.
-  if (link->farewell && link->fd >= 0)
-    ::send(link->fd, link->farewell, strlen(link->farewell), MSG_NOSIGNAL | MSG_DONTWAIT);
-  link->farewell = nullptr;
+      !link->answered)
+    write_raw(*link, kShortBodyAnswer);
   link->reading = true;
   link->reading_since = Clock::now();
   link->request_started = false;

@@ -17,6 +17,7 @@
 #define CIMXML_SRC_HTTP_SERVER_IMPL_H
 
 #include <microhttpd.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -48,8 +49,7 @@ inline constexpr unsigned kMinOverflow = 16;
 inline constexpr unsigned kHeldWorkersFactor = 4;
 inline constexpr auto kWatchdogTick = std::chrono::milliseconds(50);
 
-// Answers written straight to the socket when libmicrohttpd ends a request
-// that has no answer (it can only answer from the handler): a request the
+// Answers written straight to the socket (see write_raw): to a request the
 // client did not finish in time, or whose body ended early.
 inline constexpr const char* kTimeoutAnswer =
     "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -70,7 +70,7 @@ struct Link {
   bool reading = true;    // the client owes (part of) a request
   Clock::time_point reading_since;
   bool request_started = false;        // its request line has come
-  const char* farewell = nullptr;      // written when the request ends unanswered
+  bool answered = false;               // an answer was written straight to the socket
   std::shared_ptr<Exchange> exchange;  // the request in progress
 };
 
@@ -99,6 +99,15 @@ struct Exchange {
   Login verdict = Login::kRefused;
   Answer answer;
 };
+
+// Writes an answer libmicrohttpd cannot give (it answers only from the
+// access handler) straight to the connection's socket.  Under the server's
+// links_mutex.
+inline void write_raw(Link& link, const char* answer) {
+  if (link.fd >= 0 && !link.answered)
+    ::send(link.fd, answer, std::char_traits<char>::length(answer), MSG_NOSIGNAL | MSG_DONTWAIT);
+  link.answered = true;
+}
 
 inline Link* link_of(MHD_Connection* c) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
@@ -174,9 +183,9 @@ struct Server::Impl {
   // The watchdog's rounds: reading times, delays and deadlines.
   void watch();
 
-  // A connection that owes its request too long has its reading side shut:
-  // libmicrohttpd sees the end and closes it, and the farewell goes out if
-  // a request had begun (a bare connection is just closed).
+  // A connection that owes its request too long is answered 408 (503 when
+  // it came while the server was full; nothing when it never began a
+  // request) and shut.
   void close_slow_readers(Clock::time_point now);
 
   void end_due_waits(Clock::time_point now);

@@ -85,8 +85,11 @@ void Server::Impl::close_slow_readers(Clock::time_point now) {
   for (Link* l : links) {
     if (!l->reading || now - l->reading_since < (l->overflow ? kOverflowReadTime : limit)) continue;
     l->reading = false;
-    if (l->request_started) l->farewell = l->overflow ? kFullAnswer : kTimeoutAnswer;
-    ::shutdown(l->fd, SHUT_RD);
+    // Nothing of an answer can be on its way while the client owes its
+    // request, so the answer is written here, before the connection is
+    // shut: libmicrohttpd sees it end and closes it.
+    if (l->request_started) write_raw(*l, l->overflow ? kFullAnswer : kTimeoutAnswer);
+    ::shutdown(l->fd, SHUT_RDWR);
   }
 }
 

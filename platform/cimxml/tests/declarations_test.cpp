@@ -1,11 +1,16 @@
-// The class declaration subset of MOF, and the registration table's key
-// column that instance names are completed from.
+// The class declaration subset of MOF, the registration table's key
+// column that instance names are completed from, and the check of
+// providers' instances against the declarations.
 
 #include "cimxml/declarations.h"
 
+#include <cmpimacs.h>
 #include <gtest/gtest.h>
 
+#include "cimxml/type_check.h"
+#include "om/broker.h"
 #include "om/registry.h"
+#include "om/scope.h"
 
 namespace {
 
@@ -23,7 +28,9 @@ class Test_Thing : Test_Base {
   Test_Base REF Owner;
   [ValueMap {"0", "1"}, Values {"Off", "On"}]
   uint32 Switch([In] boolean On, [In(false), Out] Test_Base REF Job,
-                [Out] string Log[], Test_Base REF Targets[]);
+                [Out] string Log[], Test_Base REF Targets[],
+                [In, EmbeddedInstance("Test_Base")] string Template,
+                [In(false), Out, EmbeddedObject] string Found[]);
   datetime When;
 };
 )mof";
@@ -54,7 +61,7 @@ TEST(CimxmlDeclarationsTest, ReadsTheMofSubset) {
   const cimxml::MethodDecl* m = thing->method("switch");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->return_type, CMPI_uint32);
-  ASSERT_EQ(m->parameters.size(), 4u);
+  ASSERT_EQ(m->parameters.size(), 6u);
   struct Expected {
     const char* name;
     CMPIType type;
@@ -62,14 +69,17 @@ TEST(CimxmlDeclarationsTest, ReadsTheMofSubset) {
   } expected[] = {{"On", CMPI_boolean, false, true, false},
                   {"Job", CMPI_ref, false, false, true},
                   {"Log", CMPI_string, true, true, true},  // In defaults to true
-                  {"Targets", CMPI_ref, true, true, false}};
-  for (std::size_t i = 0; i < 4; ++i) {
+                  {"Targets", CMPI_ref, true, true, false},
+                  {"Template", CMPI_string, false, true, false},  // embedded instances
+                  {"Found", CMPI_string, true, false, true}};
+  for (std::size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_EQ(m->parameters[i].name, expected[i].name);
     EXPECT_EQ(m->parameters[i].type, expected[i].type);
     EXPECT_EQ(m->parameters[i].array, expected[i].array);
     EXPECT_EQ(m->parameters[i].in, expected[i].in);
     EXPECT_EQ(m->parameters[i].out, expected[i].out);
+    EXPECT_EQ(m->parameters[i].embedded, i >= 4);
   }
 }
 
@@ -140,6 +150,161 @@ CIM_Plain           -                   root/cimv2  prof  Prof  instance
     EXPECT_FALSE(bad.ok()) << c.text;
     EXPECT_NE(bad.message.find(c.message_part), std::string::npos) << bad.message;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CimxmlDeclarationsTest, PublishedMofReadsAsItIs) {
+  cimxml::Declarations d;
+  om::Status st = d.add(R"mof(
+[Version ( "2.22.0" ), Description ( "Spread over "
+   "two literals." )]
+class Test_Copied {
+  [Key, Description ( "one" " two" )] string Id;
+  uint16 State = 5;
+  uint16 Codes[] = {1, 2};
+  [EmbeddedInstance ( "Test_Copied" )] string Inner;
+  [EmbeddedObject] string Anything;
+  uint32 Run([In(false), Out, EmbeddedInstance("Test_Copied")] string Errors[]);
+};
+)mof",
+                        "copied.mof");
+  ASSERT_TRUE(st.ok()) << st.message;
+  const cimxml::ClassDecl* c = d.find("Test_Copied");
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->property("Id")->key);
+  EXPECT_EQ(c->property("State")->type, CMPI_uint16);
+  EXPECT_TRUE(c->property("Codes")->array);
+  EXPECT_TRUE(c->property("Inner")->embedded);
+  EXPECT_TRUE(c->property("Anything")->embedded);
+  EXPECT_FALSE(c->property("State")->embedded);
+  EXPECT_TRUE(c->method("Run")->parameters[0].embedded);
+}
+
+// Inheritance follows the declared superclass, else the registration's
+// parent; a cycle ends the walk.
+TEST(CimxmlDeclarationsTest, LineageFollowsTheDeclarationThenTheRegistration) {
+  cimxml::Declarations d;
+  ASSERT_TRUE(d.add("class A {}; class B : A {}; class C {}; class X : Y {}; class Y : X {};").ok());
+  om::Registry r;
+  ASSERT_TRUE(r.add("a - - - - -\nb c - - - -\nc a - - - -\nd c - - - -\n", "reg").ok());
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(d.lineage("b", r), (Names{"b", "a"})) << "the declared superclass wins";
+  EXPECT_EQ(d.lineage("C", r), (Names{"c", "a"})) << "no declared superclass: the registration's";
+  EXPECT_EQ(d.lineage("d", r), (Names{"d", "c", "a"})) << "registered only";
+  EXPECT_EQ(d.lineage("X", r), (Names{"X", "Y"}));
+  EXPECT_EQ(d.lineage("Nowhere", r), (Names{"Nowhere"}));
+}
+
+constexpr const char* kTypedMof = R"mof(
+class T_Base { [Key] string Id; uint16 Codes[]; };
+class T_Thing : T_Base {
+  uint32 Value;
+  T_Base REF Owner;
+  T_Base REF Owners[];
+  [EmbeddedInstance("T_Base")] string Inner;
+  datetime When;
+};
+class T_Override : T_Base { uint32 Codes; };
+class T_Orphan { string Note; };
+class T_Moved : T_Base {};
+class T_Keyed : T_Base { string Serial; };
+)mof";
+
+constexpr const char* kTypedRegistration = R"(
+T_Base      -        root/cimv2 lib P instance keys=Id
+T_Thing     T_Base   root/cimv2 lib P instance
+T_Override  T_Base   root/cimv2 lib P instance
+T_Orphan    T_Base   root/cimv2 lib P instance
+T_Moved     T_Thing  root/cimv2 lib P instance
+T_Keyed     T_Base   root/cimv2 lib P instance keys=Serial
+T_Lost      -        root/cimv2 lib P instance
+T_Ancestor  -        -          -   - -
+T_Child     T_Ancestor root/cimv2 lib P instance
+)";
+
+class CimxmlTypeCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(declarations_.add(kTypedMof, "typed.mof").ok());
+    ASSERT_TRUE(declarations_.add("class T_Child : T_Ancestor { string A; };", "child.mof").ok());
+    ASSERT_TRUE(registry_.add(kTypedRegistration, "typed.reg").ok());
+  }
+  const CMPIBroker* b() { return om::broker(); }
+  CMPIObjectPath* path(const char* cls) { return CMNewObjectPath(b(), "root/cimv2", cls, nullptr); }
+
+  om::RequestScope scope_;
+  cimxml::Declarations declarations_;
+  om::Registry registry_;
+};
+
+TEST_F(CimxmlTypeCheckTest, PropertiesMustBeDeclaredWithTheirType) {
+  cimxml::TypeCheck check(declarations_, registry_);
+  CMPIUint16 u16 = 1;
+  CMPIUint32 u32 = 2;
+  CMPIObjectPath* owner = path("T_Base");
+  CMPIArray* codes = CMNewArray(b(), 1, CMPI_uint16, nullptr);
+  CMSetArrayElementAt(codes, 0, &u16, CMPI_uint16);
+  CMPIArray* owners = CMNewArray(b(), 1, CMPI_ref, nullptr);
+  CMSetArrayElementAt(owners, 0, &owner, CMPI_ref);
+  CMPIInstance* inner = CMNewInstance(b(), path("T_Base"), nullptr);
+  struct Case {
+    const char* cls;
+    const char* property;
+    const void* value;
+    CMPIType type;
+    std::string refusal;  // "" when the instance passes
+  } cases[] = {
+      {"T_Thing", "Value", &u32, CMPI_uint32, ""},
+      {"T_Thing", "value", &u32, CMPI_uint32, ""},  // names in any case
+      {"T_Thing", "Id", "x", CMPI_chars, ""},       // chars is a string, inherited
+      {"T_Thing", "Codes", &codes, CMPI_uint16A, ""},
+      {"T_Thing", "Owner", &owner, CMPI_ref, ""},
+      {"T_Thing", "Owners", &owners, CMPI_refA, ""},
+      {"T_Thing", "Inner", &inner, CMPI_instance, ""},
+      {"T_Thing", "Inner", "<INSTANCE/>", CMPI_chars, ""},
+      {"T_Thing", "When", nullptr, CMPI_dateTime, ""},  // a null of the declared type
+      {"T_Override", "Codes", &u32, CMPI_uint32, ""},   // the nearest declaration counts
+      {"T_Orphan", "Codes", &codes, CMPI_uint16A, ""},  // inherited through the registration
+      {"T_Thing", "Value", &u16, CMPI_uint16,
+       "T_Thing.Value: the provider returned uint16, the class declares uint32"},
+      {"T_Thing", "Codes", &u16, CMPI_uint16,
+       "T_Thing.Codes: the provider returned uint16, the class declares uint16[]"},
+      {"T_Thing", "Value", "2", CMPI_chars,
+       "T_Thing.Value: the provider returned string, the class declares uint32"},
+      {"T_Thing", "Owner", "T_Base", CMPI_chars,
+       "T_Thing.Owner: the provider returned string, the class declares T_Base REF"},
+      {"T_Thing", "Id", &inner, CMPI_instance,
+       "T_Thing.Id: the provider returned an embedded instance, the class declares string"},
+      {"T_Override", "Codes", &codes, CMPI_uint16A,
+       "T_Override.Codes: the provider returned uint16[], the class declares uint32"},
+      {"T_Base", "Value", &u32, CMPI_uint32,
+       "T_Base.Value: the provider returned a property the class does not declare"},
+      {"T_Lost", "Id", "x", CMPI_chars,
+       "T_Lost: the provider returned an instance of a class that is not declared"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + "." + c.property);
+    CMPIInstance* inst = CMNewInstance(b(), path(c.cls), nullptr);
+    ASSERT_EQ(CMSetProperty(inst, c.property, static_cast<const CMPIValue*>(c.value), c.type).rc,
+              CMPI_RC_OK);
+    om::Status st = check.check(inst);
+    EXPECT_EQ(st.rc, c.refusal.empty() ? CMPI_RC_OK : CMPI_RC_ERR_FAILED);
+    EXPECT_EQ(st.message, c.refusal);
+  }
+}
+
+TEST_F(CimxmlTypeCheckTest, DisagreementsWithTheRegistrationAreListed) {
+  cimxml::TypeCheck check(declarations_, registry_);
+  EXPECT_EQ(check.problems(),
+            (std::vector<std::string>{
+                "class T_Ancestor, an ancestor of T_Child, has no declaration",
+                "class T_Keyed has the registered key Serial declared without [Key]",
+                "class T_Lost has a provider but no declaration",
+                "class T_Moved is declared with superclass T_Base but registered under T_Thing",
+            }));
 }
 
 }  // namespace

@@ -343,6 +343,14 @@ TEST_F(CimxmlFrontTest, MethodParametersAreTypedAndResultsReturned) {
   cimxml::Answer typed = invoke(
       "Exchange", "<PARAMVALUE NAME=\"Count\" PARAMTYPE=\"sint8\"><VALUE>-3</VALUE></PARAMVALUE>");
   EXPECT_EQ(xpath1(typed.body, "//PARAMVALUE[@NAME='Types']/VALUE"), "Count=sint8");
+
+  // A string marked as holding an instance reaches the provider as one.
+  cimxml::Answer embedded = invoke(
+      "Exchange",
+      "<PARAMVALUE NAME=\"Extra\" PARAMTYPE=\"string\" EmbeddedObject=\"instance\"><VALUE>"
+      "&lt;INSTANCE CLASSNAME=\"CimTest_Widget\"/&gt;</VALUE></PARAMVALUE>");
+  EXPECT_EQ(xpath1(embedded.body, "//PARAMVALUE[@NAME='Types']/VALUE"), "Extra=instance")
+      << embedded.body;
 }
 
 TEST_F(CimxmlFrontTest, MethodFailuresAnswerTheirStatus) {

@@ -140,10 +140,28 @@ TEST_F(CimxmlValuesTest, ValueElementsReadAsTheirTypes) {
     EXPECT_EQ(text_of(r.value.ref), c.text) << c.element;
   }
 
+  // An embedded instance as an INSTANCE element, or in a VALUE: escaped
+  // text, or an unescaped element as some clients send it.
+  for (const std::string element :
+       {"<INSTANCE CLASSNAME=\"CimTest_Widget\"><PROPERTY NAME=\"Name\"><VALUE>e</VALUE>"
+        "</PROPERTY></INSTANCE>",
+        "<VALUE>&lt;INSTANCE CLASSNAME=\"CimTest_Widget\"&gt;&lt;PROPERTY NAME=\"Name\"&gt;"
+        "&lt;VALUE&gt;e&lt;/VALUE&gt;&lt;/PROPERTY&gt;&lt;/INSTANCE&gt;</VALUE>",
+        "<VALUE><INSTANCE CLASSNAME='CimTest_Widget'><PROPERTY NAME='Name'><VALUE>e</VALUE>"
+        "</PROPERTY></INSTANCE></VALUE>"}) {
+    cimxml::Decoded e = read(element, CMPI_instance);
+    ASSERT_EQ(e.type, CMPI_instance) << element;
+    CMPIData name = CMGetProperty(e.value.inst, "Name", nullptr);
+    EXPECT_STREQ(CMGetCharPtr(name.value.string), "e") << element;
+  }
+
   struct BadCase {
     std::string element;
     CMPIType type;
   } bad[] = {
+      {"<VALUE>not an instance</VALUE>", CMPI_instance},
+      {"<VALUE>&lt;VALUE&gt;1&lt;/VALUE&gt;</VALUE>", CMPI_instance},
+      {"<VALUE.ARRAY><VALUE>x</VALUE></VALUE.ARRAY>", CMPI_instance},
       {"<VALUE.ARRAY><VALUE>1</VALUE></VALUE.ARRAY>", CMPI_uint8},
       {"<VALUE>1</VALUE>", CMPI_uint8A},
       {"<VALUE.ARRAY><VALUE>x</VALUE></VALUE.ARRAY>", CMPI_uint8A},

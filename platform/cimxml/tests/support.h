@@ -6,7 +6,6 @@
 #define CIMXML_TESTS_SUPPORT_H
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -17,18 +16,17 @@
 #include "cimxml/type_check.h"
 #include "messages.h"
 #include "om/object_manager.h"
+#include "test_root.h"
 
 namespace cimxml_test {
 
 class FrontFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    root_ = fs::temp_directory_path() / ("cimxml-test-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "usr/local/lib");
-    fs::create_symlink(CIMXML_TEST_PROVIDER, root_ / "usr/local/lib/libcimxmltestprov.so");
-    setenv("BMC_SYSROOT", root_.c_str(), 1);
+    test_root_ = std::make_unique<testing_support::TestRoot>();
+    root_ = test_root_->path();
+    std::filesystem::create_symlink(CIMXML_TEST_PROVIDER,
+                                    root_ / "usr/local/lib/libcimxmltestprov.so");
     om::Registry registry;
     om::Status st = registry.load_file(CIMXML_TEST_REGISTRATION);
     ASSERT_TRUE(st.ok()) << st.message;
@@ -44,8 +42,7 @@ class FrontFixture : public ::testing::Test {
   void TearDown() override {
     front_.reset();
     manager_.reset();
-    unsetenv("BMC_SYSROOT");
-    std::filesystem::remove_all(root_);
+    test_root_.reset();
   }
 
   // Headers that match an intrinsic call in `ns`.
@@ -75,7 +72,8 @@ class FrontFixture : public ::testing::Test {
         h, method_call(method, instance_name("CimTest_Widget", "Name", name), params), "tester");
   }
 
-  std::filesystem::path root_;
+  std::unique_ptr<testing_support::TestRoot> test_root_;
+  std::filesystem::path root_;  // its folder
   cimxml::Declarations declarations_;
   std::unique_ptr<cimxml::TypeCheck> type_check_;
   std::unique_ptr<om::ObjectManager> manager_;

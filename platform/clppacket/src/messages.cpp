@@ -62,8 +62,8 @@ bool get_session(Reader &r, ClpSessionRecord *session) {
   return true;
 }
 
-// The smallest encoded job: four absent texts, a state and a flag.
-constexpr std::size_t kMinJob = 4 * 4 + 2 + 1;
+// The smallest encoded job: three absent texts, a state and a flag.
+constexpr std::size_t kMinJob = 3 * 4 + 2 + 1;
 
 }  // namespace
 

@@ -90,6 +90,16 @@ TEST(Messages, RepliesRoundTrip) {
   EXPECT_EQ(back.jobs[1].details->message, "power cycle refused");
   EXPECT_EQ(back.jobs[1].details->cim_status_code, -1);
 
+  // The smallest job there is: no text at all, alone in its list.
+  Reply bare_list;
+  bare_list.type = SMP_JOBS_REPLY;
+  bare_list.jobs.push_back(Job{std::nullopt, std::nullopt, 4, std::nullopt, std::nullopt});
+  Reply bare_back;
+  ASSERT_TRUE(decode(bare_list.type, encode(bare_list), &bare_back));
+  ASSERT_EQ(bare_back.jobs.size(), 1u);
+  EXPECT_FALSE(bare_back.jobs[0].instance_id);
+  EXPECT_EQ(bare_back.jobs[0].state, 4);
+
   Reply sessions;
   sessions.type = SMP_SESSIONS_REPLY;
   sessions.sessions = {session_named("a"), session_named("b")};

@@ -44,6 +44,20 @@ void apply(ClpSessionRecord &session, const ClpSessionRecord &change, std::uint3
   if (mask & SMP_MODIFY_OUTPUT_FORMAT) session.OutputFormat = change.OutputFormat;
 }
 
+// Applies a change to a copy of the state, which replaces the state once
+// it is kept.
+template <class Change>
+clpwire::Reply changed(State &state, Change &&change) {
+  State next = state;
+  clpwire::Reply r = change(next);
+  if (r.type == SMP_REFUSED_REPLY) return r;
+  std::string error;
+  if (!state.file.empty() && !save_state(state.file, next, &error))
+    return refused("the change could not be kept: " + error);
+  state = std::move(next);
+  return r;
+}
+
 }  // namespace
 
 clpwire::Reply handle(State &state, const clpwire::Request &q) {
@@ -61,12 +75,13 @@ clpwire::Reply handle(State &state, const clpwire::Request &q) {
       }
       return r;
     }
-    case SMP_DELETE_JOB_REQUEST: {
-      auto it = job_named(state.jobs, q.name);
-      if (it == state.jobs.end()) return refused("no such job");
-      state.jobs.erase(it);
-      return typed(SMP_DELETE_JOB_REPLY);
-    }
+    case SMP_DELETE_JOB_REQUEST:
+      return changed(state, [&](State &next) {
+        auto it = job_named(next.jobs, q.name);
+        if (it == next.jobs.end()) return refused("no such job");
+        next.jobs.erase(it);
+        return typed(SMP_DELETE_JOB_REPLY);
+      });
     case SMP_ERRORS_REQUEST: {
       clpwire::Reply r = typed(SMP_ERRORS_REPLY);
       r.jobs = state.errors;
@@ -85,12 +100,13 @@ clpwire::Reply handle(State &state, const clpwire::Request &q) {
       }
       return r;
     }
-    case SMP_MODIFY_SESSION_REQUEST: {
-      auto it = session_named(state.sessions, q.session.Name);
-      if (it == state.sessions.end()) return refused("no such session");
-      apply(*it, q.session, q.mask);
-      return typed(SMP_MODIFY_SESSION_REPLY);
-    }
+    case SMP_MODIFY_SESSION_REQUEST:
+      return changed(state, [&](State &next) {
+        auto it = session_named(next.sessions, q.session.Name);
+        if (it == next.sessions.end()) return refused("no such session");
+        apply(*it, q.session, q.mask);
+        return typed(SMP_MODIFY_SESSION_REPLY);
+      });
     case SMP_CONFIG_REQUEST: {
       clpwire::Reply r = typed(SMP_CONFIG_REPLY);
       r.config = state.config;

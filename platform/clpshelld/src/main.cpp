@@ -5,6 +5,11 @@
 //
 //   clpshelld [FIXTURE]      (default: /conf/clpshelld.json under the root)
 //
+// Its state lives in the root's /conf/clpshelld.json: every change (a job
+// deleted, a session modified) is written there before it is answered, so
+// a daemon started again without FIXTURE goes on from where the last one
+// stopped.  A FIXTURE given starts it from that fixture instead.
+//
 // It runs in the foreground until SIGTERM or SIGINT, removes its socket when
 // it stops, and refuses to start while another clpshelld serves the same
 // root.  Exit status: 0 after a signal, 1 bad arguments or fixture, 2
@@ -62,8 +67,10 @@ int main(int argc, char **argv) {
     std::perror("clpshelld: signalfd");
     return 3;
   }
-  const std::string fixture = argc == 2 ? argv[1] : bmc::rooted("/conf/clpshelld.json");
+  const std::string state_file = bmc::rooted("/conf/clpshelld.json");
+  const std::string fixture = argc == 2 ? argv[1] : state_file;
   clpshelld::State state;
+  state.file = state_file;
   std::string error;
   if (!clpshelld::load_fixture(fixture, &state, &error)) {
     std::fprintf(stderr, "clpshelld: %s\n", error.c_str());

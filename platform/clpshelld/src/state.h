@@ -13,6 +13,9 @@
 namespace clpshelld {
 
 struct State {
+  // Where changes are kept (the root's /conf/clpshelld.json); empty when
+  // they are kept nowhere.
+  std::string file;
   ClpConfig config{};
   std::vector<clpwire::Job> jobs;
   // One entry per failed job: the job's InstanceID and its error details.
@@ -24,9 +27,18 @@ struct State {
 // Reads the fixture (see fixtures/default/clpshelld.json for the shape).
 // False with a message when the file cannot be read or does not fit: a
 // wrong type, a session or configuration text longer than its field.
+// state->file is left as it was.
 bool load_fixture(const std::string &path, State *state, std::string *error);
 
-// Serves one request; the reply's type says whether it was served.
+// Writes the state in the fixture's shape, with its error list beside the
+// jobs (errors outlive their jobs), to a new file that then replaces
+// `path`; false with a message when it cannot.
+bool save_state(const std::string &path, const State &state, std::string *error);
+
+// Serves one request; the reply's type says whether it was served.  A
+// request that changes the state (a job deleted, a session modified) is
+// answered only once the change is kept in state.file; when it cannot be
+// kept the request is refused and the state stays as it was.
 clpwire::Reply handle(State &state, const clpwire::Request &request);
 
 }  // namespace clpshelld

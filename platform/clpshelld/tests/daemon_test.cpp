@@ -172,6 +172,66 @@ TEST_F(Running, DeleteJobKeepsItsError) {
   EXPECT_STREQ(jobs_of(errors)[0]->InstanceID, "clp-job-2");
 }
 
+// The daemon's state lives in the root: a job deleted and a session
+// changed stay so when the daemon starts again from the root's file, and
+// the deleted job's error is still listed.
+TEST(Daemon, ChangesOutliveARestart) {
+  TempRoot root("clpd");
+  fs::copy_file(clptest::default_fixture(), root.at("/conf/clpshelld.json"));
+  const std::string state = root.at("/conf/clpshelld.json").string();
+  const char *name = "CLPProtocolEndpoint*192.168.0.120-22*192.168.0.50-51234";
+  {
+    Daemon daemon(root.path(), state);
+    ASSERT_TRUE(daemon.ready());
+    Packet deleted = exchange(SMP_Frame_DeleteJob_Req("clp-job-2"));
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->type, SMP_DELETE_JOB_REPLY);
+    ClpSessionRecord change{};
+    std::strcpy(change.Name, name);
+    std::memset(change.CurrentDefaultTarget, 'T', sizeof change.CurrentDefaultTarget);  // no NUL
+    change.KeepTime = 77;
+    Packet modified =
+        exchange(SMP_Frame_MS_Req(&change, SMP_MODIFY_DEFAULT_TARGET | SMP_MODIFY_KEEP_TIME));
+    ASSERT_TRUE(modified);
+    EXPECT_EQ(modified->type, SMP_MODIFY_SESSION_REPLY);
+    EXPECT_EQ(daemon.stop(), 0);
+  }
+  Daemon again(root.path(), state);
+  ASSERT_TRUE(again.ready());
+  Packet jobs = exchange(SMP_Frame_Jobs_Req("Key"));
+  ASSERT_TRUE(jobs);
+  EXPECT_STREQ(jobs_of(jobs)[0]->InstanceID, "clp-job-1");
+  EXPECT_EQ(jobs_of(jobs)[1], nullptr) << "the deleted job stays deleted";
+  Packet errors = exchange(SMP_Frame_Error_Req("Key"));
+  ASSERT_TRUE(errors);
+  ASSERT_NE(jobs_of(errors)[0], nullptr);
+  EXPECT_STREQ(jobs_of(errors)[0]->InstanceID, "clp-job-2");
+  ASSERT_NE(jobs_of(errors)[0]->Details, nullptr);
+  EXPECT_STREQ(jobs_of(errors)[0]->Details->MessageID, "CLP0003");
+  Packet session = exchange(SMP_Frame_GS_Req(name));
+  ASSERT_TRUE(session && session->data);
+  auto *s = static_cast<ClpSessionRecord *>(session->data);
+  EXPECT_EQ(s->KeepTime, 77u);
+  EXPECT_EQ(std::string(s->CurrentDefaultTarget), std::string(255, 'T'));
+  EXPECT_EQ(s->OutputCount, 4294967295u);
+}
+
+// A change that cannot be kept is refused and not made.
+TEST(Daemon, AChangeThatCannotBeKeptIsRefused) {
+  TempRoot root("clpd");
+  fs::create_directories(root.at("/conf/clpshelld.json.new"));  // in the way of the new file
+  Daemon daemon(root.path(), clptest::default_fixture());
+  ASSERT_TRUE(daemon.ready());
+  Packet refused = exchange(SMP_Frame_DeleteJob_Req("clp-job-1"));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->type, SMP_REFUSED_REPLY);
+  EXPECT_NE(std::string(static_cast<char *>(refused->data)).find("could not be kept"),
+            std::string::npos);
+  Packet jobs = exchange(SMP_Frame_Jobs_Req("Key"));
+  ASSERT_TRUE(jobs);
+  EXPECT_STREQ(jobs_of(jobs)[0]->InstanceID, "clp-job-1");
+}
+
 TEST_F(Running, MalformedRequestIsRefused) {
   ASSERT_TRUE(daemon.ready());
   int fd = -1;

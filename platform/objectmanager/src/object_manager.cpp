@@ -345,17 +345,30 @@ Status ObjectManager::associator_names(const CMPIContext* ctx, const CMPIObjectP
   ObjectPathObj* source;
   Status st = impl_->check(ctx, path, result, &source);
   if (!st.ok()) return st;
+  const Registry& registry = impl_->registry;
+  const std::string& ns = source->name_space;
+  auto unknown = [&](std::string_view what, std::string_view cls) {
+    return fail(CMPI_RC_ERR_INVALID_PARAMETER,
+                std::string(what) + " " + std::string(cls) + " is not a class of namespace " + ns);
+  };
+  if (!registry.known_in(source->class_name, ns))
+    return unknown("the object's class", source->class_name);
+  if (assoc_class && !registry.known_in(assoc_class, ns))
+    return unknown("the association", assoc_class);
+  if (assoc_class && !registry.is_association(assoc_class))
+    return fail(CMPI_RC_ERR_INVALID_PARAMETER,
+                std::string(assoc_class) + " is not an association class");
+  if (result_class && !registry.known_in(result_class, ns))
+    return unknown("the result class", result_class);
   std::vector<const ClassEntry*> targets;
   if (assoc_class) {
-    targets = impl_->registry.family(assoc_class, source->name_space, kAssociationProvider);
+    targets = registry.family(assoc_class, ns, kAssociationProvider);
   } else {
-    for (const ClassEntry& e : impl_->registry.classes())
-      if ((e.kinds & kAssociationProvider) && e.serves(source->name_space)) targets.push_back(&e);
+    for (const ClassEntry& e : registry.classes())
+      if ((e.kinds & kAssociationProvider) && e.serves(ns)) targets.push_back(&e);
   }
-  if (targets.empty())
-    return fail(CMPI_RC_ERR_NOT_SUPPORTED, std::string("no association provider serves ") +
-                                               (assoc_class ? assoc_class : "any association") +
-                                               " in namespace " + source->name_space);
+  // Only the object manager's own association instances, of which there are none.
+  if (targets.empty()) return {};
   return impl_->each(ctx, *source, result, targets, kAssociationProvider,
                      [&](void* m, const CMPIContext* c, const ClassEntry& e, const CMPIResult* r) {
                        auto* mi = static_cast<CMPIAssociationMI*>(m);

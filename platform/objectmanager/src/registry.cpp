@@ -86,6 +86,10 @@ std::string parse_line(const std::vector<std::string>& f, ClassEntry& entry) {
     }
   }
   const bool has_provider = !entry.library.empty() || !entry.provider.empty();
+  entry.association = (entry.kinds & kAssociationProvider) != 0;
+  // An association class without a provider: the object manager answers
+  // for it (see associator_names).
+  if (!has_provider && entry.kinds == kAssociationProvider) entry.kinds = 0;
   if (entry.kinds && (entry.library.empty() || entry.provider.empty()))
     return "class " + entry.name + " names provider kinds but no library and provider";
   if (has_provider && !entry.kinds) return "class " + entry.name + " names a provider but no kinds";
@@ -183,6 +187,11 @@ std::vector<const ClassEntry*> Registry::family(std::string_view cls, std::strin
   for (const ClassEntry& e : classes_)
     if (!same_name(e.name, cls) && fits(e) && is_a(e.name, cls)) out.push_back(&e);
   return out;
+}
+
+bool Registry::is_association(std::string_view cls) const {
+  return std::any_of(classes_.begin(), classes_.end(),
+                     [&](const ClassEntry& e) { return e.association && is_a(cls, e.name); });
 }
 
 const std::vector<std::string>& Registry::key_names(std::string_view cls) const {

@@ -486,16 +486,47 @@ TEST_F(OmManagerTest, AssociatorNamesGoToAssociationProviders) {
       CBAssociatorNames(b(), ctx_.get(), p2, nullptr, "OmTest_Child", nullptr, nullptr, &rc);
   ASSERT_EQ(rc.rc, CMPI_RC_OK);
   EXPECT_EQ(CMGetArrayCount(CMToArray(en, nullptr), nullptr), 2u);
+}
 
-  en = CBAssociatorNames(b(), ctx_.get(), p2, "OmTest_Parent", nullptr, nullptr, nullptr, &rc);
-  EXPECT_EQ(en, nullptr);
-  EXPECT_EQ(rc.rc, CMPI_RC_ERR_NOT_SUPPORTED) << "not an association class";
-  om::Recorder none;
-  EXPECT_EQ(manager_
-                ->associator_names(ctx_.get(), path("root/interop", "OmTest_Child"), nullptr,
-                                   nullptr, nullptr, nullptr, none)
-                .rc,
-            CMPI_RC_ERR_NOT_SUPPORTED);
+// As a standard object manager: the classes named must be known (and the
+// association one an association), and association classes without a
+// provider answer with the object manager's own instances, which are none.
+TEST_F(OmManagerTest, AssociatorNamesWithoutAProviderAnswerNothing) {
+  CMPIObjectPath* p2 = path("root/cimv2", "OmTest_Parent", {{"Name", "p2"}});
+  struct Case {
+    const char* what;
+    CMPIObjectPath* source;
+    const char* assoc_class;
+    const char* result_class;
+    CMPIrc rc;
+  } cases[] = {
+      {"association class without a provider", p2, "OmTest_Related", nullptr, CMPI_RC_OK},
+      {"its name in another case, with a result class", p2, "omtest_related", "OmTest_Child",
+       CMPI_RC_OK},
+      {"no association class named, none served there", path("root/interop", "OmTest_Child"),
+       nullptr, nullptr, CMPI_RC_OK},
+      {"not an association class", p2, "OmTest_Parent", nullptr, CMPI_RC_ERR_INVALID_PARAMETER},
+      {"unknown association class", p2, "OmTest_Nothing", nullptr, CMPI_RC_ERR_INVALID_PARAMETER},
+      {"unknown result class", p2, "OmTest_Related", "OmTest_Nothing",
+       CMPI_RC_ERR_INVALID_PARAMETER},
+      {"unknown object class", path("root/cimv2", "OmTest_Nothing"), "OmTest_Related", nullptr,
+       CMPI_RC_ERR_INVALID_PARAMETER},
+      {"association class of another namespace", path("root/interop", "OmTest_Child"),
+       "OmTest_Related", nullptr, CMPI_RC_ERR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    CMPIStatus rc;
+    CMPIEnumeration* en = CBAssociatorNames(b(), ctx_.get(), c.source, c.assoc_class,
+                                            c.result_class, nullptr, nullptr, &rc);
+    EXPECT_EQ(rc.rc, c.rc) << c.what;
+    if (c.rc == CMPI_RC_OK) {
+      ASSERT_NE(en, nullptr) << c.what;
+      EXPECT_EQ(CMGetArrayCount(CMToArray(en, nullptr), nullptr), 0u) << c.what;
+    } else {
+      EXPECT_EQ(en, nullptr) << c.what;
+    }
+  }
+  EXPECT_EQ(stats().association_factories, 0) << "no provider was asked";
 }
 
 TEST_F(OmManagerTest, IndicationsReachTheSinkAndAreKept) {

@@ -67,6 +67,25 @@ TEST(OmRegistryTest, AnswersHierarchyQuestions) {
             (std::vector<std::string>{"CIM_IndicationFilter"}));
 }
 
+// A provider-less line may declare an association class; its descendants
+// are association classes too.
+TEST(OmRegistryTest, KnowsAssociationClasses) {
+  om::Registry r;
+  ASSERT_TRUE(r.add(R"(
+CIM_Component         -              -           -    -  -
+CIM_ServiceAffects    -              root/cimv2  -    -  association
+CIM_ServiceAffectsSub CIM_ServiceAffects root/cimv2 prof P association
+CIM_Served            CIM_Component  root/cimv2  prof P instance
+)").ok());
+  EXPECT_TRUE(r.is_association("cim_serviceaffects"));
+  EXPECT_TRUE(r.is_association("CIM_ServiceAffectsSub"));
+  EXPECT_FALSE(r.is_association("CIM_Served"));
+  EXPECT_FALSE(r.is_association("CIM_Nothing"));
+  EXPECT_EQ(r.find("CIM_ServiceAffects")->kinds, 0u) << "no provider to ask";
+  EXPECT_EQ(r.find("CIM_ServiceAffectsSub")->kinds, unsigned{om::kAssociationProvider});
+  EXPECT_TRUE(r.known_in("CIM_ServiceAffects", "root/cimv2"));
+}
+
 TEST(OmRegistryTest, RejectsBrokenLinesWithTheirPlace) {
   struct Case {
     const char* text;
@@ -75,6 +94,7 @@ TEST(OmRegistryTest, RejectsBrokenLinesWithTheirPlace) {
       {"CIM_A - root/cimv2 lib P", "table:1: expected 6 fields"},
       {"\nCIM_A - root/cimv2 lib P instance,flying", "table:2: unknown provider kind 'flying'"},
       {"CIM_A - root/cimv2 - - instance", "names provider kinds but no library"},
+      {"CIM_A - root/cimv2 - - instance,association", "names provider kinds but no library"},
       {"CIM_A - root/cimv2 lib P -", "names a provider but no kinds"},
       {"CIM_A - - lib P instance", "has a provider but no namespace"},
       {"CIM_A - root/cimv2,,x lib P instance", "empty namespace"},

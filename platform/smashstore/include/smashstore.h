@@ -8,12 +8,29 @@
 #ifndef SMASHSTORE_H
 #define SMASHSTORE_H
 
+#include "smashstore/accountmgt_service.h"
+#include "smashstore/assign_role.h"
+#include "smashstore/concrete_collection.h"
 #include "smashstore/concretejob.h"
 #include "smashstore/device.h"
+#include "smashstore/elec.h"
 #include "smashstore/error_info.h"
+#include "smashstore/fru_info.h"
+#include "smashstore/indication_filter_cimxml.h"
+#include "smashstore/indication_service.h"
 #include "smashstore/ipmi_session_info.h"
+#include "smashstore/listener_destination.h"
+#include "smashstore/message_id.h"
 #include "smashstore/physical_asset.h"
+#include "smashstore/privilege.h"
+#include "smashstore/RBMcapabilities.h"
+#include "smashstore/role.h"
+#include "smashstore/power_mgt_capabilities.h"
+#include "smashstore/power_mgt_service.h"
+#include "smashstore/regprofile.h"
+#include "smashstore/protocol_service.h"
 #include "smashstore/sensor_sdr.h"
+#include "smashstore/sshcapabilities.h"
 #include "smashstore/store.h"
 
 #endif /* SMASHSTORE_H */

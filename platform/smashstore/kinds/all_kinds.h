@@ -36,6 +36,23 @@ extern const Kind<compact_sdr> kCompactSdr;
 extern const Kind<full_sdr> kFullSdr;
 extern const Kind<physicalasset_element> kPhysicalAssetElement;
 extern const Kind<phy_asset_capabilities> kPhyAssetCapabilities;
+extern const Kind<accountmgt_service> kAccountMgtService;
+extern const Kind<role> kRole;
+extern const Kind<privilege> kPrivilege;
+extern const Kind<RBMcapabilities> kRBMcapabilities;
+extern const Kind<concrete_collection> kConcreteCollection;
+extern const Kind<assign_role> kAssignRole;
+extern const Kind<fru_info> kFruInfo;
+extern const Kind<power_mgt_service> kPowerMgtService;
+extern const Kind<power_mgt_capabilities> kPowerMgtCapabilities;
+extern const Kind<regprofile> kRegProfile;
+extern const Kind<elec> kElec;
+extern const Kind<protocol_service> kProtocolService;
+extern const Kind<sshcapabilities> kSshCapabilities;
+extern const Kind<listener_destination> kListenerDestination;
+extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
+extern const Kind<indication_service> kIndicationService;
+extern const Kind<MessageID> kMessageId;
 
 }  // namespace smashstore::kinds
 
@@ -51,6 +68,23 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kFullSdr.table,               // main
     &kinds::kPhysicalAssetElement.table,  // main
     &kinds::kPhyAssetCapabilities.table,  // main
+    &kinds::kAccountMgtService.table,     // main
+    &kinds::kRole.table,                  // main
+    &kinds::kPrivilege.table,             // main
+    &kinds::kRBMcapabilities.table,       // main
+    &kinds::kConcreteCollection.table,    // main
+    &kinds::kAssignRole.table,            // main
+    &kinds::kFruInfo.table,               // main
+    &kinds::kPowerMgtService.table,       // main
+    &kinds::kPowerMgtCapabilities.table,  // main
+    &kinds::kRegProfile.table,            // main
+    &kinds::kElec.table,                  // main
+    &kinds::kProtocolService.table,       // main
+    &kinds::kSshCapabilities.table,       // main
+    &kinds::kListenerDestination.table,     // main
+    &kinds::kIndicationFilterCimxml.table,  // main
+    &kinds::kIndicationService.table,       // main
+    &kinds::kMessageId.table,               // main
 };
 
 }  // namespace smashstore

@@ -2,13 +2,21 @@
 //
 // Each store is one SQLite file: the main and SMASH stores under /conf (they
 // survive a restart), the temporary store under /tmp (it does not), all below
-// the system root.  The folder and the file are created private to the owner
+// the system root.  The temporary store's folder is named apart from the
+// CLP daemon's scratch files (/tmp/smash*), which its start clears.  The
+// folder and the file are created private to the owner
 // (0700, 0600): the main store holds the password of the local IPMI session.
 //
 // A handle lends a connection of the store's pool (sqlitepool): the process
 // keeps its connections and their statements for the next handle, as long
 // as the file stays the same.  A new connection puts the file in WAL mode
 // and creates the store's tables that are missing.
+//
+// The main and SMASH stores are made by the seeding (smashstore-seed) and
+// never by an open: a store file that is missing or empty (no database in
+// it) is a broken BMC, and an open that quietly made a new, empty store
+// would have every class answer "no instances" as if that were the truth.
+// The temporary store starts empty after every boot, so an open makes it.
 
 #include "handle.h"
 
@@ -33,12 +41,13 @@ struct StoreFile {
   Store store;
   std::string_view name;
   std::string_view path;
+  bool made_on_open;  // an open makes it when it is missing
 };
 
 constexpr StoreFile kStoreFiles[] = {
-    {Store::kMain, "main", "/conf/smash/main.db"},
-    {Store::kTmp, "tmp", "/tmp/smash/tmp.db"},
-    {Store::kSmash, "smash", "/conf/smash/smash.db"},
+    {Store::kMain, "main", "/conf/smash/main.db", false},
+    {Store::kTmp, "tmp", "/tmp/cimstore/tmp.db", true},
+    {Store::kSmash, "smash", "/conf/smash/smash.db", false},
 };
 
 const StoreFile& file_of(Store store) {
@@ -147,16 +156,25 @@ std::optional<Store> store_named(std::string_view name) {
   return std::nullopt;
 }
 
-int open_store(Store store, DBHandle* out) noexcept {
+// True when the file exists and holds something (an empty file is what
+// truncating a database leaves, not a database).
+bool has_content(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+int open_store(Store store, DBHandle* out, Create create) noexcept {
   if (!out) return kFailed;
   *out = nullptr;
   try {
     std::string path = store_file(store);
     if (path.empty()) return kFailed;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 &&
-        (!make_folder(std::filesystem::path(path).parent_path()) || !make_file(path)))
+    if (create == Create::kNever) {
+      if (!has_content(path)) return kFailed;
+    } else if (struct stat st; ::stat(path.c_str(), &st) != 0 &&
+               (!make_folder(std::filesystem::path(path).parent_path()) || !make_file(path))) {
       return kFailed;
+    }
     *out = new db_handle{pool_of(store).take(path), store};
     return kOk;
   } catch (...) {
@@ -166,16 +184,22 @@ int open_store(Store store, DBHandle* out) noexcept {
 
 }  // namespace smashstore
 
-int db_init(DBHandle* handle) noexcept {
-  return smashstore::open_store(smashstore::Store::kMain, handle);
+namespace {
+
+int open_for_use(smashstore::Store store, DBHandle* handle) noexcept {
+  const bool made_on_open = smashstore::file_of(store).made_on_open;
+  return smashstore::open_store(
+      store, handle, made_on_open ? smashstore::Create::kIfMissing : smashstore::Create::kNever);
 }
 
-int tmp_db_init(DBHandle* handle) noexcept {
-  return smashstore::open_store(smashstore::Store::kTmp, handle);
-}
+}  // namespace
+
+int db_init(DBHandle* handle) noexcept { return open_for_use(smashstore::Store::kMain, handle); }
+
+int tmp_db_init(DBHandle* handle) noexcept { return open_for_use(smashstore::Store::kTmp, handle); }
 
 int smash_db_init(DBHandle* handle) noexcept {
-  return smashstore::open_store(smashstore::Store::kSmash, handle);
+  return open_for_use(smashstore::Store::kSmash, handle);
 }
 
 int db_close(DBHandle handle) noexcept {

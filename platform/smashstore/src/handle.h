@@ -39,10 +39,13 @@ std::string store_file(Store store);
 std::optional<Store> store_named(std::string_view name);
 std::string_view store_name(Store store);
 
-// Opens the store on a kept connection, creating its folder, file and
-// missing tables.  kOk with a new handle in *out, or kFailed with *out set
-// to nullptr.
-int open_store(Store store, DBHandle* out) noexcept;
+// Whether an open may make the store's file.
+enum class Create { kIfMissing, kNever };
+
+// Opens the store on a kept connection, creating its missing tables and,
+// when `create` allows, its folder and file.  kOk with a new handle in
+// *out, or kFailed with *out set to nullptr.
+int open_store(Store store, DBHandle* out, Create create) noexcept;
 
 // Creates the store's tables that the connection's file does not have yet.
 bool ensure_tables(sqlitepool::Connection& c, Store store);

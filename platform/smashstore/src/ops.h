@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -53,6 +54,15 @@ int update_rows(DBHandle h, const Table& t, std::initializer_list<Match> where,
 // row matched.
 int delete_rows(DBHandle h, const Table& t, std::initializer_list<Match> where) noexcept;
 
+// A record's text field as a string, whether or not the field ends in a
+// NUL (a key taken from a caller's record must not be read past it).
+template <std::size_t N>
+std::string text_of(const char (&field)[N]) {
+  std::size_t n = 0;
+  while (n < N && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
+
 // Typed forms.
 
 template <typename R>
@@ -73,6 +83,17 @@ int get(DBHandle h, const Kind<R>& k, std::initializer_list<Match> where, R** ro
   int rc = read_rows(h, k.table, where, true, &p, &n);
   *row = static_cast<R*>(p);
   return rc == kOk && n == 1 ? kOk : kFailed;
+}
+
+// The first row matching every condition, copied into the caller's record;
+// kFailed (the record untouched) when there is none.
+template <typename R>
+int get_into(DBHandle h, const Kind<R>& k, std::initializer_list<Match> where, R* record) noexcept {
+  R* row = nullptr;
+  if (!record || get(h, k, where, &row) != kOk) return kFailed;
+  *record = *row;
+  std::free(row);
+  return kOk;
 }
 
 template <typename R>

@@ -25,6 +25,7 @@
 
 #include "all_kinds.h"
 #include "bmc/sysroot.h"
+#include "fru_info_rows.h"
 #include "handle.h"
 #include "ops.h"
 #include "sensor_rows.h"
@@ -93,14 +94,19 @@ std::map<Store, std::vector<Rows>> parse(const std::string& path) {
   json doc = json::parse(in, nullptr, false);
   if (doc.is_discarded()) refuse(path, "not valid JSON");
   if (!doc.is_object()) refuse(path, "expected an object of stores");
-  // "sensors": a sensor description beside the fixture, whose sensor data
-  // records join the main store's rows.
-  if (doc.contains("sensors") && doc["sensors"].is_string()) {
-    auto file = std::filesystem::path(path).parent_path() / doc["sensors"].get<std::string>();
-    json derived = sensor_sdr_rows(file.string());
+  // Rows described once for the store and the simulated BMC, in a file
+  // beside the fixture: "sensors" names the sensor description, whose
+  // sensor data records join the main store's rows; "fru" the simulated
+  // BMC's fixture, whose FRU devices are the main store's FRU rows.
+  using Derive = json (*)(const std::string&);
+  for (const auto& [key, derive] :
+       {std::pair<const char*, Derive>{"sensors", sensor_sdr_rows}, {"fru", fru_info_rows}}) {
+    if (!doc.contains(key) || !doc[key].is_string()) continue;
+    auto file = std::filesystem::path(path).parent_path() / doc[key].get<std::string>();
+    json derived = derive(file.string());
     for (const auto& [kind, rows] : derived.items())
       for (const json& row : rows) doc["main"][kind].push_back(row);
-    doc.erase("sensors");
+    doc.erase(key);
   }
   std::map<Store, std::vector<Rows>> stores;
   for (const auto& [store_key, kinds] : doc.items()) {
@@ -138,9 +144,9 @@ std::vector<std::string> tables_of(sqlitepool::Connection& c) {
 void recreate(Store store, const std::vector<Rows>& content) {
   std::string name(store_name(store));
   DBHandle h = nullptr;
-  if (open_store(store, &h) != kOk) {
+  if (open_store(store, &h, Create::kIfMissing) != kOk) {
     remove_store_files(store);
-    if (open_store(store, &h) != kOk) refuse(name, "store cannot be created");
+    if (open_store(store, &h, Create::kIfMissing) != kOk) refuse(name, "store cannot be created");
   }
   bool ok;
   {

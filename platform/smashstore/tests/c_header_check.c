@@ -15,3 +15,9 @@ _Static_assert(offsetof(concretejob, percent_complete) == 520, "percent complete
 _Static_assert(sizeof(error_info) == 276, "error_info size");
 _Static_assert(offsetof(error_info, error_source) == 12, "error source offset");
 _Static_assert(offsetof(error_info, cim_status_code) == 272, "status code offset");
+_Static_assert(sizeof(listener_destination) == 512, "listener_destination size");
+_Static_assert(offsetof(listener_destination, destination) == 256, "destination offset");
+_Static_assert(sizeof(indication_filter_cimxml) == 780, "indication_filter_cimxml size");
+_Static_assert(offsetof(indication_filter_cimxml, event_severity) == 776, "severity offset");
+_Static_assert(sizeof(indication_service) == 276, "indication_service size");
+_Static_assert(sizeof(MessageID) == 516, "MessageID size");

@@ -31,7 +31,7 @@ unsigned mode_of(const fs::path& p) {
 
 TEST_F(StoreOpenTest, StoresAreMadePrivateUnderTheRoot) {
   for (auto [open, file] :
-       {std::pair{&db_init, "conf/smash/main.db"}, std::pair{&tmp_db_init, "tmp/smash/tmp.db"},
+       {std::pair{&db_init, "conf/smash/main.db"}, std::pair{&tmp_db_init, "tmp/cimstore/tmp.db"},
         std::pair{&smash_db_init, "conf/smash/smash.db"}}) {
     DBHandle h = nullptr;
     ASSERT_EQ(open(&h), 0) << file;
@@ -43,13 +43,20 @@ TEST_F(StoreOpenTest, StoresAreMadePrivateUnderTheRoot) {
 }
 
 // Each case spoils the root in its own way; the main store then cannot be
-// opened and says so, and the temporary store is unaffected.
+// opened and says so, and the temporary store is unaffected.  A missing or
+// emptied store is not made anew: only the seeding makes the main store.
 TEST_F(StoreOpenTest, UnopenableStoresAnswerNonZero) {
   struct Case {
     const char* what;
     std::function<void(const fs::path&)> spoil;
   };
   const Case cases[] = {
+      {"the store file is missing", [](const fs::path&) {}},
+      {"the store file is empty",
+       [](const fs::path& r) {
+         fs::create_directories(r / "conf/smash");
+         std::ofstream(r / "conf/smash/main.db");
+       }},
       {"the root's /conf is a file", [](const fs::path& r) { std::ofstream(r / "conf") << "x"; }},
       {"the store's folder is a file",
        [](const fs::path& r) {
@@ -71,8 +78,12 @@ TEST_F(StoreOpenTest, UnopenableStoresAnswerNonZero) {
     DBHandle h = reinterpret_cast<DBHandle>(0x1);
     EXPECT_NE(db_init(&h), 0) << c.what;
     EXPECT_EQ(h, nullptr) << c.what;
+    if (std::string(c.what) == "the store file is missing")
+      EXPECT_FALSE(fs::exists(root_ / "conf/smash/main.db")) << "a failed open makes no file";
+    Handle smash;
+    EXPECT_NE(smash_db_init(smash.out()), 0) << c.what << ": the SMASH store is not made either";
     Handle tmp;
-    EXPECT_EQ(tmp_db_init(tmp.out()), 0) << c.what;
+    EXPECT_EQ(tmp_db_init(tmp.out()), 0) << c.what << ": the temporary store is made on use";
   }
 }
 

@@ -3,24 +3,19 @@
 #include "store_root.h"
 
 #include <fstream>
-#include <stdexcept>
 
 #include "smashstore/seed.h"
 
 namespace smashstore_test {
 
 void StoreRoot::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "smashstore-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-  root_ = pattern;
-  ::setenv("BMC_SYSROOT", root_.c_str(), 1);
+  test_root_ = std::make_unique<testing_support::TestRoot>();
+  root_ = test_root_->path();
+  // The stores exist, as seeding leaves them on a BMC.
+  ASSERT_EQ(seed_text("{}"), "");
 }
 
-void StoreRoot::TearDown() {
-  ::unsetenv("BMC_SYSROOT");
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
-}
+void StoreRoot::TearDown() { test_root_.reset(); }
 
 std::string StoreRoot::seed_text(const std::string& json) {
   std::filesystem::path file = root_ / "fixture.json";

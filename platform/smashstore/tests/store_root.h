@@ -1,6 +1,7 @@
-// Test helpers: a fresh system root per test (BMC_SYSROOT points at a new
-// temporary folder, removed afterwards), owners for handles and for the
-// records the store allocates, and fixture files written into the root.
+// Test helpers: a fresh system root per test (tests/support's TestRoot:
+// BMC_SYSROOT points at a new temporary folder, removed afterwards) with
+// the three stores seeded empty, owners for handles and for the records
+// the store allocates, and fixture files written into the root.
 
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "smashstore.h"
+#include "test_root.h"
 
 namespace smashstore_test {
 
@@ -46,7 +48,8 @@ class StoreRoot : public ::testing::Test {
   // returns the seeding's error text ("" on success).
   std::string seed_text(const std::string& json);
 
-  std::filesystem::path root_;
+  std::unique_ptr<testing_support::TestRoot> test_root_;
+  std::filesystem::path root_;  // its folder
 };
 
 }  // namespace smashstore_test

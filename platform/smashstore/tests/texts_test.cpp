@@ -77,7 +77,7 @@ TEST_F(StoreTextsTest, OverlongTextsInTheFileAreCutOnRead) {
     ASSERT_EQ(tmp_db_init(tmp.out()), 0);  // creates the file and its tables
   }
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((root_ / "tmp/smash/tmp.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open((root_ / "tmp/cimstore/tmp.db").c_str(), &db), SQLITE_OK);
   std::string source(600, 'y');
   std::string sql = "INSERT INTO error_info (error_source, cim_status_code) VALUES ('" + source +
                     "', 5); INSERT INTO concretejob (instance_id, job_status) VALUES ('" +

@@ -56,21 +56,11 @@ pid_t process_id() {
   return pid.load(std::memory_order_relaxed);
 }
 
-FileLock::FileLock(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw Error("open " + path + ": " + std::strerror(errno));
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) {
-    ::close(fd_);
-    throw Error("stat " + path + ": " + std::strerror(errno));
-  }
-  file_.device = st.st_dev;
-  file_.inode = st.st_ino;
+FileLock::FileLock(const std::string& folder) {
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) throw Error("open " + folder + ": " + std::strerror(errno));
 }
 
-// Closing a descriptor of the database file drops every POSIX lock this
-// process holds on it, SQLite's included: the connections that share this
-// lock hold it (shared_ptr), so it is closed only after the last of them.
 FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -84,16 +74,6 @@ void FileLock::lock() {
 void FileLock::unlock() {
   ::flock(fd_, LOCK_UN);
   threads_.unlock();
-}
-
-bool FileLock::observe(off_t path_size, FileState* out) const {
-  *out = FileState{file_.device, file_.inode, path_size, {}};
-  return ::pread(fd_, out->header, sizeof out->header, 0) >= 0;
-}
-
-bool FileLock::observe(FileState* out) const {
-  struct stat st;
-  return ::fstat(fd_, &st) == 0 && observe(st.st_size, out);
 }
 
 Statement::Statement(Statement&& other) noexcept
@@ -150,7 +130,24 @@ Connection::Connection(const std::string& path, const Setup& setup, std::shared_
     db_ = nullptr;
     throw;
   }
-  if (lock_) lock_->observe(&state_);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !observe(st, &state_)) {
+    for (auto& [sql, cached] : cache_) sqlite3_finalize(cached.stmt);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw Error("open " + path + ": the file cannot be read");
+  }
+}
+
+bool Connection::observe(const struct stat& st, FileState* out) const {
+  *out = FileState{st.st_dev, st.st_ino, st.st_size, {}};
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      !file->pMethods)
+    return false;
+  // A short read (a file cut below its header) leaves the rest zeroed.
+  const int rc = file->pMethods->xRead(file, out->header, sizeof out->header, 0);
+  return rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ;
 }
 
 Connection::~Connection() {
@@ -226,20 +223,21 @@ Lease Pool::take(const std::string& path) {
   {
     std::lock_guard<std::mutex> guard(mutex_);
     if (owner_ != process_id()) forget_after_fork();
-    if (path != path_ || !lock_ || lock_->file().device != st.st_dev ||
-        lock_->file().inode != st.st_ino) {
+    if (path != path_ || !lock_) {
       stale = std::move(idle_);
       idle_.clear();
-      lock_ = std::make_shared<FileLock>(path);
+      const std::size_t slash = path.find_last_of('/');
+      lock_ = std::make_shared<FileLock>(slash == std::string::npos ? "."
+                                         : slash == 0             ? "/"
+                                                                  : path.substr(0, slash));
       path_ = path;
     }
-    FileState now;
-    if (!lock_->observe(st.st_size, &now)) throw Error(path + ": cannot be read");
     // Connections that saw the file otherwise than it is now are closed.
     while (!found && !idle_.empty()) {
       std::unique_ptr<Connection> c = std::move(idle_.back());
       idle_.pop_back();
-      if (c->state_.still(now))
+      FileState now;
+      if (c->observe(st, &now) && c->state_.still(now))
         found = std::move(c);
       else
         stale.push_back(std::move(c));

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "svcconf_file.h"
+#include "test_root.h"
+
 namespace {
 
 struct Case {
@@ -42,6 +48,37 @@ TEST(SvcConf, MissingArguments) {
   int value = 0;
   EXPECT_EQ(getNotEditableData(nullptr, 1, &value), -1);
   EXPECT_EQ(getNotEditableData(&byte, 1, nullptr), -1);
+}
+
+// The file is replaced whole under the root, and no text of a section can
+// open a section or a key of its own.
+TEST(SvcConfFile, WritesEverySectionUnderTheRoot) {
+  testing_support::TestRoot root;
+  std::vector<svcconf::Section> sections = {
+      {"ssh", true, "eth0", 22, 0, 600, 4},
+      {"telnet]\n[web", false, "eth0\ncurrent_state = 1", 23, 0, 600, 2},
+  };
+  std::string error;
+  ASSERT_TRUE(svcconf::write_file(sections, &error)) << error;
+  sections.pop_back();
+  ASSERT_TRUE(svcconf::write_file(sections, &error)) << error;
+  std::ifstream in(root.path() / "conf/svcconf.conf");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), svcconf::render(sections));
+  EXPECT_NE(text.str().find("[ssh]\ncurrent_state = 1\n"), std::string::npos);
+  EXPECT_NE(text.str().find("nonscecure_port = 22\n"), std::string::npos);
+
+  std::string odd = svcconf::render({{"telnet]\n[web", false, "eth0\ncurrent_state = 1", 23, 0, 600, 2}});
+  EXPECT_NE(odd.find("[telnetweb]\n"), std::string::npos) << odd;
+  EXPECT_NE(odd.find("interface_name = eth0current_state1\n"), std::string::npos) << odd;
+}
+
+TEST(SvcConfFile, NoRootNoFile) {
+  unsetenv("BMC_SYSROOT");
+  std::string error;
+  EXPECT_FALSE(svcconf::write_file({{"ssh", true, "eth0", 22, 0, 600, 4}}, &error));
+  EXPECT_NE(error.find("no system root"), std::string::npos);
 }
 
 }  // namespace

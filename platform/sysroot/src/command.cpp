@@ -2,8 +2,9 @@
 //
 // Under a root the command runs as "<root>/bin/sh -c <text>" with every
 // absolute path of the text rooted and PATH limited to the root's bin
-// folders.  Without a root the plain system() and popen() are used, as on
-// the BMC itself.
+// folders; a program run by bmc_run is looked up in those folders alone.
+// Without a root the plain system() and popen() are used, as on the BMC
+// itself.
 
 #include "bmc/command.h"
 
@@ -42,14 +43,29 @@ std::string rewrite(const std::string &root, const char *text) {
   return out;
 }
 
+// The bin folders of a root, where its programs are found.
+constexpr const char *kBinFolders[] = {"/bin", "/sbin", "/usr/bin", "/usr/sbin", "/usr/local/bin"};
+
 // The environment of a rooted command: ours, with PATH replaced.
 std::vector<std::string> rooted_env(const std::string &root) {
   std::vector<std::string> env;
   for (char **e = environ; e && *e; ++e)
     if (std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
-  env.push_back("PATH=" + root + "/bin:" + root + "/sbin:" + root + "/usr/bin:" + root +
-                "/usr/sbin:" + root + "/usr/local/bin");
+  std::string path = "PATH=";
+  for (const char *bin : kBinFolders) path += (path.size() > 5 ? ":" : "") + root + bin;
+  env.push_back(path);
   return env;
+}
+
+// The program a rooted argv[0] names: a path is rooted, a name is looked up
+// in the root's bin folders; "" when there is none.
+std::string rooted_program(const std::string &root, const char *name) {
+  if (std::strchr(name, '/')) return bmc::rooted(name);
+  for (const char *bin : kBinFolders) {
+    std::string candidate = root + bin + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
 }
 
 std::vector<char *> pointers(std::vector<std::string> &v) {
@@ -114,6 +130,27 @@ int bmc_system(const char *command) {
   if (access((root + "/bin/sh").c_str(), X_OK) != 0) return 127 << 8;
   pid_t pid = spawn(command, -1, -1);
   return pid < 0 ? -1 : wait_for(pid);
+}
+
+int bmc_run(const char *const argv[]) {
+  if (!argv || !argv[0] || !argv[0][0]) return -1;
+  std::vector<std::string> args;
+  for (const char *const *a = argv; *a; ++a) args.emplace_back(*a);
+  auto arg_pointers = pointers(args);
+  std::string root = bmc_sysroot();
+  pid_t pid = -1;
+  int err = 0;
+  if (root.empty()) {
+    err = posix_spawnp(&pid, argv[0], nullptr, nullptr, arg_pointers.data(), environ);
+  } else {
+    std::string program = rooted_program(root, argv[0]);
+    if (program.empty() || access(program.c_str(), X_OK) != 0) return 127 << 8;
+    std::vector<std::string> env = rooted_env(root);
+    auto env_pointers = pointers(env);
+    err = posix_spawn(&pid, program.c_str(), nullptr, nullptr, arg_pointers.data(),
+                      env_pointers.data());
+  }
+  return err == 0 ? wait_for(pid) : -1;
 }
 
 FILE *bmc_popen(const char *command, const char *mode) {

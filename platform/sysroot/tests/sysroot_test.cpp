@@ -70,6 +70,31 @@ TEST_F(SysrootTest, CommandsRunOnlyStagedPrograms) {
   EXPECT_EQ(WEXITSTATUS(st), 127);
 }
 
+// bmc_run hands its arguments over as they stand: no shell sees them.
+TEST_F(SysrootTest, RunPassesArgumentsWithoutAShell) {
+  const char *unstaged[] = {"touch", "/conf/never", nullptr};
+  int st = bmc_run(unstaged);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 127) << "an unstaged program must not reach the machine";
+  const char *rooted_path[] = {"/bin/touch", "x", nullptr};
+  EXPECT_EQ(WEXITSTATUS(bmc_run(rooted_path)), 127) << "a path names the root's program";
+  stage("touch");
+  // Shell syntax in an argument is a file name, never a second command.
+  const char *argv[] = {"touch", "a;touch b", "$(touch c)", nullptr};
+  fs::current_path(root_ / "conf");
+  st = bmc_run(argv);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  EXPECT_TRUE(fs::exists(root_ / "conf/a;touch b"));
+  EXPECT_TRUE(fs::exists(root_ / "conf/$(touch c)"));
+  EXPECT_FALSE(fs::exists(root_ / "conf/b"));
+  EXPECT_FALSE(fs::exists(root_ / "conf/c"));
+  fs::current_path(fs::temp_directory_path());
+  const char *empty[] = {nullptr};
+  EXPECT_EQ(bmc_run(empty), -1);
+  EXPECT_EQ(bmc_run(nullptr), -1);
+}
+
 TEST_F(SysrootTest, PopenReadsCommandOutput) {
   stage("sh");
   stage("cat");

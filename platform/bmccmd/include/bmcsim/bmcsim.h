@@ -57,6 +57,22 @@ bool clear_calls();
 // Sessions opened and not yet closed; -1 when the state cannot be read.
 long long open_sessions();
 
+// The BMC's clock.  The simulated BMC keeps its time as an offset from the
+// machine's clock (none after seeding) and shows it in its time zone, the
+// text the time-zone command stores ("GMT+5:30"); setting the clock changes
+// only the offset, never the machine's clock.
+struct Clock {
+  long long utc = 0;     // seconds since 1970 on the BMC's clock
+  int zone_minutes = 0;  // the BMC's offset from UTC (east positive)
+};
+bool read_clock(Clock *clock, std::string *error = nullptr);
+// Sets the BMC's clock to utc.  A fault injected for the command "date"
+// refuses it (the clock stays as it was).
+bool set_clock(long long utc, std::string *error = nullptr);
+// The minutes east of UTC of a time-zone text "GMT", "GMT+5", "GMT-3:30"
+// (sign and hours 0-14, minutes 0-59); false when the text is not one.
+bool zone_minutes(std::string_view zone, int *minutes);
+
 }  // namespace bmcsim
 
 #endif  // BMCSIM_BMCSIM_H

@@ -1,10 +1,11 @@
-// The BMC's network service configuration, its time zone and its dual
-// firmware image.
+// The BMC's network service configuration (whose changes also rewrite the
+// service configuration file), its time zone and its dual firmware image.
 
 #include <cstring>
 #include <string>
 
 #include "cmd/command.h"
+#include "sim/services_file.h"
 #include "sim/state.h"
 
 namespace bmccmd {
@@ -75,6 +76,7 @@ int LIBIPMI_HL_ZOQSetServiceConf(IPMISession *session, const ServiceConfRequest_
         "max_sessions = CASE WHEN ? = 0 THEN max_sessions ELSE ? END WHERE mask = ?",
         r.Enable, session_timeout, name, name, nonsecure, nonsecure, secure, secure,
         r.MaxAllowSession, r.MaxAllowSession, uint32_t{r.ServiceID});
+    bmcsim::write_service_file(db);
     return 0;
   });
 }

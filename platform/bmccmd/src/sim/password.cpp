@@ -6,6 +6,7 @@
 #include <crypt.h>
 #include <nettle/hmac.h>
 #include <nettle/memops.h>
+#include <string.h>
 #include <sys/random.h>
 
 #include <array>
@@ -82,6 +83,7 @@ bool crypt_matches(std::string_view password, const std::string &hash) {
   const char *check = crypt_r(clear.c_str(), hash.c_str(), data.get());
   bool same = check && check[0] != '*' && std::strcmp(check, hash.c_str()) == 0;
   explicit_bzero(clear.data(), clear.size());
+  explicit_bzero(data.get(), sizeof(crypt_data));
   return same;
 }
 
@@ -106,9 +108,12 @@ std::string hash_password(std::string_view password) {
   auto data = std::make_unique<crypt_data>();
   std::string clear(password);
   const char *hash = crypt_r(clear.c_str(), salt, data.get());
+  std::string result = hash && hash[0] != '*' ? hash : "";
+  // The clear text and crypt's work area are wiped before they are freed.
   explicit_bzero(clear.data(), clear.size());
-  if (!hash || hash[0] == '*') throw Error("password hash failed");
-  return hash;
+  explicit_bzero(data.get(), sizeof(crypt_data));
+  if (result.empty()) throw Error("password hash failed");
+  return result;
 }
 
 bool password_matches(std::string_view password, const std::string &hash) {

@@ -66,10 +66,13 @@ void seed_pef(Database &db, const json &fixture) {
   for (const json &f : fixture.value("pef", json::object()).value("filters", json::array())) {
     long long n = number(f, "number");
     if (n < 1 || n > LIBIPMI_PEF_TABLE_SIZE) throw Error("fixture: pef.filters.number: not 1-40");
+    // The entry keeps its policy number in four bits.
+    long long policy = number(f, "policy", 1);
+    if (policy < 0 || policy > 15) throw Error("fixture: pef.filters.policy: not 0-15");
     PefFilterEntry_T e{};
     e.FilterConfig = flag(f, "enabled", true) ? 0x80 : 0x00;
     e.EvtFilterAction = flag(f, "alert", true) ? 0x01 : 0x00;
-    e.AlertPolicyNum = static_cast<uint8_t>(number(f, "policy", 1) & 0x0F);
+    e.AlertPolicyNum = static_cast<uint8_t>(policy);
     e.EventSeverity = static_cast<uint8_t>(number(f, "severity", 0));
     e.GenIDByte1 = static_cast<uint8_t>(number(f, "generator_id_1", 0xFF));
     e.GenIDByte2 = static_cast<uint8_t>(number(f, "generator_id_2", 0xFF));

@@ -1,8 +1,10 @@
-// Seeding the DNS client, the network services, the time zone and the dual
-// firmware image.
+// Seeding the DNS client, the network services (with the service
+// configuration file they publish), the time zone and the dual firmware
+// image.
 
 #include "libbmccmd.h"
 #include "sim/seed.h"
+#include "sim/services_file.h"
 #include "sim/state.h"
 
 namespace bmcsim {
@@ -93,6 +95,7 @@ void seed_services(Database &db, const json &fixture) {
         number(s, "timeout", 0) & 0xFFFFFFFF, number(s, "max_sessions", 0) & 0xFF,
         number(s, "active_sessions", 0) & 0xFF);
   }
+  write_service_file(db);
   put_setting(db, "time_zone",
               text(fixture, "time_zone", "GMT+0").substr(0, LIBIPMI_TIME_ZONE_SIZE - 1));
   seed_dual_image(db, fixture.value("dual_image", json::object()));

@@ -1,9 +1,13 @@
 // Seeding the BMC's users: every user id from 1 to the maximum gets a row
 // (an empty name is a free slot) and an access row on every LAN channel.
-// Passwords are stored only as hashes.  The users' sessions end after
-// session_timeout seconds without a command (default 60).
+// Passwords are stored only as hashes; the clear text read from the fixture
+// is wiped once hashed.  The users' sessions end after session_timeout
+// seconds without a command (default 60).
+
+#include <string.h>
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "libbmccmd.h"
@@ -54,6 +58,7 @@ void seed_users(Database &db, const json &fixture) {
       throw Error("fixture: users.list: id " + std::to_string(id) + " twice");
   }
 
+  std::set<std::string> names;
   for (int id = 1; id <= max_users; ++id) {
     auto it = listed.find(id);
     if (it == listed.end()) {
@@ -62,14 +67,20 @@ void seed_users(Database &db, const json &fixture) {
       continue;
     }
     const json &user = *it->second;
-    std::string name = text(user, "name").substr(0, LIBIPMI_MAX_USER_NAME_LEN);
+    // A login name is never cut: one the BMC cannot hold refuses the fixture.
+    std::string name = text(user, "name");
     if (id == 1 && !name.empty()) throw Error("fixture: users.list: user 1 has no name");
+    if (name.size() > LIBIPMI_MAX_USER_NAME_LEN)
+      throw Error("fixture: users.list: name of user " + std::to_string(id) + " too long");
+    if (!name.empty() && !names.insert(name).second)
+      throw Error("fixture: users.list: name " + name + " twice");
     std::string password = text(user, "password");
     if (password.size() > LIBIPMI_MAX_PASSWORD20_LEN)
       throw Error("fixture: users.list: password of user " + std::to_string(id) + " too long");
+    std::string hash = password.empty() ? std::string() : hash_password(password);
+    explicit_bzero(password.data(), password.size());
     db.run("INSERT INTO users(id, name, password_hash, enabled, email) VALUES(?, ?, ?, ?, ?)", id,
-           name, password.empty() ? std::string() : hash_password(password),
-           flag(user, "enabled", false) ? 1 : 0, text(user, "email"));
+           name, hash, flag(user, "enabled", false) ? 1 : 0, text(user, "email"));
     seed_access(db, user, id, channels);
   }
 }

@@ -138,10 +138,15 @@ class ObjectManager {
   Status invoke_method(const CMPIContext* ctx, const CMPIObjectPath* path, const char* method,
                        const CMPIArgs* in, CMPIArgs* out, const CMPIResult* result);
 
-  // Association names: every registered association class (or
-  // `assoc_class` and its descendants) with an association provider in the
-  // path's namespace is asked; none: CMPI_RC_ERR_NOT_SUPPORTED.  Each
-  // provider gets the association class it is registered for.
+  // Association names, as a standard object manager answers them: the
+  // path's class, `assoc_class` (an association class) and `result_class`
+  // must be known in the path's namespace, else CMPI_RC_ERR_INVALID_PARAMETER.
+  // Every association provider of `assoc_class` and its descendants (of
+  // every association class when none is named) in that namespace is asked,
+  // each with the association class it is registered for.  Association
+  // classes without a provider have the instances the object manager keeps
+  // itself, which are none: when no provider serves the request the answer
+  // is success with no names.
   Status associator_names(const CMPIContext* ctx, const CMPIObjectPath* path,
                           const char* assoc_class, const char* result_class, const char* role,
                           const char* result_role, const CMPIResult* result);

@@ -16,7 +16,9 @@
 //               or a path containing '/' used as it stands; "-" for none;
 //   provider    the factory prefix: <provider>_Create_InstanceMI, ...;
 //   kinds       comma-separated from instance, method, indication,
-//               association; "-" for none;
+//               association; "-" for none.  A class without a provider may
+//               name "association" alone: it is an association class whose
+//               instances the object manager keeps itself (it keeps none);
 //   keys        optional: "keys=" and the comma-separated names of the
 //               class's key properties in key-list order.  Providers may
 //               build instances on key-less paths; a front that must name
@@ -49,7 +51,8 @@ struct ClassEntry {
   std::vector<std::string> namespaces;  // as registered
   std::string library;                  // empty when no provider
   std::string provider;
-  unsigned kinds = 0;             // ProviderKind bits
+  unsigned kinds = 0;             // ProviderKind bits of its provider
+  bool association = false;       // registered as an association class
   std::vector<std::string> keys;  // key property names, empty when not registered
   std::string origin;             // "file:line" of its line, for messages
 
@@ -77,6 +80,9 @@ class Registry {
   // provider of `kind` serving `name_space`.
   std::vector<const ClassEntry*> family(std::string_view cls, std::string_view name_space,
                                         ProviderKind kind) const;
+  // True when the class, or one of its ancestors, is registered as an
+  // association class.
+  bool is_association(std::string_view cls) const;
   // The key property names of the class: its own, else those of its nearest
   // ancestor that registers some (keys are inherited); empty when none does.
   const std::vector<std::string>& key_names(std::string_view cls) const;

@@ -25,10 +25,12 @@ BMC_BEGIN_C
 /* An open store; only the store functions look inside. */
 typedef struct db_handle *DBHandle;
 
-/* Open the main, temporary or SMASH store into *handle, creating its folder,
-   file and tables on first use.  0 on success; non-zero, with *handle set to
-   NULL, when the store cannot be opened (missing or unwritable folder, a file
-   that is not a store). */
+/* Open the main, temporary or SMASH store into *handle.  The main and SMASH
+   stores must exist (the seeding makes them); the temporary store is made
+   on first use.  Missing tables are created.  0 on success; non-zero, with
+   *handle set to NULL, when the store cannot be opened (a main or SMASH
+   store file that is missing or empty, a missing or unwritable folder, a
+   file that is not a store). */
 BMC_EXPORT int db_init(DBHandle *handle) SMASHSTORE_NOEXCEPT;
 BMC_EXPORT int tmp_db_init(DBHandle *handle) SMASHSTORE_NOEXCEPT;
 BMC_EXPORT int smash_db_init(DBHandle *handle) SMASHSTORE_NOEXCEPT;

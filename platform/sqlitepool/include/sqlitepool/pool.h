@@ -14,9 +14,12 @@
 // reads its pages again whenever another connection has committed.
 //
 // Writers queue without polling: the threads of one process on a mutex,
-// the processes on a blocking flock of the database file, taken before the
-// SQLite write lock.  SQLite's busy time-out (stepped sleeps) is left only
-// for writers outside this library.
+// the processes on a blocking flock of the database's folder, taken before
+// the SQLite write lock.  (The folder, not the file: closing any descriptor
+// of the database file would drop every POSIX lock the process holds on it,
+// SQLite's included, so nothing here opens the file beside SQLite; the
+// header is read through SQLite's own handle.)  SQLite's busy time-out
+// (stepped sleeps) is left only for writers outside this library.
 //
 // A process that forks leaves its connections to the parent: the child
 // opens its own (SQLite connections must not cross a fork).
@@ -25,6 +28,7 @@
 #define SQLITEPOOL_POOL_H
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -73,11 +77,10 @@ struct FileState {
   bool still(const FileState& now) const;
 };
 
-// The write lock of one database file (see above); it also reads the
-// file's state through its descriptor.
+// The write lock of the databases of one folder (see above).
 class FileLock {
  public:
-  explicit FileLock(const std::string& path);  // throws Error
+  explicit FileLock(const std::string& folder);  // throws Error
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -85,16 +88,9 @@ class FileLock {
   void lock();
   void unlock();
 
-  // The file this lock was opened on, with the size and header it has now
-  // (the size as `path_size` found it); false when it cannot be read.
-  bool observe(off_t path_size, FileState* out) const;
-  bool observe(FileState* out) const;
-  const FileState& file() const { return file_; }
-
  private:
   std::mutex threads_;
   int fd_ = -1;
-  FileState file_;  // identity, at opening
 };
 
 // A prepared statement lent by a connection's cache until it goes out of
@@ -144,8 +140,8 @@ struct Setup {
 class Connection {
  public:
   // Opens path as setup says; throws Error naming the file and the reason.
-  // `lock` (may be null) is the file's write lock, shared by the
-  // connections of the same file.
+  // `lock` (may be null) is the write lock of the file's folder, shared by
+  // the connections of the pool.
   Connection(const std::string& path, const Setup& setup, std::shared_ptr<FileLock> lock);
   ~Connection();
   Connection(const Connection&) = delete;
@@ -165,6 +161,10 @@ class Connection {
   // Leaves the connection as a new borrower expects it: no transaction
   // open, no statement running.
   void tidy() noexcept;
+
+  // The file as it is now (`st` from stat of its path), its header read
+  // through SQLite's own handle; false when it cannot be read.
+  bool observe(const struct stat& st, FileState* out) const;
 
  private:
   friend class Pool;
@@ -233,7 +233,7 @@ class Pool {
   std::mutex mutex_;
   pid_t owner_ = 0;
   std::string path_;
-  std::shared_ptr<FileLock> lock_;  // of the file the pool serves now
+  std::shared_ptr<FileLock> lock_;  // of the folder of the file it serves
   std::vector<std::unique_ptr<Connection>> idle_;
 };
 

@@ -4,6 +4,8 @@
  * text is rooted, the shell is the root's /bin/sh and programs are found only
  * in the root's bin folders, so a command naming a program that was not
  * staged fails (status 127) instead of reaching the real machine.
+ * Commands built from outside input run without a shell (bmc_run), so no
+ * input can change what they do.
  */
 #ifndef BMC_COMMAND_H
 #define BMC_COMMAND_H
@@ -17,6 +19,14 @@ BMC_BEGIN_C
 /* Runs the command and returns its wait status as system() does (-1 when it
    could not be started). */
 BMC_EXPORT int bmc_system(const char *command);
+
+/* Runs a program with the given argument vector (argv[0] the program,
+   NULL-terminated), without a shell, and returns its wait status as
+   system() does (-1 when it could not be started).  The arguments reach the
+   program exactly as given.  Under a root a program named without a '/' is
+   found only in the root's bin folders and a path is rooted; a program that
+   is not there gives the status 127, as the shell does. */
+BMC_EXPORT int bmc_run(const char *const argv[]);
 
 /* Starts the command with a pipe to its standard output ("r") or input ("w");
    NULL on failure.  Close with bmc_pclose, which returns the wait status. */

@@ -1,0 +1,135 @@
+// The CLP service's state: whether the CLP server daemon clpshelld runs, and
+// starting and stopping it.
+//
+// Every command goes through the command runner, so under a system root it
+// reaches only that root: /usr/local/bin/clpshelld is the root's daemon
+// (which returns once it serves), and ps and killall see only the root's
+// own daemons.  The probes read the process listing line by line, whole
+// lines however long, so a listing line is never judged by a piece of it.
+//
+// A start or stop counts as done only when its command ran and exited with
+// status 0, a reset only when the daemon was stopped (if it ran) and
+// started again.  The daemon's scratch files (/tmp/smash*) are cleared
+// before each start.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ProtocolService.h"
+#include "bmc/command.h"
+#include "bmc/sleep.h"
+
+namespace {
+
+constexpr const char *kAlreadyRunning = "An instance of CLPSHELLD server is already running...!";
+constexpr const char *kNotRunning = "CLPSHELLD server is not running currently...!";
+constexpr const char *kInvalidState = "RequestedState value is Invalid";
+constexpr const char *kStartFailed = "Failed to start the CLPSHELLD server";
+constexpr const char *kStopFailed = "Failed to stop the CLPSHELLD server";
+
+void set_message(char *message, const char *text) {
+  if (message) std::snprintf(message, 64, "%s", text);
+}
+
+bool succeeded(int wait_status) {
+  return wait_status != -1 && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
+}
+
+// Whether a line of "ps ax | grep <pattern>" (other than grep's own) holds
+// every one of the words.
+bool listed(const char *command, const char *word, const char *also = nullptr) {
+  FILE *out = bmc_popen(command, "r");
+  if (!out) return false;
+  bool found = false;
+  char *line = nullptr;
+  std::size_t size = 0;
+  while (getline(&line, &size, out) != -1) {
+    if (std::strstr(line, "grep")) continue;
+    if (std::strstr(line, word) && (!also || std::strstr(line, also))) found = true;
+  }
+  std::free(line);
+  bmc_pclose(out);
+  return found;
+}
+
+bool start_daemon() {
+  bmc_system("rm -rf /tmp/smash*");
+  return succeeded(bmc_system("/usr/local/bin/clpshelld"));
+}
+
+// Ends the CLP sessions first (whether any was ended does not matter), then
+// the daemon, each followed by the two seconds they take to go.
+bool stop_daemon() {
+  if (PH_IsClpshellRunning() == 0) {
+    bmc_system("killall clpshell");
+    bmc_sleep(2);
+  }
+  bool stopped = succeeded(bmc_system("killall clpshelld"));
+  bmc_sleep(2);
+  return stopped;
+}
+
+int change_state(int state, char *message) {
+  const bool running = PH_IsClpshelldRunning() == 0;
+  bool done = false;
+  switch (state) {
+    case 2:
+      if (running) {
+        set_message(message, kAlreadyRunning);
+        return -1;
+      }
+      done = start_daemon();
+      if (!done) set_message(message, kStartFailed);
+      break;
+    case 3:
+      if (!running) {
+        set_message(message, kNotRunning);
+        return -1;
+      }
+      done = stop_daemon();
+      if (!done) set_message(message, kStopFailed);
+      break;
+    case 11:
+      if (running && !stop_daemon()) {
+        set_message(message, kStopFailed);
+        return -1;
+      }
+      done = start_daemon();
+      if (!done) set_message(message, kStartFailed);
+      break;
+    default:
+      set_message(message, kInvalidState);
+      return -1;
+  }
+  return done ? 0 : -1;
+}
+
+}  // namespace
+
+int PH_IsClpshelldRunning(void) {
+  try {
+    return listed("ps ax | grep clpshelld", "clpshelld") ? 0 : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+int PH_IsClpshellRunning(void) {
+  try {
+    return listed("ps ax | grep clpshell", "clpshell", "pts") ? 0 : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+int PH_ChangeState_CLPProtocolService(int state, char *message) {
+  try {
+    return change_state(state, message);
+  } catch (...) {
+    return -1;
+  }
+}

@@ -1,0 +1,210 @@
+// A system root for the management-access class tests: libClassWorks and
+// libclppacket staged in it, the build features of the default firmware,
+// the data store and the simulated BMC seeded from the default fixture
+// (which writes the service configuration file), the fixture's SSH
+// configuration and TCP connection table, the shell tools the providers run
+// with the root's own process tools, and the object manager serving the
+// access classes and the job classes, checking what they publish against
+// their declared types as cimomd does.  Waits are recorded, not waited.
+
+#ifndef ACCESS_TESTS_ACCESSROOT_H
+#define ACCESS_TESTS_ACCESSROOT_H
+
+#include <cmpimacs.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bmc/command.h"
+#include "bmc/sleep.h"
+#include "bmcsim/bmcsim.h"
+#include "declared_types.h"
+#include "om/object_manager.h"
+#include "smashstore/seed.h"
+#include "test_root.h"
+
+namespace accesstest {
+
+inline std::string source(const std::string &relative) {
+  return (testing_support::TestRoot::source_dir() / relative).string();
+}
+inline std::string fixture(const std::string &file) { return source("fixtures/default/" + file); }
+
+inline std::string slurp(const std::filesystem::path &file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The waits the providers asked for, in microseconds.
+inline std::vector<unsigned long> &waits() {
+  static std::vector<unsigned long> recorded;
+  return recorded;
+}
+
+class AccessRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    waits().clear();
+    bmc_set_sleep_hook([](unsigned long us) { waits().push_back(us); });
+    root_.link_library("libClassWorks.so", "libClassWorks.so");
+    root_.link_library("libclppacket.so", "libclppacket.so");
+    features("instance_cache=1\nCONFIG_WVX_FEATURE_KVM_PROFILE=y\n"
+             "CONFIG_WVX_FEATURE_MEDIA_REDIRECTION_PROFILE=y\n");
+    std::string error;
+    ASSERT_TRUE(bmcsim::seed_file(fixture("bmc.json"), &error)) << error;
+    ASSERT_EQ(smashstore::seed(fixture("store.json")), "");
+    root_.write("/etc/ssh/sshd_config", slurp(fixture("sshd_config")));
+    root_.write("/proc/net/tcp", slurp(fixture("tcp")));
+    for (const char *tool : {"sh", "grep", "rm", "cat", "sleep"}) link_machine_tool(tool);
+    for (const char *tool : {"ps", "killall"}) install_tool(tool, "/bin/" + std::string(tool));
+    install_tool("daemon-lib.sh", "/usr/libexec/daemon-lib.sh");
+    install_tool("start-daemon", "/sbin/start-daemon");
+    install_tool("clpshelld", "/usr/local/bin/clpshelld");
+    root_.write("/conf/clpshelld.json", slurp(fixture("clpshelld.json")));
+
+    std::string lib =
+        (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
+    om::Registry registry;
+    std::string reg;
+    for (const char *cls :
+         {"CIM_ProtocolService", "CIM_CLPCapabilities", "CIM_CLPProtocolEndpoint",
+          "CIM_CLPSettingData", "CIM_AdminDomain", "CIM_SSHCapabilities", "CIM_SSHProtocolEndpoint",
+          "CIM_SSHSettingData", "CIM_TelnetCapabilities", "CIM_TelnetProtocolEndpoint",
+          "CIM_TelnetSettingData", "CIM_ConcreteJob", "CIM_Error"})
+      reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
+    ASSERT_TRUE(registry.add(reg, "access-test").ok());
+    manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
+    types_.check(*manager_);
+    for (const om::Status &loaded : manager_->load_providers())
+      ASSERT_TRUE(loaded.ok()) << loaded.message;
+  }
+  void TearDown() override {
+    // A daemon that a test had the providers start ends with the test.
+    if (std::filesystem::exists(root_.path() / "var/run/clpshelld.pid"))
+      bmc_system("killall clpshelld");
+    manager_.reset();
+    bmc_set_sleep_hook(nullptr);
+  }
+
+  void features(const std::string &lines) { root_.write("/etc/buildopts.conf", lines); }
+
+  void link_machine_tool(const char *tool) {
+    for (const char *dir : {"/usr/bin/", "/bin/"}) {
+      std::filesystem::path from = std::string(dir) + tool;
+      if (!std::filesystem::exists(from)) continue;
+      std::error_code ec;
+      std::filesystem::create_symlink(from, root_.path() / "bin" / tool, ec);
+      return;
+    }
+  }
+
+  // A staged root's tool (tools/sysroot), made for this root.
+  void install_tool(const std::string &name, const std::string &bmc_path) {
+    std::string text = slurp(source("tools/sysroot/" + name));
+    for (auto [mark, value] : {std::pair<std::string, std::string>{"@ROOT@", root_.path().string()},
+                               {"@BUILD@", testing_support::TestRoot::build_dir().string()}})
+      for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+        text.replace(at, mark.size(), value);
+    script(bmc_path, text);
+  }
+
+  // Writes an executable file at a BMC path of the root.
+  void script(const std::string &bmc_path, const std::string &text) {
+    root_.write(bmc_path, text);
+    std::filesystem::permissions(root_.path() / bmc_path.substr(1),
+                                 std::filesystem::perms::owner_all);
+  }
+
+  std::string file(const std::string &bmc_path) { return slurp(root_.path() / bmc_path.substr(1)); }
+
+  CMPIObjectPath *path(const char *cls) {
+    return CMNewObjectPath(om::broker(), "root/cimv2", cls, nullptr);
+  }
+  // A path of a class scoped to the BMC, with the four keys.
+  CMPIObjectPath *scoped(const char *cls, const std::string &name) {
+    CMPIObjectPath *op = path(cls);
+    CMAddKey(op, "SystemCreationClassName", "CIM_SPComputerSystem", CMPI_chars);
+    CMAddKey(op, "CreationClassName", cls, CMPI_chars);
+    CMAddKey(op, "SystemName", "IPMI Controller 32", CMPI_chars);
+    CMAddKey(op, "Name", name.c_str(), CMPI_chars);
+    return op;
+  }
+  CMPIObjectPath *by_id(const char *cls, const std::string &id) {
+    CMPIObjectPath *op = path(cls);
+    CMAddKey(op, "InstanceID", id.c_str(), CMPI_chars);
+    return op;
+  }
+
+  std::vector<const CMPIInstance *> enumerate(const char *cls, om::Status *st = nullptr) {
+    out_.clear();
+    om::Status s = manager_->enumerate_instances(nullptr, path(cls), nullptr, out_);
+    if (st) *st = s;
+    return out_.instances();
+  }
+  std::vector<const CMPIObjectPath *> names(const char *cls, om::Status *st = nullptr) {
+    out_.clear();
+    om::Status s = manager_->enumerate_instance_names(nullptr, path(cls), out_);
+    if (st) *st = s;
+    return out_.paths();
+  }
+  const CMPIInstance *get(const CMPIObjectPath *op, om::Status *st = nullptr) {
+    out_.clear();
+    om::Status s = manager_->get_instance(nullptr, op, nullptr, out_);
+    if (st) *st = s;
+    auto got = out_.instances();
+    return got.empty() ? nullptr : got[0];
+  }
+  // The instance of that Name (or InstanceID) among the enumeration's.
+  const CMPIInstance *named(const char *cls, const std::string &name) {
+    for (const CMPIInstance *i : enumerate(cls))
+      if (prop(i, "Name") == name || prop(i, "InstanceID") == name) return i;
+    return nullptr;
+  }
+
+  static std::string text(CMPIData d) {
+    return d.type == CMPI_string && d.value.string ? CMGetCharPtr(d.value.string) : "";
+  }
+  static std::string prop(const CMPIInstance *i, const char *name) {
+    return text(CMGetProperty(i, name, nullptr));
+  }
+  static long long number(const CMPIInstance *i, const char *name) {
+    CMPIData d = CMGetProperty(i, name, nullptr);
+    switch (d.type) {
+      case CMPI_boolean: return d.value.boolean;
+      case CMPI_uint16: return d.value.uint16;
+      case CMPI_uint32: return d.value.uint32;
+      default: return -1;
+    }
+  }
+  static bool has(const CMPIInstance *i, const char *name) {
+    CMPIStatus rc{CMPI_RC_OK, nullptr};
+    CMGetProperty(i, name, &rc);
+    return rc.rc == CMPI_RC_OK;
+  }
+  static std::vector<long long> ints(const CMPIInstance *i, const char *name) {
+    std::vector<long long> v;
+    CMPIData d = CMGetProperty(i, name, nullptr);
+    if (!(d.type & CMPI_ARRAY) || !d.value.array) return v;
+    for (CMPICount k = 0; k < CMGetArrayCount(d.value.array, nullptr); ++k)
+      v.push_back(CMGetArrayElementAt(d.value.array, k, nullptr).value.uint16);
+    return v;
+  }
+
+  testing_support::TestRoot root_;
+  testing_support::DeclaredTypes types_;
+  om::RequestScope scope_;
+  om::Recorder out_;
+  std::unique_ptr<om::ObjectManager> manager_;
+};
+
+}  // namespace accesstest
+
+#endif  // ACCESS_TESTS_ACCESSROOT_H

@@ -1,0 +1,204 @@
+// Accounts and roles end to end: a staged root, cimomd on an ephemeral
+// loopback port, driven by wbemcli.  The object manager's HTTP Basic login
+// checks the simulated BMC's user table, so an account created, given a new
+// password or deleted through CIM changes who logs in on the next request.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "testkit.h"
+
+namespace {
+
+using cimom_test::Cimomd;
+using cimom_test::StagedRoot;
+
+class AccountsE2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    try {
+      root_ = new StagedRoot();
+      daemon_ = new Cimomd(*root_);
+    } catch (const std::exception &e) {
+      setup_error_ = new std::string(e.what());
+    }
+  }
+  static void TearDownTestSuite() {
+    delete daemon_;
+    delete root_;
+    delete setup_error_;
+    daemon_ = nullptr;
+    root_ = nullptr;
+    setup_error_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(setup_error_, nullptr) << *setup_error_;
+    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
+  }
+
+  static cimom_test::Run wbemcli(std::vector<std::string> args) {
+    args.insert(args.begin(), cimom_test::wbemcli());
+    return cimom_test::run(args);
+  }
+  static std::string url(const std::string &object, const std::string &user = cimom_test::kUser,
+                         const std::string &password = cimom_test::kPassword) {
+    return daemon_->url(object, user, password);
+  }
+  // True when the user gets in with that password.
+  static bool logs_in(const std::string &user, const std::string &password) {
+    cimom_test::Run r = wbemcli({"ein", url("CIM_AccountSettingData", user, password)});
+    EXPECT_TRUE(r.status == 0 || r.output.find("Invalid username/password") != std::string::npos)
+        << r.output;
+    return r.status == 0;
+  }
+  // The instance path of a service or account of the BMC.
+  static std::string scoped(const char *cls, const std::string &name) {
+    return std::string(cls) + ".Name=\"" + name +
+           "\",SystemCreationClassName=\"CIM_SPComputerSystem\",CreationClassName=\"" + cls +
+           "\",SystemName=\"" + system_name() + "\"";
+  }
+  static std::string system_name() {
+    static std::string name;
+    if (name.empty()) {
+      cimom_test::Run r = wbemcli({"ein", url("CIM_AccountManagementService")});
+      auto at = r.output.find("SystemName=\"");
+      if (at != std::string::npos) {
+        at += 12;
+        name = r.output.substr(at, r.output.find('"', at) - at);
+      }
+    }
+    return name;
+  }
+
+  static StagedRoot *root_;
+  static Cimomd *daemon_;
+  static std::string *setup_error_;
+};
+
+StagedRoot *AccountsE2E::root_ = nullptr;
+Cimomd *AccountsE2E::daemon_ = nullptr;
+std::string *AccountsE2E::setup_error_ = nullptr;
+
+TEST_F(AccountsE2E, EveryClassListsTheDefaultServer) {
+  struct Case {
+    const char *cls;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"CIM_Account", {"-UserID=\"anonymous\"", "-UserID=\"admin\"", "-UserID=\"operator\"",
+                       "-Name=\"IPMI User-3\"", "-OrganizationName=\"zoq\""}},
+      {"CIM_Identity", {"-InstanceID=\"admin\"", "-ElementName=\"Identity for user: operator\""}},
+      {"CIM_AccountManagementService", {"-ElementName=\"BMC account management\""}},
+      {"CIM_AccountManagementCapabilities",
+       {"-OperationsSupported=2,3,4", "-MaximumAccountsSupported=10"}},
+      {"CIM_AccountSettingData", {"-InstanceID=\"AccountSettingData1\""}},
+      {"CIM_Role", {"-Name=\"SM CLP Admin\"", "-Name=\"SM CLP Read Only\"",
+                    "-Name=\"IPMI Administrator\""}},
+      {"CIM_Privilege",
+       {"-InstanceID=\"SM CLP Operator\"", "-ActivityQualifiers=\"show\",\"set\",\"reset\""}},
+      {"CIM_RoleBasedManagementCapabilities",
+       {"-InstanceID=\"CLP Role Based Management Capabilities\"", "-SupportedMethods=2,4,5"}},
+      {"CIM_ConcreteCollection", {"-InstanceID=\"CLP Roles\""}},
+      {"CIM_RoleBasedAuthorizationService",
+       {"-Name=\"CLP Role Based Authorization Service\"",
+        "-Name=\"IPMI Role Based Authorization Service\""}},
+  };
+  for (const Case &c : cases) {
+    cimom_test::Run r = wbemcli({"ei", "-nl", url(c.cls)});
+    EXPECT_EQ(r.status, 0) << c.cls << "\n" << r.output;
+    for (const std::string &e : c.expected)
+      EXPECT_NE(r.output.find(e), std::string::npos) << c.cls << ": no " << e << "\n" << r.output;
+  }
+}
+
+TEST_F(AccountsE2E, AnAccountFromCreationToDeletion) {
+  const std::string first = "First-pass-1", second = "Second-pass-2";
+  ASSERT_FALSE(logs_in("carol", first));
+
+  cimom_test::Run created = wbemcli(
+      {"cm", url(scoped("CIM_AccountManagementService", "Account Management Service")),
+       "CreateAccount.AccountTemplate=\"<INSTANCE CLASSNAME='CIM_Account'>"
+       "<PROPERTY NAME='UserID' TYPE='string'><VALUE>carol</VALUE></PROPERTY>"
+       "<PROPERTY.ARRAY NAME='UserPassword' TYPE='string'><VALUE.ARRAY><VALUE>" +
+           first +
+           "</VALUE></VALUE.ARRAY></PROPERTY.ARRAY></INSTANCE>\","
+           "System=root/cimv2:CIM_SPComputerSystem.Name=\"" +
+           system_name() + "\",CreationClassName=\"CIM_SPComputerSystem\""});
+  ASSERT_EQ(created.status, 0) << created.output;
+  EXPECT_NE(created.output.find("CreateAccount: 0"), std::string::npos) << created.output;
+  EXPECT_NE(created.output.find("CIM_Account.Name=\"IPMI User-4\""), std::string::npos);
+  EXPECT_TRUE(logs_in("carol", first));
+
+  const std::string account = scoped("CIM_Account", "IPMI User-4");
+  cimom_test::Run got = wbemcli({"gi", "-nl", url(account)});
+  EXPECT_NE(got.output.find("-UserID=\"carol\""), std::string::npos) << got.output;
+  EXPECT_NE(got.output.find("-EnabledState=2"), std::string::npos) << got.output;
+
+  cimom_test::Run changed = wbemcli({"mi", url(account), "UserPassword=\"" + second + "\""});
+  EXPECT_EQ(changed.status, 0) << changed.output;
+  EXPECT_FALSE(logs_in("carol", first)) << "the old password is refused";
+  EXPECT_TRUE(logs_in("carol", second));
+
+  const std::string ipmi =
+      scoped("CIM_RoleBasedAuthorizationService", "IPMI Role Based Authorization Service");
+  cimom_test::Run assigned = wbemcli(
+      {"cm", url(ipmi),
+       "AssignRoles.Identity=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-4\","
+       "Roles=root/cimv2:CIM_Role.Name=\"IPMI Operator\",CreationClassName=\"CIM_Role\""});
+  EXPECT_NE(assigned.output.find("AssignRoles: 0"), std::string::npos) << assigned.output;
+  cimom_test::Run shown = wbemcli(
+      {"cm", url(ipmi, "carol", second),
+       "ShowRoles.Subject=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-4\""});
+  EXPECT_NE(shown.output.find("ShowRoles: 0"), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("<VALUE>IPMI Operator</VALUE>"), std::string::npos)
+      << shown.output;
+  EXPECT_TRUE(logs_in("carol", second)) << "a role keeps the user enabled";
+
+  cimom_test::Run deleted = wbemcli({"di", url(account)});
+  EXPECT_EQ(deleted.status, 0) << deleted.output;
+  EXPECT_FALSE(logs_in("carol", second));
+  cimom_test::Run gone = wbemcli({"ei", url("CIM_Identity")});
+  EXPECT_EQ(gone.output.find("carol"), std::string::npos) << gone.output;
+
+  // Neither password is kept or logged anywhere in the clear.
+  const std::string &log = daemon_->process().output();
+  for (const std::string &secret : {first, second}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root_->path())) {
+      if (!std::filesystem::is_regular_file(entry.symlink_status())) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      EXPECT_EQ(bytes.str().find(secret), std::string::npos) << entry.path();
+    }
+  }
+}
+
+TEST_F(AccountsE2E, BadInputIsRefusedWithItsReason) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"di", url(scoped("CIM_Account", "IPMI User-2"))}, "Cannot delete default users"},
+      {{"mi", url(scoped("CIM_Account", "IPMI User-3")), "UserID=\"two words\""},
+       "Invalid property values"},
+      {{"mi", url(scoped("CIM_Account", "IPMI User-3")), "UserPassword=\"" + std::string(21, 'x') +
+                                                             "\""},
+       "Invalid property values"},
+      {{"cm",
+        url(scoped("CIM_RoleBasedAuthorizationService", "IPMI Role Based Authorization Service")),
+        "ShowAccess.Subject=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-2\","
+        "Target=root/cimv2:CIM_SPComputerSystem.Name=\"x\""},
+       "No explicit privilege available for IPMI Service"},
+  };
+  for (const Case &c : cases) {
+    cimom_test::Run r = wbemcli(c.args);
+    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
+  }
+  EXPECT_TRUE(logs_in("operator", "fixture-operator"));
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The indication classes end to end: a staged root, cimomd on an ephemeral
+// loopback port, and wbemcli in root/interop.  Every class lists the
+// default server's instances; a CIM-XML listener, a PEF filter and an
+// e-mail destination are created, read back (the filter and the
+// destination also in the simulated BMC, where they live, which this
+// process reads through the staged root) and deleted.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "libbmccmd.h"
+#include "testkit.h"
+
+namespace {
+
+using cimom_test::Cimomd;
+using cimom_test::StagedRoot;
+
+class IndicationsE2e : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    try {
+      root_ = new StagedRoot();
+      daemon_ = new Cimomd(*root_);
+    } catch (const std::exception &e) {
+      error_ = new std::string(e.what());
+    }
+  }
+  static void TearDownTestSuite() {
+    delete daemon_;
+    delete root_;
+    delete error_;
+    daemon_ = nullptr;
+    root_ = nullptr;
+    error_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(error_, nullptr) << *error_;
+    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
+  }
+
+  static std::string url(const std::string &object) {
+    return "http://admin:fixture-admin@127.0.0.1:" + std::to_string(daemon_->port()) +
+           "/root/interop:" + object;
+  }
+  // The object path of a BMC-scoped instance.
+  static std::string instance(const std::string &cls, const std::string &name) {
+    return cls + ".SystemCreationClassName=\"CIM_SPComputerSystem\",CreationClassName=\"" + cls +
+           "\",SystemName=\"IPMI Controller 32\",Name=\"" + name + "\"";
+  }
+  // The properties of a new BMC-scoped instance: wbemcli sends only the
+  // properties it is given, so the keys go along.
+  static std::string properties(const std::string &cls, const std::string &name,
+                                const std::string &more) {
+    return "SystemCreationClassName=\"CIM_SPComputerSystem\",CreationClassName=\"" + cls +
+           "\",SystemName=\"IPMI Controller 32\",Name=\"" + name + "\"," + more;
+  }
+  static cimom_test::Run wbemcli(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {cimom_test::wbemcli()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return cimom_test::run(argv);
+  }
+  static void expect(const std::vector<std::string> &args, int status,
+                     const std::vector<std::string> &present,
+                     const std::vector<std::string> &absent = {}) {
+    cimom_test::Run r = wbemcli(args);
+    EXPECT_EQ(r.status, status) << args[0] << " " << args[1] << "\n" << r.output;
+    for (const std::string &p : present)
+      EXPECT_NE(r.output.find(p), std::string::npos) << "no " << p << "\n" << r.output;
+    for (const std::string &a : absent)
+      EXPECT_EQ(r.output.find(a), std::string::npos) << a << "\n" << r.output;
+  }
+  template <class F>
+  static void with_bmc(F &&fn) {
+    IPMISession session;
+    uint8_t privilege = IPMI_PRIV_ADMIN;
+    ASSERT_EQ(LIBIPMI_Create_IPMI_Local_Session(&session, "", "", &privilege, 0, 2, 30), 0);
+    fn(&session);
+    LIBIPMI_CloseSession(&session);
+  }
+
+  static StagedRoot *root_;
+  static Cimomd *daemon_;
+  static std::string *error_;
+};
+
+StagedRoot *IndicationsE2e::root_ = nullptr;
+Cimomd *IndicationsE2e::daemon_ = nullptr;
+std::string *IndicationsE2e::error_ = nullptr;
+
+TEST_F(IndicationsE2e, EveryClassListsTheDefaultServer) {
+  expect({"ei", "-nl", url("CIM_IndicationFilter")}, 0,
+         {"Name=\"IndicationFilter:IPMIPEF-1-1\"", "Name=\"IndicationFilter:CIMXML-2\"",
+          "-Query=\"select * from CIM_AlertIndication where PerceivedSeverity=6\"",
+          "-IndividualSubscriptionSupported=TRUE"});
+  expect({"ei", "-nl", url("CIM_ListenerDestinationCIMXML")}, 0,
+         {"Name=\"CIMXML-1\"", "-Destination=\"http://192.0.2.60:5988/cimlistener/bmc\"",
+          "-Protocol=2", "-PersistenceType=3"});
+  expect({"ei", "-nl", url("CIM_ListenerDestinationSMTP")}, 0,
+         {"Name=\"SMTP:01:1\"", "-Destination=\"UID:2\"", "Name=\"SMTP:01:4\""});
+  expect({"ei", "-nl", url("CIM_ListenerDestinationSNMP")}, 0,
+         {"-Destination=\"192.0.2.50\"", "-Destination=\"2001:db8:0:1::162\"",
+          "Name=\"SNMP:08:1\""});
+  expect({"ei", "-nl", url("CIM_IndicationService")}, 0,
+         {"Name=\"IndicationService\"", "-DeliveryRetryAttempts=3", "-DeliveryRetryInterval=30"});
+  expect({"ei", "-nl", url("CIM_IndicationServiceCapabilities")}, 0,
+         {"-MaxListenerDestinations=30", "-MaxActiveSubscriptions=40",
+          "-FilterCreationEnabledIsSettable=FALSE"});
+  expect({"ei", "-nl", url("CIM_IndicationServiceSettingData")}, 0,
+         {"InstanceID=\"IndicationServiceSettingData1\"", "-SubscriptionRemovalAction=4"});
+}
+
+TEST_F(IndicationsE2e, CimxmlListenerCreatedReadAndDeleted) {
+  std::string listener = instance("CIM_ListenerDestinationCIMXML", "CIMXML-9");
+  expect({"ci", url(listener),
+          properties("CIM_ListenerDestinationCIMXML", "CIMXML-9",
+                     "Destination=\"http://192.0.2.90:5988/listener\"")},
+         0,
+         {"Name=\"CIMXML-9\""});
+  expect({"gi", url(listener)}, 0, {"Destination=\"http://192.0.2.90:5988/listener\""});
+  expect({"mi", url(listener), "Destination=\"http://192.0.2.91:5990\""}, 0, {});
+  expect({"gi", url(listener)}, 0, {"Destination=\"http://192.0.2.91:5990\""});
+  expect({"ci", url(instance("CIM_ListenerDestinationCIMXML", "CIMXML-10")),
+          properties("CIM_ListenerDestinationCIMXML", "CIMXML-10",
+                     "Destination=\"https://192.0.2.90:5989\"")},
+         16, {"(1) CIM_ERR_FAILED: Empty/Invalid value for property 'Destination'"});
+  expect({"di", url(listener)}, 0, {});
+  expect({"gi", url(listener)}, 16, {"Failed to Get Instance"});
+}
+
+TEST_F(IndicationsE2e, PefFilterCreatedSeenInTheBmcAndDeleted) {
+  std::string filter = instance("CIM_IndicationFilter", "IndicationFilter:IPMIPEF-2-12");
+  expect({"ci", url(filter),
+          properties("CIM_IndicationFilter", "IndicationFilter:IPMIPEF-2-12",
+                     "Query=\"select * from CIM_AlertIndication where PerceivedSeverity=6 and "
+                     "AlertingManagedElement=04:0e\"")},
+         0, {"Name=\"IndicationFilter:IPMIPEF-2-12\""});
+  expect({"gi", url(filter)}, 0,
+         {"Query=\"select * from CIM_AlertIndication where PerceivedSeverity=6 and "
+          "AlertingManagedElement=04:0e\""});
+  with_bmc([](IPMISession *s) {
+    PefFilterEntry_T e{};
+    ASSERT_EQ(LIBIPMI_HL_GetPEFEntry(s, 12, &e, 30), 0);
+    EXPECT_EQ(e.FilterConfig & 0x80, 0x80);
+    EXPECT_EQ(e.AlertPolicyNum, 2);
+    EXPECT_EQ(e.EventSeverity, 0x10);
+    EXPECT_EQ(e.SensorType, 0x04);
+    EXPECT_EQ(e.SensorNum, 0x0E);
+  });
+  expect({"ci", url(instance("CIM_IndicationFilter", "IndicationFilter:IPMIPEF-2-41")),
+          properties("CIM_IndicationFilter", "IndicationFilter:IPMIPEF-2-41",
+                     "Query=\"select * from CIM_AlertIndication\"")},
+         16, {"Max Filter limit exceeded"});
+  expect({"di", url(filter)}, 0, {});
+  with_bmc([](IPMISession *s) {
+    PefFilterEntry_T e{};
+    ASSERT_EQ(LIBIPMI_HL_GetPEFEntry(s, 12, &e, 30), 0);
+    EXPECT_EQ(e.FilterConfig, 0);
+    EXPECT_EQ(e.SensorType, 0);
+  });
+  expect({"ein", url("CIM_IndicationFilter")}, 0, {"IPMIPEF-1-1"}, {"IPMIPEF-2-12"});
+}
+
+TEST_F(IndicationsE2e, EmailDestinationCreatedSeenInTheBmcAndDeleted) {
+  std::string destination = instance("CIM_ListenerDestinationSMTP", "SMTP:01:7");
+  expect({"ci", url(destination),
+          properties("CIM_ListenerDestinationSMTP", "SMTP:01:7", "Destination=\"UID:3\"")},
+         0, {"Name=\"SMTP:01:7\""});
+  expect({"gi", url(destination)}, 0, {"Destination=\"UID:3\""});
+  with_bmc([](IPMISession *s) {
+    LanDestType_T t{};
+    uint8_t user = 0;
+    char subject[128] = {}, message[128] = {};
+    ASSERT_EQ(LIBIPMI_HL_GetLANDestinationType(s, 1, 7, &t, 30), 0);
+    ASSERT_EQ(IPMICMD_ZOQGetEmailDest(s, 7, &user, subject, message, 1, 30), 0);
+    EXPECT_EQ(t.DestType & 0x07, 6);
+    EXPECT_EQ(user, 3);
+    EXPECT_STREQ(subject, "Alert Event Occurred");
+  });
+  expect({"ci", url(instance("CIM_ListenerDestinationSMTP", "SMTP:01:8")),
+          properties("CIM_ListenerDestinationSMTP", "SMTP:01:8", "Destination=\"UID:0\"")},
+         16, {"Invalid Destination format for SMTP"});
+  expect({"di", url(destination)}, 0, {});
+  with_bmc([](IPMISession *s) {
+    LanDestType_T t{};
+    uint8_t user = 9;
+    char subject[128] = {}, message[128] = {};
+    ASSERT_EQ(LIBIPMI_HL_GetLANDestinationType(s, 1, 7, &t, 30), 0);
+    ASSERT_EQ(IPMICMD_ZOQGetEmailDest(s, 7, &user, subject, message, 1, 30), 0);
+    EXPECT_EQ(t.DestType, 0);
+    EXPECT_EQ(user, 0);
+  });
+  expect({"gi", url(destination)}, 16, {"Failed to Get Instance"});
+}
+
+}  // namespace

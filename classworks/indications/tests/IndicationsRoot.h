@@ -1,0 +1,194 @@
+// A system root for the indication class tests: libClassWorks and the entry
+// library staged in it, the data store and the simulated BMC seeded from
+// the default fixture, and the object manager serving the seven indication
+// classes in root/interop.  Helpers build paths and instances of the
+// BMC-scoped classes, run the instance operations and read the simulated
+// BMC's tables over a session of the test's own.  The object manager checks
+// what the classes publish against their declared types, as cimomd does.
+
+#ifndef INDICATIONS_TESTS_INDICATIONSROOT_H
+#define INDICATIONS_TESTS_INDICATIONSROOT_H
+
+#include <cmpimacs.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "BmcAccess.h"
+#include "bmcsim/bmcsim.h"
+#include "declared_types.h"
+#include "libbmccmd.h"
+#include "om/object_manager.h"
+#include "smashstore/seed.h"
+#include "test_root.h"
+
+namespace indtest {
+
+inline std::string fixtures() { return std::string(BMC_SOURCE_DIR) + "/fixtures/default"; }
+
+constexpr const char *kNamespace = "root/interop";
+
+class IndicationsRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_.link_library("libClassWorks.so", "libClassWorks.so");
+    root_.write("/etc/buildopts.conf", "instance_cache=0\n");
+    std::string error;
+    ASSERT_TRUE(bmcsim::seed_file(fixtures() + "/bmc.json", &error)) << error;
+    ASSERT_EQ(smashstore::seed(fixtures() + "/store.json"), "");
+    std::string lib =
+        (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
+    om::Registry registry;
+    std::string reg;
+    for (const char *cls :
+         {"CIM_IndicationFilter", "CIM_ListenerDestinationCIMXML", "CIM_ListenerDestinationSMTP",
+          "CIM_ListenerDestinationSNMP", "CIM_IndicationService",
+          "CIM_IndicationServiceCapabilities", "CIM_IndicationServiceSettingData"})
+      reg += std::string(cls) + " - root/interop " + lib + " Mgmt_Profile instance,method\n";
+    ASSERT_TRUE(registry.add(reg, "indications-test").ok());
+    manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
+    types_.check(*manager_);
+    for (const om::Status &loaded : manager_->load_providers())
+      ASSERT_TRUE(loaded.ok()) << loaded.message;
+    char name[256] = {};
+    ASSERT_EQ(PH_GetSPSystemName(name), 0);
+    system_name_ = name;
+  }
+  void TearDown() override {
+    manager_.reset();
+    EXPECT_EQ(bmcsim::open_sessions(), 0) << "every IPMI session was closed";
+  }
+
+  // Reseeds the store with the default rows and more rows of the given
+  // kinds ({"kind": [rows]}).
+  void add_store_rows(const nlohmann::json &kinds) {
+    std::ifstream in(fixtures() + "/store.json");
+    nlohmann::json store = nlohmann::json::parse(in);
+    store.erase("sensors");  // rows described in files beside the fixture
+    store.erase("fru");
+    for (const auto &[kind, rows] : kinds.items())
+      for (const auto &row : rows) store["main"][kind].push_back(row);
+    std::string file = (root_.path() / "store-fixture.json").string();
+    std::ofstream(file) << store.dump(2);
+    ASSERT_EQ(smashstore::seed(file), "");
+  }
+
+  CMPIObjectPath *class_path(const char *cls) {
+    return CMNewObjectPath(om::broker(), kNamespace, cls, nullptr);
+  }
+  // The path of a BMC-scoped instance.
+  CMPIObjectPath *path(const char *cls, const std::string &name) {
+    CMPIObjectPath *p = class_path(cls);
+    CMAddKey(p, "SystemCreationClassName", "CIM_SPComputerSystem", CMPI_chars);
+    CMAddKey(p, "CreationClassName", cls, CMPI_chars);
+    CMAddKey(p, "SystemName", system_name_.c_str(), CMPI_chars);
+    CMAddKey(p, "Name", name.c_str(), CMPI_chars);
+    return p;
+  }
+  // A new instance with string properties.
+  CMPIInstance *instance(const char *cls, const std::map<std::string, std::string> &properties) {
+    CMPIInstance *i = CMNewInstance(om::broker(), class_path(cls), nullptr);
+    for (const auto &[name, value] : properties)
+      CMSetProperty(i, name.c_str(), value.c_str(), CMPI_chars);
+    return i;
+  }
+
+  std::vector<const CMPIInstance *> enumerate(const char *cls, om::Status *st = nullptr) {
+    out_.clear();
+    om::Status s = manager_->enumerate_instances(nullptr, class_path(cls), nullptr, out_);
+    if (st) *st = s;
+    return out_.instances();
+  }
+  std::vector<const CMPIObjectPath *> names(const char *cls, om::Status *st = nullptr) {
+    out_.clear();
+    om::Status s = manager_->enumerate_instance_names(nullptr, class_path(cls), out_);
+    if (st) *st = s;
+    return out_.paths();
+  }
+  const CMPIInstance *get(const CMPIObjectPath *op, om::Status *st = nullptr) {
+    out_.clear();
+    om::Status s = manager_->get_instance(nullptr, op, nullptr, out_);
+    if (st) *st = s;
+    auto got = out_.instances();
+    return got.empty() ? nullptr : got[0];
+  }
+  // Creates a BMC-scoped instance named `name` (path and instance) with the
+  // other properties given; the status, and the path the create answered
+  // first in *created.
+  om::Status create(const char *cls, const std::string &name,
+                    std::map<std::string, std::string> properties,
+                    std::string *created = nullptr) {
+    properties.emplace("Name", name);
+    out_.clear();
+    om::Status s =
+        manager_->create_instance(nullptr, path(cls, name), instance(cls, properties), out_);
+    auto paths = out_.paths();
+    if (created) *created = paths.empty() ? "" : key(paths.front(), "Name");
+    return s;
+  }
+  om::Status modify(const char *cls, const std::string &name,
+                    const std::map<std::string, std::string> &properties) {
+    out_.clear();
+    return manager_->modify_instance(nullptr, path(cls, name), instance(cls, properties), nullptr,
+                                     out_);
+  }
+  om::Status remove(const char *cls, const std::string &name) {
+    out_.clear();
+    return manager_->delete_instance(nullptr, path(cls, name), out_);
+  }
+
+  // The Names of a class's instances, in enumeration order.
+  std::vector<std::string> listed(const char *cls) {
+    std::vector<std::string> all;
+    for (const CMPIInstance *i : enumerate(cls)) all.push_back(prop(i, "Name"));
+    return all;
+  }
+  const CMPIInstance *named(const char *cls, const std::string &name) {
+    for (const CMPIInstance *i : enumerate(cls))
+      if (prop(i, "Name") == name) return i;
+    return nullptr;
+  }
+
+  static std::string text(CMPIData d) {
+    return d.type == CMPI_string && d.value.string ? CMGetCharPtr(d.value.string) : "";
+  }
+  static std::string prop(const CMPIInstance *i, const char *name) {
+    return text(CMGetProperty(i, name, nullptr));
+  }
+  static std::string key(const CMPIObjectPath *p, const char *name) {
+    return text(CMGetKey(p, name, nullptr));
+  }
+
+  // Runs fn over a local session of the simulated BMC.
+  template <class F>
+  static void with_bmc(F &&fn) {
+    IPMISession session;
+    uint8_t privilege = IPMI_PRIV_ADMIN;
+    ASSERT_EQ(LIBIPMI_Create_IPMI_Local_Session(&session, "", "", &privilege, 0, 2, 30), 0);
+    fn(&session);
+    LIBIPMI_CloseSession(&session);
+  }
+  static PefFilterEntry_T pef_entry(int number) {
+    PefFilterEntry_T e{};
+    with_bmc([&](IPMISession *s) { EXPECT_EQ(LIBIPMI_HL_GetPEFEntry(s, number, &e, 30), 0); });
+    return e;
+  }
+
+  testing_support::TestRoot root_;
+  testing_support::DeclaredTypes types_;
+  om::RequestScope scope_;
+  om::Recorder out_;
+  std::unique_ptr<om::ObjectManager> manager_;
+  std::string system_name_;
+};
+
+}  // namespace indtest
+
+#endif  // INDICATIONS_TESTS_INDICATIONSROOT_H

@@ -1,0 +1,171 @@
+// The system classes end to end: a staged root, cimomd on an ephemeral
+// loopback port and wbemcli, as a management tool sees them.  Power
+// changes reach the simulated BMC's chassis, and a time set through
+// ManageTime is what the next ManageTime reads.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+
+namespace {
+
+using cimom_test::Cimomd;
+using cimom_test::StagedRoot;
+
+const std::string kHost =
+    "CIM_HostComputerSystem.Name=\"Unknown.IPMI BMC DeviceID.32\","
+    "CreationClassName=\"CIM_HostComputerSystem\"";
+const std::string kBmc =
+    "CIM_SPComputerSystem.Name=\"IPMI Controller 32\",CreationClassName=\"CIM_SPComputerSystem\"";
+const std::string kHostService =
+    "CIM_PowerManagementService.SystemCreationClassName=\"CIM_HostComputerSystem\","
+    "CreationClassName=\"CIM_PowerManagementService\","
+    "SystemName=\"Unknown.IPMI BMC DeviceID.32\",Name=\"Host Power Management Service\"";
+const std::string kTimeService =
+    "CIM_TimeService.SystemCreationClassName=\"CIM_SPComputerSystem\","
+    "CreationClassName=\"CIM_TimeService\",SystemName=\"IPMI Controller 32\","
+    "Name=\"BMC Time Service\"";
+
+// One staged root and one daemon for the whole program.
+class SystemE2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    try {
+      root_ = new StagedRoot();
+      daemon_ = new Cimomd(*root_);
+    } catch (const std::exception &e) {
+      setup_error_ = new std::string(e.what());
+    }
+  }
+  static void TearDownTestSuite() {
+    delete daemon_;
+    delete root_;
+    delete setup_error_;
+    daemon_ = nullptr;
+    root_ = nullptr;
+    setup_error_ = nullptr;
+  }
+  void SetUp() override {
+    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
+    ASSERT_EQ(setup_error_, nullptr) << *setup_error_;
+  }
+
+  static cimom_test::Run wbemcli(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {cimom_test::wbemcli()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return cimom_test::run(argv);
+  }
+  static std::string url(const std::string &object) { return daemon_->url(object); }
+  // Whether the simulated BMC of the root has the host powered.
+  static bool powered() {
+    cimom_test::Run r = cimom_test::run(
+        {"/usr/bin/env", "BMC_SYSROOT=" + root_->path().string(),
+         (testing_support::TestRoot::build_dir() / "bin/bmccmd-call").string(), "power-state"});
+    EXPECT_LT(r.status, 2) << r.output;
+    return r.status == 1;
+  }
+  // Runs wbemcli and checks its exit status and that each text appears.
+  static std::string expect(const std::vector<std::string> &args, int status,
+                            const std::vector<std::string> &texts) {
+    cimom_test::Run r = wbemcli(args);
+    EXPECT_EQ(r.status, status) << args[0] << " " << args[1] << "\n" << r.output;
+    for (const std::string &t : texts)
+      EXPECT_NE(r.output.find(t), std::string::npos) << "no " << t << " in\n" << r.output;
+    return r.output;
+  }
+  // The InstanceID of the job reference in a method's output.
+  static std::string job_of(const std::string &output) {
+    std::size_t at = output.find("CIM_ConcreteJob.InstanceID=\"");
+    if (at == std::string::npos) return "";
+    at += 28;
+    return output.substr(at, output.find('"', at) - at);
+  }
+
+  static StagedRoot *root_;
+  static Cimomd *daemon_;
+  static std::string *setup_error_;
+};
+
+StagedRoot *SystemE2E::root_ = nullptr;
+Cimomd *SystemE2E::daemon_ = nullptr;
+std::string *SystemE2E::setup_error_ = nullptr;
+
+TEST_F(SystemE2E, EveryClassListsTheServersInstances) {
+  struct Case {
+    const char *cls;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"CIM_HostComputerSystem",
+       {"-Name=\"Unknown.IPMI BMC DeviceID.32\"",
+        "-OtherIdentifyingInfo=\"CIM:32\",\"CIM:DS2S-1U:SRV2403040017\",\"CIM:0:0\""}},
+      {"CIM_SPComputerSystem",
+       {"-Name=\"IPMI Controller 32\"", "-OtherIdentifyingInfo=\"2171260-5812\"", "-Dedicated=28"}},
+      {"CIM_PowerManagementService",
+       {"Name=\"Host Power Management Service\"", "Name=\"SP Power Management Service\""}},
+      {"CIM_PowerManagementCapabilities", {"-PowerStatesSupported=2,5,6,8,9,10,11"}},
+      {"CIM_TimeService", {"-ElementName=\"BMC Time Service\""}},
+      {"CIM_RegisteredProfile",
+       {"-RegisteredName=\"Base Server\"", "-RegisteredVersion=\"1.0.0\"", "-AdvertiseTypes=3"}},
+      {"CIM_EnabledLogicalElementCapabilities",
+       {"-RequestedStatesSupported=2,3,11", "-ElementNameEditSupported=FALSE"}},
+  };
+  for (const Case &c : cases) expect({"ei", "-nl", url(c.cls)}, 0, c.texts);
+}
+
+TEST_F(SystemE2E, PowerChangesReachTheHostAndTheSimulatedBmc) {
+  const std::string host_ref = "ManagedElement=root/cimv2:" + kHost.substr(0, kHost.find('.')) +
+                               kHost.substr(kHost.find('.'));
+  ASSERT_TRUE(powered());
+  std::string out =
+      expect({"cm", url(kHostService), "RequestPowerStateChange.PowerState=8," + host_ref}, 0,
+             {"RequestPowerStateChange: 0", "Job (reference):"});
+  std::string job = job_of(out);
+  ASSERT_FALSE(job.empty()) << out;
+  expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job + "\"")}, 0,
+         {"JobState=7", "JobStatus=\"Completed\""});
+  EXPECT_FALSE(powered()) << "the host was switched off";
+
+  out = expect({"cm", url(kHost), "RequestStateChange.RequestedState=2"}, 0,
+               {"RequestStateChange: 0", "Job (reference):"});
+  expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job_of(out) + "\"")}, 0, {"JobState=7"});
+  expect({"gi", url(kHost), "RequestedState"}, 0, {"RequestedState=2"});
+  EXPECT_TRUE(powered());
+
+  // A state the host does not take: a failed job, power untouched.
+  out = expect({"cm", url(kHost), "RequestStateChange.RequestedState=4"}, 0,
+               {"RequestStateChange: 2"});
+  expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job_of(out) + "\"")}, 0,
+         {"JobState=10", "JobStatus=\"Exception\""});
+  expect({"cm", url(kHost), "RequestStateChange"}, 16,
+         {"CIM_ERR_INVALID_PARAMETER: RequestedState Parameter is Invalid"});
+  EXPECT_TRUE(powered());
+}
+
+TEST_F(SystemE2E, ManageTimeSetsAndThenReadsBackATime) {
+  const std::string bmc_ref = "ManagedElement=root/cimv2:" + kBmc;
+  expect({"cm", url(kTimeService),
+          "ManageTime.GetRequest=false,TimeData=20240214123005.000000+330," + bmc_ref},
+         0, {"ManageTime: 0"});
+  std::string out = expect({"cm", url(kTimeService), "ManageTime.GetRequest=true," + bmc_ref}, 0,
+                           {"ManageTime: 0", "TimeData (datetime): 2024021412300", ".000000+330"});
+  EXPECT_EQ(out.find("Job"), std::string::npos) << "ManageTime hands out no job";
+
+  // What is not a time to set, and an element that is not the BMC.
+  expect({"cm", url(kTimeService),
+          "ManageTime.GetRequest=false,TimeData=20241314123005.000000+330," + bmc_ref},
+         16, {"CIM_ERR_INVALID_PARAMETER"});
+  expect({"cm", url(kTimeService),
+          "ManageTime.GetRequest=false,TimeData=20240214123005.000000+045," + bmc_ref},
+         16, {"CIM_ERR_FAILED: Invalid date/time value"});
+  expect({"cm", url(kTimeService),
+          "ManageTime.GetRequest=true,ManagedElement=root/cimv2:CIM_SPComputerSystem.Name="
+          "\"IPMI Controller 9\",CreationClassName=\"CIM_SPComputerSystem\""},
+         16, {"CIM_ERR_FAILED: Invalid  Parameter ManagedElement"});
+  expect({"cm", url(kTimeService), "ManageTime.GetRequest=true," + bmc_ref}, 0,
+         {"TimeData (datetime): 2024021412", ".000000+330"});
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// A system root for the system class tests: libClassWorks and the entry
+// library staged in it, the default fixture seeded into the data store and
+// the simulated BMC (or a test's own store rows), the root's date on the
+// simulated BMC's clock and a recording reboot, and the object manager
+// serving the system classes with the job classes and the association the
+// time service asks about, checking what they publish against the classes'
+// declarations.  Waits of the simulated BMC and of the providers
+// take no time.
+
+#ifndef SYSTEM_TESTS_SYSTEMROOT_H
+#define SYSTEM_TESTS_SYSTEMROOT_H
+
+#include <cmpimacs.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bmcsim/bmcsim.h"
+#include "declared_types.h"
+#include "libbmccmd.h"
+#include "om/object_manager.h"
+#include "smashstore/seed.h"
+#include "test_root.h"
+
+namespace systest {
+
+inline std::string fixtures() { return std::string(BMC_SOURCE_DIR) + "/fixtures/default"; }
+
+inline nlohmann::json read_json(const std::string &path) {
+  std::ifstream in(path);
+  return nlohmann::json::parse(in);
+}
+
+using Keys = std::initializer_list<std::pair<const char *, const char *>>;
+
+// The system names of the default server.
+inline constexpr const char *kHostName = "Unknown.IPMI BMC DeviceID.32";
+inline constexpr const char *kBmcName = "IPMI Controller 32";
+
+class SystemRoot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("BMC_SLEEP_SCALE", "0", 1);
+    root_.link_library("libClassWorks.so", "libClassWorks.so");
+    root_.write("/etc/buildopts.conf", "instance_cache=0\n");
+    namespace fs = std::filesystem;
+    fs::create_directories(root_.path() / "sbin");
+    fs::create_symlink("/bin/sh", root_.path() / "bin/sh");
+    fs::create_symlink(testing_support::TestRoot::build_dir() / "bin/bmcsim-date",
+                       root_.path() / "sbin/date");
+    stage_reboot(0);
+    std::string error;
+    ASSERT_TRUE(bmcsim::seed_file(fixtures() + "/bmc.json", &error)) << error;
+    ASSERT_EQ(smashstore::seed(fixtures() + "/store.json"), "");
+    std::string lib =
+        (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
+    std::string reg = "CIM_ServiceAffectsElement - root/cimv2 - - association\n";
+    for (const char *cls :
+         {"CIM_HostComputerSystem", "CIM_SPComputerSystem", "CIM_PowerManagementService",
+          "CIM_PowerManagementCapabilities", "CIM_TimeService", "CIM_RegisteredProfile",
+          "CIM_EnabledLogicalElementCapabilities", "CIM_ConcreteJob", "CIM_Error"})
+      reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
+    om::Registry registry;
+    ASSERT_TRUE(registry.add(reg, "system-test").ok());
+    manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
+    types_.check(*manager_);  // what the classes publish fits their declarations
+    for (const om::Status &loaded : manager_->load_providers())
+      ASSERT_TRUE(loaded.ok()) << loaded.message;
+  }
+  void TearDown() override {
+    manager_.reset();
+    EXPECT_EQ(bmcsim::open_sessions(), 0) << "every IPMI session was closed";
+    unsetenv("BMC_SLEEP_SCALE");
+  }
+
+  // How often the chassis was told to change its power.
+  static long long power_commands() {
+    long long n = 0;
+    for (const char *command :
+         {"LIBIPMI_HL_PowerUp", "LIBIPMI_HL_PowerOff", "LIBIPMI_HL_SoftOff",
+          "LIBIPMI_HL_PowerCycle", "LIBIPMI_HL_HardReset", "LIBIPMI_HL_DiagInt"})
+      n += bmcsim::call_count(command);
+    return n;
+  }
+  // Whether the simulated chassis has the host powered.
+  static bool powered() {
+    IPMISession session{};
+    uint8_t privilege = 4;
+    ChassisStatus_T status{};
+    EXPECT_EQ(
+        LIBIPMI_Create_IPMI_Local_Session(&session, "admin", "fixture-admin", &privilege, 0, 2, 30),
+        0);
+    EXPECT_EQ(LIBIPMI_HL_GetChassisStatus(&session, 30, &status), 0);
+    LIBIPMI_CloseSession(&session);
+    return status.CurrentPowerState & 1;
+  }
+
+  // The root's reboot: records "reboot" in /var/log/commands.log and exits
+  // with the given status.
+  void stage_reboot(int status) {
+    std::string script = "#!/bin/sh\necho \"reboot $*\" >> " +
+                         (root_.path() / "var/log/commands.log").string() + "\nexit " +
+                         std::to_string(status) + "\n";
+    root_.write("/sbin/reboot", script);
+    chmod((root_.path() / "sbin/reboot").c_str(), 0755);
+  }
+  std::string commands() const { return file("/var/log/commands.log"); }
+  std::string file(const std::string &bmc_path) const {
+    std::ifstream in(root_.path() / bmc_path.substr(1));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // Reseeds the main store with the default rows, the given kinds replaced
+  // ({"kind": [rows]}).
+  void seed_store(const nlohmann::json &kinds) {
+    nlohmann::json store = read_json(fixtures() + "/store.json");
+    store.erase("sensors");
+    store.erase("fru");
+    nlohmann::json main = store["main"];
+    main["fru_info"] = nlohmann::json::array(
+        {{{"fru_id", 0}, {"model", "DS2S-1U"}, {"serial_number", "SRV2403040017"}}});
+    for (const auto &[kind, rows] : kinds.items()) main[kind] = rows;
+    std::string path = (root_.path() / "store-fixture.json").string();
+    std::ofstream(path) << nlohmann::json{{"main", main}}.dump(2);
+    ASSERT_EQ(smashstore::seed(path), "");
+  }
+
+  CMPIObjectPath *path(const char *cls, Keys keys = {}) {
+    CMPIObjectPath *p = CMNewObjectPath(om::broker(), "root/cimv2", cls, nullptr);
+    for (const auto &[name, value] : keys) CMAddKey(p, name, value, CMPI_chars);
+    return p;
+  }
+
+  std::vector<const CMPIInstance *> enumerate(const char *cls, om::Status *st = nullptr,
+                                              const char **properties = nullptr) {
+    out_.clear();
+    om::Status s = manager_->enumerate_instances(nullptr, path(cls), properties, out_);
+    if (st) *st = s;
+    return out_.instances();
+  }
+  std::vector<const CMPIObjectPath *> names(const char *cls, om::Status *st = nullptr) {
+    out_.clear();
+    om::Status s = manager_->enumerate_instance_names(nullptr, path(cls), out_);
+    if (st) *st = s;
+    return out_.paths();
+  }
+  const CMPIInstance *get(const CMPIObjectPath *op, om::Status *st = nullptr,
+                          const char **properties = nullptr) {
+    out_.clear();
+    om::Status s = manager_->get_instance(nullptr, op, properties, out_);
+    if (st) *st = s;
+    auto got = out_.instances();
+    return got.empty() ? nullptr : got[0];
+  }
+
+  // An extrinsic method call and what it answered.
+  struct Call {
+    om::Status status;
+    bool returned = false;  // a ReturnValue came back
+    CMPIType return_type = CMPI_null;
+    long long return_value = -1;
+    int done = 0;
+    CMPIArgs *out = nullptr;
+    std::string job;  // InstanceID of the "Job" reference, "" without one
+  };
+  Call invoke(const CMPIObjectPath *op, const char *method, CMPIArgs *in) {
+    Call call;
+    om::Recorder result;
+    call.out = CMNewArgs(om::broker(), nullptr);
+    call.status = manager_->invoke_method(nullptr, op, method, in, call.out, result);
+    auto data = result.data();
+    if (!data.empty()) {
+      call.returned = true;
+      call.return_type = data[0].type;
+      call.return_value = data[0].type == CMPI_sint32 ? data[0].value.sint32 : data[0].value.uint32;
+    }
+    call.done = result.done_count();
+    CMPIStatus rc{CMPI_RC_OK, nullptr};
+    CMPIData job = CMGetArg(call.out, "Job", &rc);
+    if (rc.rc == CMPI_RC_OK && job.type == CMPI_ref)
+      call.job = text(CMGetKey(job.value.ref, "InstanceID", nullptr));
+    return call;
+  }
+  static CMPIArgs *args() { return CMNewArgs(om::broker(), nullptr); }
+  static void add(CMPIArgs *a, const char *name, CMPIUint16 value) {
+    CMAddArg(a, name, &value, CMPI_uint16);
+  }
+  static void add(CMPIArgs *a, const char *name, const char *value) {
+    CMAddArg(a, name, value, CMPI_chars);
+  }
+  static void add(CMPIArgs *a, const char *name, const CMPIObjectPath *ref) {
+    CMAddArg(a, name, &ref, CMPI_ref);
+  }
+
+  // The jobs of the temporary store: JobState by InstanceID.
+  int job_state(const std::string &id) {
+    for (const CMPIInstance *job : enumerate("CIM_ConcreteJob"))
+      if (prop(job, "InstanceID") == id)
+        return CMGetProperty(job, "JobState", nullptr).value.uint16;
+    return -1;
+  }
+  int job_count() { return static_cast<int>(enumerate("CIM_ConcreteJob").size()); }
+  bool has_error(const std::string &id) {
+    const char *wanted[] = {"ErrorSource", nullptr};
+    for (const CMPIInstance *error : enumerate("CIM_Error", nullptr, wanted))
+      if (prop(error, "ErrorSource") == id) return true;
+    return false;
+  }
+
+  static std::string text(CMPIData d) {
+    return d.type == CMPI_string && d.value.string ? CMGetCharPtr(d.value.string) : "";
+  }
+  static std::string message(const om::Status &st) { return st.message; }
+  static std::string prop(const CMPIInstance *i, const char *name) {
+    return text(CMGetProperty(i, name, nullptr));
+  }
+  static bool has(const CMPIInstance *i, const char *name) {
+    CMPIStatus rc{CMPI_RC_OK, nullptr};
+    CMGetProperty(i, name, &rc);
+    return rc.rc == CMPI_RC_OK;
+  }
+  static long long number(const CMPIInstance *i, const char *name) {
+    CMPIData d = CMGetProperty(i, name, nullptr);
+    return d.type == CMPI_boolean ? d.value.boolean : d.value.uint16;
+  }
+  static std::vector<long long> ints(const CMPIInstance *i, const char *name) {
+    std::vector<long long> v;
+    CMPIData d = CMGetProperty(i, name, nullptr);
+    if (!(d.type & CMPI_ARRAY) || !d.value.array) return v;
+    for (CMPICount k = 0; k < CMGetArrayCount(d.value.array, nullptr); ++k)
+      v.push_back(CMGetArrayElementAt(d.value.array, k, nullptr).value.uint16);
+    return v;
+  }
+  static std::vector<std::string> texts(const CMPIInstance *i, const char *name) {
+    std::vector<std::string> v;
+    CMPIData d = CMGetProperty(i, name, nullptr);
+    if (!(d.type & CMPI_ARRAY) || !d.value.array) return v;
+    for (CMPICount k = 0; k < CMGetArrayCount(d.value.array, nullptr); ++k)
+      v.push_back(text(CMGetArrayElementAt(d.value.array, k, nullptr)));
+    return v;
+  }
+  static std::string key(const CMPIObjectPath *p, const char *name) {
+    return text(CMGetKey(p, name, nullptr));
+  }
+
+  testing_support::TestRoot root_;
+  testing_support::DeclaredTypes types_;
+  om::RequestScope scope_;
+  om::Recorder out_;
+  std::unique_ptr<om::ObjectManager> manager_;
+};
+
+}  // namespace systest
+
+#endif  // SYSTEM_TESTS_SYSTEMROOT_H

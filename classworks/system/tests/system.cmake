@@ -1,0 +1,34 @@
+# Tests of the system classes: every class through the object manager with
+# the real libClassWorks, the data store and the simulated BMC; and the
+# classes end to end through cimomd and wbemcli.
+find_package(SQLite3 REQUIRED)
+set(system_test_dir ${CMAKE_CURRENT_LIST_DIR})
+bmc_gtest(system_test
+  SOURCES ${system_test_dir}/ComputerSystemTest.cpp ${system_test_dir}/PowerTest.cpp
+          ${system_test_dir}/TimeServiceTest.cpp ${system_test_dir}/ProfilesTest.cpp
+  LINK ClassWorks smashstore bmccmd test_declarations SQLite::SQLite3 ${CMAKE_DL_LIBS})
+target_include_directories(system_test PRIVATE ${system_test_dir}/..)
+target_compile_definitions(system_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+om_host_executable(system_test)
+add_dependencies(system_test cmpiMgmt_Profile bmcsim-date)
+
+# End to end, on the object manager program's test kit.
+find_program(WBEMCLI_PROGRAM wbemcli)
+if(NOT WBEMCLI_PROGRAM)
+  set(WBEMCLI_PROGRAM "")
+endif()
+set(cimom_tests_dir ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
+bmc_gtest(system_e2e_test
+  SOURCES ${system_test_dir}/SystemE2ETest.cpp ${cimom_tests_dir}/testkit.cpp
+  LINK test_support)
+target_include_directories(system_e2e_test PRIVATE ${cimom_tests_dir})
+target_compile_definitions(system_e2e_test PRIVATE
+  CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
+  WBEMCLI_PROGRAM="${WBEMCLI_PROGRAM}"
+  CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"
+  CIMXML_TEST_REGISTRATION="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.reg"
+  CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
+# The staged root links every built library and tool: build them first.
+add_dependencies(system_e2e_test cimomd cimxmltestprov cmpiMgmt_Profile ClassWorks bmcsim-date
+                 bmcsim-seed smashstore-seed bmccmd-call)
