@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <latch>
 #include <mutex>
 
@@ -104,7 +105,13 @@ void LoadFigures::merge(const LoadFigures& other) {
   latencies.merge(other.latencies);
 }
 
-LoadFigures burst(const std::string& url, const Call& call, int clients, int each) {
+namespace {
+
+// `clients` threads, each on a connection of its own, start together and
+// send `call` while `more(sent so far)`; `meanwhile` runs on this thread
+// after the start.
+LoadFigures together(const std::string& url, const Call& call, int clients,
+                     const std::function<bool(int)>& more, const std::function<void()>& meanwhile) {
   std::vector<LoadFigures> per(static_cast<std::size_t>(clients));
   std::latch ready(clients + 1);
   std::vector<std::thread> threads;
@@ -114,7 +121,7 @@ LoadFigures burst(const std::string& url, const Call& call, int clients, int eac
       client.set_timeout(kRequestLimit);
       std::string response;
       ready.arrive_and_wait();
-      for (int n = 0; n < each; ++n) {
+      for (int n = 0; more(n); ++n) {
         auto start = Clock::now();
         bool ok = client.send(call, &response);
         record(per[static_cast<std::size_t>(i)], client, ok, Clock::now() - start);
@@ -122,6 +129,7 @@ LoadFigures burst(const std::string& url, const Call& call, int clients, int eac
     });
   ready.arrive_and_wait();
   auto start = Clock::now();
+  meanwhile();
   for (std::thread& t : threads) t.join();
   LoadFigures total;
   for (const LoadFigures& f : per) total.merge(f);
@@ -129,33 +137,22 @@ LoadFigures burst(const std::string& url, const Call& call, int clients, int eac
   return total;
 }
 
+}  // namespace
+
+LoadFigures burst(const std::string& url, const Call& call, int clients, int each) {
+  return together(
+      url, call, clients, [each](int sent) { return sent < each; }, [] {});
+}
+
 LoadFigures sustained(const std::string& url, const Call& call, int clients,
                       std::chrono::milliseconds duration) {
-  std::vector<LoadFigures> per(static_cast<std::size_t>(clients));
-  std::latch ready(clients + 1);
   std::atomic<bool> stop{false};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < clients; ++i)
-    threads.emplace_back([&, i] {
-      CimClient client(url);
-      client.set_timeout(kRequestLimit);
-      std::string response;
-      ready.arrive_and_wait();
-      while (!stop.load()) {
-        auto start = Clock::now();
-        bool ok = client.send(call, &response);
-        record(per[static_cast<std::size_t>(i)], client, ok, Clock::now() - start);
-      }
-    });
-  ready.arrive_and_wait();
-  auto start = Clock::now();
-  std::this_thread::sleep_for(duration);
-  stop = true;
-  for (std::thread& t : threads) t.join();
-  LoadFigures total;
-  for (const LoadFigures& f : per) total.merge(f);
-  total.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return total;
+  return together(
+      url, call, clients, [&](int) { return !stop.load(); },
+      [&] {
+        std::this_thread::sleep_for(duration);
+        stop = true;
+      });
 }
 
 LoadFigures one_by_one(const std::string& url, const Call& call, int count,

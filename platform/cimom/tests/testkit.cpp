@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base64.h"
+
 namespace cimom_test {
 
 namespace fs = std::filesystem;
@@ -31,25 +33,6 @@ std::string slurp(const fs::path& file) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::string base64(const std::string& in) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (unsigned char c : in) {
-    bits = (bits << 8) | c;
-    count += 8;
-    while (count >= 6) {
-      count -= 6;
-      out += kDigits[(bits >> count) & 0x3F];
-    }
-  }
-  if (count > 0) out += kDigits[(bits << (6 - count)) & 0x3F];
-  while (out.size() % 4) out += '=';
-  return out;
 }
 
 int ms_left(Clock::time_point deadline) {
@@ -265,6 +248,6 @@ std::string cim_post(const std::string& cim_headers, const std::string& body, bo
   return request + cim_headers + "\r\n" + body;
 }
 
-std::string basic(const std::string& text) { return "Basic " + base64(text); }
+std::string basic(const std::string& text) { return "Basic " + testing_support::base64(text); }
 
 }  // namespace cimom_test

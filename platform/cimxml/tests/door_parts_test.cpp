@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "base64.h"
 #include "http_framing.h"
 #include "login_guard.h"
 #include "worker_pool.h"
@@ -16,23 +17,8 @@
 namespace {
 
 using namespace std::string_literals;
+using testing_support::base64;
 using std::chrono::milliseconds;
-
-std::string base64(const std::string& in) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (unsigned char c : in) {
-    bits = (bits << 8) | c;
-    count += 8;
-    while (count >= 6) out += kDigits[(bits >> (count -= 6)) & 0x3F];
-  }
-  if (count > 0) out += kDigits[(bits << (6 - count)) & 0x3F];
-  while (out.size() % 4) out += '=';
-  return out;
-}
 
 TEST(CimxmlDoorPartsTest, BasicCredentialsAreReadStrictly) {
   struct Case {

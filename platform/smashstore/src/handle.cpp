@@ -26,8 +26,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <iterator>
-#include <mutex>
 #include <system_error>
 
 #include "all_kinds.h"
@@ -98,20 +96,29 @@ void set_up(sqlitepool::Connection& c, Store store) {
   if (!ensure_tables(c, store)) throw sqlitepool::Error("the store's tables cannot be made");
 }
 
+sqlitepool::Setup setup_of(Store store) {
+  return sqlitepool::Setup{
+      .open_flags = SQLITE_OPEN_READWRITE,
+      .busy_timeout_ms = kBusyTimeoutMs,
+      .on_open = [store](sqlitepool::Connection& c) { set_up(c, store); },
+  };
+}
+
+// The process's connections to each store, closed when the library is
+// unloaded (or the process ends).
 sqlitepool::Pool& pool_of(Store store) {
-  static sqlitepool::Pool* pools[std::size(kStoreFiles)] = {};
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (std::size_t i = 0; i < std::size(kStoreFiles); ++i) {
-      const Store s = kStoreFiles[i].store;
-      pools[i] = new sqlitepool::Pool(sqlitepool::Setup{
-          .open_flags = SQLITE_OPEN_READWRITE,
-          .busy_timeout_ms = kBusyTimeoutMs,
-          .on_open = [s](sqlitepool::Connection& c) { set_up(c, s); },
-      });
-    }
-  });
-  return *pools[static_cast<std::size_t>(&file_of(store) - kStoreFiles)];
+  static sqlitepool::Pool main_pool(setup_of(Store::kMain));
+  static sqlitepool::Pool tmp_pool(setup_of(Store::kTmp));
+  static sqlitepool::Pool smash_pool(setup_of(Store::kSmash));
+  switch (store) {
+    case Store::kTmp:
+      return tmp_pool;
+    case Store::kSmash:
+      return smash_pool;
+    case Store::kMain:
+      break;
+  }
+  return main_pool;
 }
 
 }  // namespace

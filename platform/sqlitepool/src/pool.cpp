@@ -21,10 +21,10 @@ namespace {
 constexpr std::size_t kMaxCached = 256;
 
 // Connections left behind by a fork: never closed in the child (their
-// locks and files belong to the parent), kept reachable on purpose.
+// locks and files belong to the parent; see ~Connection), only freed.
 std::vector<std::unique_ptr<Connection>>& left_to_parent() {
-  static auto* list = new std::vector<std::unique_ptr<Connection>>;
-  return *list;
+  static std::vector<std::unique_ptr<Connection>> list;
+  return list;
 }
 
 }  // namespace

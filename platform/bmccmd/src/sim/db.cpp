@@ -58,13 +58,15 @@ void set_up_state(sqlitepool::Connection &c) {
     throw Error("the simulated BMC's state has another schema version");
 }
 
+// The process's connections to the state, closed when the library is
+// unloaded (or the process ends).
 sqlitepool::Pool &state_pool() {
-  static auto *pool = new sqlitepool::Pool(sqlitepool::Setup{
+  static sqlitepool::Pool pool(sqlitepool::Setup{
       .open_flags = SQLITE_OPEN_READWRITE,
       .busy_timeout_ms = kBusyTimeoutMs,
       .on_open = set_up_state,
   });
-  return *pool;
+  return pool;
 }
 
 }  // namespace

@@ -69,11 +69,8 @@ const std::string &decoy_hash();
 
 // Made with the decoy, so that the first refusal costs what every other does.
 Matches &matches() {
-  static auto *m = [] {
-    decoy_hash();
-    return new Matches;
-  }();
-  return *m;
+  static Matches m = (decoy_hash(), Matches());
+  return m;
 }
 
 // The full check: crypt(3) of password with the hash's salt and rounds.
@@ -89,14 +86,13 @@ bool crypt_matches(std::string_view password, const std::string &hash) {
 
 // A hash made as the stored ones are, of a password nobody knows.
 const std::string &decoy_hash() {
-  static const auto *hash = [] {
+  static const std::string hash = [] {
     std::array<uint8_t, 16> secret;
     if (getrandom(secret.data(), secret.size(), 0) != static_cast<ssize_t>(secret.size()))
       throw Error("no random decoy password");
-    return new std::string(
-        hash_password(std::string_view(reinterpret_cast<const char *>(secret.data()), 16)));
+    return hash_password(std::string_view(reinterpret_cast<const char *>(secret.data()), 16));
   }();
-  return *hash;
+  return hash;
 }
 
 }  // namespace
