@@ -60,19 +60,21 @@ void sensor_figures(const std::string& url, std::chrono::milliseconds duration) 
       intrinsic("EnumerateInstances", kNamespace, class_param("CIM_NumericSensor"));
   Tally enumerations;
   long instances = 0;
-  for (int i = 0; i < 5; ++i) {
+  constexpr int kEnumerations = 11;
+  for (int i = 0; i < kEnumerations; ++i) {
     auto start = Clock::now();
     bool ok = client.send(enumerate, &response);
     enumerations.add(Clock::now() - start);
     if (!ok || !answer_ok(response)) ++enumerations.errors;
     instances = instance_count(response);
   }
-  std::printf(
-      "EnumerateInstances: %ld instances, median %.3f ms of 5, %.3f ms per sensor, %ld "
-      "errors\n",
-      instances, enumerations.median(),
-      instances ? enumerations.median() / static_cast<double>(instances) : 0.0,
-      enumerations.errors);
+  // The best of the runs says what the work costs; the median, what a
+  // client saw on a machine that also did other things.
+  const double per = instances ? 1.0 / static_cast<double>(instances) : 0.0;
+  std::printf("EnumerateInstances: %ld instances, %d runs: median %.3f ms (%.3f ms per sensor), "
+              "best %.3f ms (%.3f ms per sensor), %ld errors\n",
+              instances, kEnumerations, enumerations.median(), enumerations.median() * per,
+              enumerations.percentile(0), enumerations.percentile(0) * per, enumerations.errors);
   get_scaling(url, "CIM_NumericSensor", names.front(), duration);
 }
 

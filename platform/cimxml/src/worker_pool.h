@@ -3,6 +3,10 @@
 // turn, so that the number of open connections never decides the number of
 // threads.
 //
+// An idle thread waits on its own; a new job wakes the thread that went idle
+// last, so that a light load stays on one warm thread (its caches, its
+// malloc arena) instead of touching every thread's memory in turn.
+//
 // A job that overruns its request's deadline keeps its thread (a provider
 // call cannot be taken back); the server then asks for a replacement, so
 // that the other requests keep the pool's full strength, and says when the
@@ -43,13 +47,21 @@ class WorkerPool {
   unsigned threads() const;
 
  private:
-  void work();
+  struct Worker {
+    std::condition_variable wake;
+    bool woken = false;
+    std::thread thread;
+  };
+
+  void start_worker_locked();
+  void work(Worker* self);
+  void wake_one_locked();
   void reap_locked();
 
   mutable std::mutex mutex_;
-  std::condition_variable ready_;
   std::deque<std::function<void()>> jobs_;
-  std::list<std::thread> threads_;
+  std::list<Worker> workers_;
+  std::vector<Worker*> idle_;  // the last to go idle at the back
   std::vector<std::thread::id> finished_;  // threads that left, to be joined
   const unsigned base_;
   const unsigned max_threads_;
