@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sets up, builds, stages and starts the stack on the default simulated
-# server: the object manager cimomd (CIM-XML over HTTP) and the CLP daemon
-# clpshelld, in the foreground until Ctrl-C, which stops both.
+# server: the object manager cimomd (CIM-XML over HTTP), the CLP daemon
+# clpshelld and, with the KVM service enabled, the KVM server kvmhostd, in
+# the foreground until Ctrl-C, which stops them all.
 #
 #   ./run.sh [--port N] [--root DIR]
 #
@@ -38,8 +39,10 @@ stop() {
   for pid in $pids; do kill "$pid" 2>/dev/null || true; done
   for pid in $pids; do wait "$pid" 2>/dev/null || true; done
   pids=""
-  # The root's CLP daemon, however often the CLP service restarted it.
-  "$root/bin/killall" clpshelld 2>/dev/null || true
+  # The root's daemons, however often their services restarted them.
+  for daemon in clpshelld kvmhostd solbridge conterm; do
+    "$root/bin/killall" "$daemon" 2>/dev/null || true
+  done
 }
 trap stop EXIT
 trap 'exit 130' INT
@@ -50,6 +53,12 @@ trap 'exit 143' TERM
 if [ -x build/dev/bin/clpshelld ]; then
   "$root/usr/local/bin/clpshelld" ||
     echo "run.sh: clpshelld did not start (see $root/var/log/clpshelld.log)" >&2
+fi
+
+# The KVM server runs while the KVM service is enabled, as the BMC starts it.
+if grep -A1 -x '\[kvm\]' "$root/conf/svcconf.conf" 2>/dev/null | grep -qx 'current_state = 1'; then
+  "$root/etc/init.d/kvmhostd.sh" start ||
+    echo "run.sh: kvmhostd did not start (see $root/var/log/kvmhostd.log)" >&2
 fi
 
 log="$root/var/log/cimomd.log"
@@ -95,7 +104,7 @@ Try:
   wbemcli ei -nl '$base:CIM_JobQueue'
   wbemcli gi '$base:$queue'
   wbemcli ein '$base:CIM_ManagedElement'
-Logs: $root/var/log/ (cimomd.log, clpshelld.log, commands.log)
+Logs: $root/var/log/ (cimomd.log, clpshelld.log, kvmhostd.log, commands.log)
 Serving until Ctrl-C.
 INFO
 

@@ -45,9 +45,21 @@ install_tool killall "$root/bin/killall" 755
 install_tool start-daemon "$root/sbin/start-daemon" 755
 install_tool clpshelld "$root/usr/local/bin/clpshelld" 755
 
+# The redirection daemons' stand-in runs under each daemon's name from
+# /usr/local/sbin (outside the commands' PATH): the KVM server kvmhostd,
+# started and stopped by its init script, and the serial-over-LAN session
+# solbridge and the console conterm, each started by its /usr/local/bin
+# starter.
+mkdir -p "$root/usr/local/sbin"
+for daemon in kvmhostd solbridge conterm; do
+  ln -sf "$build/bin/redirectiond" "$root/usr/local/sbin/$daemon"
+done
+install_tool kvmhostd.sh "$root/etc/init.d/kvmhostd.sh" 755
+install_tool session-daemon "$root/usr/local/bin/solbridge" 755
+install_tool session-daemon "$root/usr/local/bin/conterm" 755
+
 # Dangerous commands are recorded, never run.
-for tool in reboot mount umount iptables ip6tables tftp clpshell solbridge \
-            kvmhostd conterm; do
+for tool in reboot mount umount iptables ip6tables tftp clpshell; do
   cat > "$root/sbin/$tool" <<STUB
 #!/bin/sh
 echo "\${0##*/} \$*" >> "$root/var/log/commands.log"
@@ -61,27 +73,36 @@ done
 # the next read shows, and the machine's clock is never set.
 ln -sf "$build/bin/bmcsim-date" "$root/sbin/date"
 
+# The event relay's pipes, owner read and write only as the object manager
+# makes its own: the SEL alerts the delivery threads read, and the two
+# server-update pipes whose readers live outside the stack.
+for fifo in SELEvent_fifo CIMEvent_fifo OEMEvent_fifo; do
+  [ -e "$root/tmp/$fifo" ] || [ -L "$root/tmp/$fifo" ] || mkfifo -m 600 "$root/tmp/$fifo"
+done
+
 # Build features of the simulated firmware.
 [ -f "$root/etc/buildopts.conf" ] || cp "$src/fixtures/default/buildopts.conf" "$root/etc/"
 
 # The object manager's provider registration.  A class whose module the
 # built libClassWorks does not export yet (no PH_EI_<name>) keeps its line
 # without a provider: it stays in the class hierarchy but nothing asks it.
+# Indication-only lines have no module to look for.
 mkdir -p "$root/etc/cimom"
 built=$(nm -D --defined-only "$build/lib/libClassWorks.so" 2>/dev/null |
         awk '$3 ~ /^PH_EI_/ { print substr($3, 7) }') || built=""
 awk -v built="$built" '
   BEGIN { n = split(built, names, "\n"); for (i = 1; i <= n; i++) module[names[i]] = 1 }
-  /^[ \t]*#/ || NF < 6 || $4 != "cmpiMgmt_Profile" { print; next }
+  /^[ \t]*#/ || NF < 6 || $4 != "cmpiMgmt_Profile" || $6 !~ /instance/ { print; next }
   !(substr($1, 5) in module) { print $1, $2, "- - - -", $7, "# module not built yet"; next }
   { print }
 ' "$src/platform/cimom/providers.reg" > "$root/etc/cimom/providers.reg"
 
 # The class declarations the object manager checks providers' answers
-# against: the DMTF ancestors first, then each area's served classes.
+# against: the DMTF ancestors first, then each area's served classes and
+# the object manager's own.
 {
   [ -f "$src/classworks/classes.mof" ] && cat "$src/classworks/classes.mof"
-  for mof in "$src"/classworks/*/*.mof; do
+  for mof in "$src"/classworks/*/*.mof "$src"/platform/cimom/*.mof; do
     [ -f "$mof" ] && cat "$mof"
   done
   true
@@ -94,6 +115,17 @@ for f in clpshelld.json vmedia.json smbios.json netcfg.json; do
     cp "$fixture/$f" "$root/conf/"
   fi
 done
+# The virtual media's image files, named with their sizes in the fixture's
+# media-images ("BMC-PATH BYTES" per line), made sparse when missing.
+if [ -f "$fixture/media-images" ]; then
+  while read -r image size; do
+    case $image in /*) ;; *) continue ;; esac
+    case $image in *..*) continue ;; esac
+    [ -e "$root$image" ] && continue
+    mkdir -p "$(dirname "$root$image")"
+    truncate -s "$size" "$root$image"
+  done < "$fixture/media-images"
+fi
 # The SSH server's configuration, read for its port.
 [ -f "$root/etc/ssh/sshd_config" ] || [ ! -f "$fixture/sshd_config" ] ||
   cp "$fixture/sshd_config" "$root/etc/ssh/sshd_config"

@@ -1,9 +1,10 @@
-// What the management-access classes (protocol services, the CLP, SSH and
-// Telnet classes) share: the BMC scope of services and endpoints, whose
-// keys SystemCreationClassName, CreationClassName, SystemName and Name are
-// checked in that order; the capabilities' MaxElementNameLen, published
-// only when the ElementName can be edited; and string lists that a record
-// owns.
+// What the management-access classes (protocol services, the CLP, SSH,
+// Telnet and redirection classes) share: the BMC scope of services and
+// endpoints, whose keys SystemCreationClassName, CreationClassName,
+// SystemName and Name are checked in that order; the probe of a sibling
+// daemon in the process list; the capabilities' MaxElementNameLen,
+// published only when the ElementName can be edited; and string lists that
+// a record owns.
 
 #ifndef ACCESS_ACCESSCOMMON_H
 #define ACCESS_ACCESSCOMMON_H
@@ -51,6 +52,13 @@ inline const char *key_text(CMPIString *value) {
   const char *text = value ? value->ft->getCharPtr(value, nullptr) : nullptr;
   return text && *text ? text : nullptr;
 }
+
+// Whether a line that the process-listing command prints (other than
+// grep's own) holds the word, and the second word when one is given;
+// whole lines are read, however long.  0 with *found set, -1 when the
+// command cannot be run.  The command goes through the command runner, so
+// under a system root it lists only that root's daemons.
+int probe_process(const char *command, const char *word, const char *also, bool *found);
 
 // MaxElementNameLen, published only for a record whose ElementName can be
 // edited.

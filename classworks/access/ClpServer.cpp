@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "AccessCommon.h"
 #include "ProtocolService.h"
 #include "bmc/command.h"
 #include "bmc/sleep.h"
@@ -40,20 +41,10 @@ bool succeeded(int wait_status) {
 }
 
 // Whether a line of "ps ax | grep <pattern>" (other than grep's own) holds
-// every one of the words.
+// every one of the words; not when the listing cannot be read.
 bool listed(const char *command, const char *word, const char *also = nullptr) {
-  FILE *out = bmc_popen(command, "r");
-  if (!out) return false;
   bool found = false;
-  char *line = nullptr;
-  std::size_t size = 0;
-  while (getline(&line, &size, out) != -1) {
-    if (std::strstr(line, "grep")) continue;
-    if (std::strstr(line, word) && (!also || std::strstr(line, also))) found = true;
-  }
-  std::free(line);
-  bmc_pclose(out);
-  return found;
+  return mgmt::probe_process(command, word, also, &found) == 0 && found;
 }
 
 bool start_daemon() {

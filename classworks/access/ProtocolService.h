@@ -88,7 +88,15 @@ BMC_END_C
 #ifdef __cplusplus
 #include <cstring>
 
+#include "libbmccmd/services.h"
+
 namespace mgmt {
+
+// The change of a service's configuration asked of the BMC, built from its
+// current configuration with Enable left 0: the ports and session limits
+// only for SSH and Telnet, whose clients may have changed them; zeros
+// leave the BMC's values.
+ServiceConfRequest_T service_request(const ServiceConf_T &conf, const char *name);
 
 // The services whose state is the BMC's service configuration: their
 // svcconf section, their service mask (2 to their index in the BMC's

@@ -57,24 +57,6 @@ int read_enabled_state(int *state, const char *section) {
   return result;
 }
 
-// The change asked of the BMC, built from its current configuration: the
-// ports and session limits only for SSH and Telnet, whose clients may have
-// changed them; zeros leave the BMC's values.
-ServiceConfRequest_T request_from(const ServiceConf_T &conf, const char *name) {
-  ServiceConfRequest_T r{};
-  r.ServiceID = conf.ServiceID;
-  std::memcpy(r.InterfaceName, conf.InterfaceName, sizeof r.InterfaceName - 1);
-  r.SessionInactivityTimeout = conf.SessionInactivityTimeout;
-  if (std::strcmp(name, "SSHProtocolService") == 0 ||
-      std::strcmp(name, "TelnetProtocolService") == 0) {
-    r.NonSecureAccessPort = conf.NonSecureAccessPort;
-    r.SecureAccessPort = conf.SecureAccessPort;
-    r.MaxAllowSession = conf.MaxAllowSession;
-    r.CurrentActiveSession = conf.CurrentActiveSession;
-  }
-  return r;
-}
-
 int set_configured_state(IPMISession *session, const char *name, unsigned state, char *message) {
   const mgmt::ConfiguredService *service = mgmt::configured_service(name);
   // The reply buffer is larger than the reply, as the command's callers
@@ -88,7 +70,7 @@ int set_configured_state(IPMISession *session, const char *name, unsigned state,
     set_message(message, kInvokeFailed);
     return rc;
   }
-  ServiceConfRequest_T request = request_from(reply.conf, name);
+  ServiceConfRequest_T request = mgmt::service_request(reply.conf, name);
   if (state == 2 || state == 3) {
     request.Enable = state == 2 ? 1 : 0;
     rc = CIM_SetServiceConf(session, &request, kTimeout);
@@ -110,6 +92,21 @@ int set_configured_state(IPMISession *session, const char *name, unsigned state,
 }
 
 }  // namespace
+
+ServiceConfRequest_T mgmt::service_request(const ServiceConf_T &conf, const char *name) {
+  ServiceConfRequest_T r{};
+  r.ServiceID = conf.ServiceID;
+  std::memcpy(r.InterfaceName, conf.InterfaceName, sizeof r.InterfaceName - 1);
+  r.SessionInactivityTimeout = conf.SessionInactivityTimeout;
+  if (std::strcmp(name, "SSHProtocolService") == 0 ||
+      std::strcmp(name, "TelnetProtocolService") == 0) {
+    r.NonSecureAccessPort = conf.NonSecureAccessPort;
+    r.SecureAccessPort = conf.SecureAccessPort;
+    r.MaxAllowSession = conf.MaxAllowSession;
+    r.CurrentActiveSession = conf.CurrentActiveSession;
+  }
+  return r;
+}
 
 int PH_Get_ProtocolService_EnabledState(int *state, const char *section) {
   if (!state || !section) return -1;

@@ -64,11 +64,21 @@ struct Package {
   char name[64] = {};
 };
 
-inline Package package_of(const physicalasset_element &row) {
+inline Package package_of(int entity_id) {
   Package p;
-  PH_GetPackageTypeAndName(row.entity_id, &p.type, p.name);
+  PH_GetPackageTypeAndName(entity_id, &p.type, p.name);
   p.name[sizeof p.name - 1] = '\0';
   return p;
+}
+
+inline Package package_of(const physicalasset_element &row) { return package_of(row.entity_id); }
+
+// "<name>(<entity id>:<instance>)": the package's own name where its type
+// is 1 (Other), else the entity's.
+template <std::size_t N>
+void write_element_name(char (&field)[N], const Package &p, int entity_id, int instance) {
+  std::snprintf(field, N, "%s(%d:%d)", p.type == 1 ? p.name : entity_name(entity_id), entity_id,
+                instance);
 }
 
 // The parts of a fill every class shares: the FRU texts (only with FRU
@@ -84,9 +94,7 @@ void fill_common(R &r, const physicalasset_element &row, const char *sku, const 
     std::snprintf(r.PartNumber, sizeof r.PartNumber, "%s", text_of(fru.part_number, 256).c_str());
     std::snprintf(r.SKU, sizeof r.SKU, "%s", sku && sku[0] ? sku : " ");
   }
-  std::snprintf(r.ElementName, sizeof r.ElementName, "%s(%d:%d)",
-                p.type == 1 ? p.name : entity_name(row.entity_id), row.entity_id,
-                row.entity_instance);
+  write_element_name(r.ElementName, p, row.entity_id, row.entity_instance);
   cw::copy_text(r.Caption, text_of(row.caption).c_str());
 }
 

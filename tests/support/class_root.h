@@ -38,7 +38,9 @@ inline nlohmann::json read_json(const std::string &path) {
 
 class ClassRoot : public ::testing::Test {
  protected:
-  // The CIM classes the object manager serves from libcmpiMgmt_Profile.
+  // The CIM classes the object manager serves from libcmpiMgmt_Profile, each
+  // "CIM_Class", or "CIM_Class CIM_Parent" for a class below another served
+  // one (an enumeration of the parent then reaches it).
   explicit ClassRoot(std::vector<std::string> classes) : classes_(std::move(classes)) {}
 
   void SetUp() override {
@@ -51,8 +53,12 @@ class ClassRoot : public ::testing::Test {
         (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
     om::Registry registry;
     std::string reg;
-    for (const std::string &cls : classes_)
-      reg += cls + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
+    for (const std::string &entry : classes_) {
+      std::size_t blank = entry.find(' ');
+      std::string parent = blank == std::string::npos ? "-" : entry.substr(blank + 1);
+      reg += entry.substr(0, blank) + " " + parent + " root/cimv2 " + lib +
+             " Mgmt_Profile instance,method\n";
+    }
     ASSERT_TRUE(registry.add(reg, "class-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
     ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;

@@ -446,4 +446,27 @@ auto guarded(F &&f, Fallback &&fallback) noexcept {
 // whose fill takes the class's own arguments (the module defines it).
 #define CLASS_MODULE_WITHOUT_FILL(X, S) CW_EXPORT_FAMILY_CORE(X, S) CW_EXPORT_IM(X, S)
 
+// The family of a class that exports no create, modify, delete or invoke
+// at all (the entry library answers those from its fallback), with a fill
+// of its own (written by hand in the module, with its own C signature).
+#define CLASS_MODULE_READ_ONLY_OWN_FILL(X, S) \
+  CW_EXPORT_GI(X, S)                          \
+  CW_EXPORT_EI(X, S)                          \
+  CW_EXPORT_EIN(X, S)                         \
+  CW_EXPORT_MAKEPATH(X, S)                    \
+  CW_EXPORT_MAKEINST(X, S)                    \
+  CW_EXPORT_ENUMALL(X, S)                     \
+  CW_EXPORT_CLEAN(X, S)                       \
+  CW_EXPORT_GET(X, S)                         \
+  CW_EXPORT_INSTARRAY(X, S)
+
+// The whole family but the fill, which the module writes with a C
+// signature of its own.
+#define CLASS_MODULE_OWN_FILL(X, S) \
+  CW_EXPORT_CI(X, S)                \
+  CW_EXPORT_MI(X, S)                \
+  CW_EXPORT_DI(X, S)                \
+  CW_EXPORT_IM(X, S)                \
+  CLASS_MODULE_READ_ONLY_OWN_FILL(X, S)
+
 #endif /* CLASSMODULEIMPL_H */

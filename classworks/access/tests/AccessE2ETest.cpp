@@ -1,8 +1,11 @@
 // The management-access classes end to end: a root staged as run.sh stages
-// it (with the declarations cimomd checks the answers against), cimomd on an ephemeral loopback port, and wbemcli listing every class,
-// turning the CLP service (the root's own clpshelld) and the SSH service off
-// and on, and changing a CLP session's settings.  The root's daemon and
-// cimomd are stopped whatever the outcome.
+// it (with the declarations cimomd checks the answers against), cimomd on
+// an ephemeral loopback port, and wbemcli listing every class, turning the
+// CLP service (the root's own clpshelld), the SSH service and the KVM
+// service (the root's own kvmhostd) off and on, switching a media
+// redirection access point, ending a console session and changing a CLP
+// session's settings.  The root's daemons and cimomd are stopped whatever
+// the outcome.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "staged_root.h"
 #include "testkit.h"
@@ -24,10 +29,11 @@ using Outcome = cimom_test::Run;
 const std::string kScope =
     "SystemCreationClassName=\"CIM_SPComputerSystem\",SystemName=\"IPMI Controller 32\"";
 
-std::string service(const std::string &name) {
-  return "CIM_ProtocolService.CreationClassName=\"CIM_ProtocolService\"," + kScope + ",Name=\"" +
-         name + "\"";
+// The path of an instance of a class scoped to the BMC.
+std::string scoped(const std::string &cls, const std::string &name) {
+  return cls + ".CreationClassName=\"" + cls + "\"," + kScope + ",Name=\"" + name + "\"";
 }
+std::string service(const std::string &name) { return scoped("CIM_ProtocolService", name); }
 
 class AccessE2E : public ::testing::Test {
  protected:
@@ -41,16 +47,19 @@ class AccessE2E : public ::testing::Test {
       std::string line = cimomd_->wait_for_line(marker, std::chrono::seconds(30));
       if (line.empty()) throw std::runtime_error("cimomd did not start:\n" + cimomd_->output());
       port_ = std::atoi(line.c_str() + line.find(marker) + marker.size());
-      // The daemon runs, as run.sh starts it.
+      // The daemons run, as run.sh starts them.
       Outcome started = cimom_test::run({(root() / "usr/local/bin/clpshelld").string()});
       if (started.status != 0) throw std::runtime_error("no clpshelld:\n" + started.output);
+      started = cimom_test::run({(root() / "etc/init.d/kvmhostd.sh").string(), "start"});
+      if (started.status != 0) throw std::runtime_error("no kvmhostd:\n" + started.output);
     } catch (const std::exception &e) {
       setup_error_ = new std::string(e.what());
     }
   }
   static void TearDownTestSuite() {
-    if (staged_ && fs::exists(root() / "var/run/clpshelld.pid"))
-      cimom_test::run({(root() / "bin/killall").string(), "clpshelld"});
+    for (const char *daemon : {"clpshelld", "kvmhostd", "solbridge"})
+      if (staged_ && fs::exists(root() / "var/run" / (std::string(daemon) + ".pid")))
+        cimom_test::run({(root() / "bin/killall").string(), daemon});
     delete cimomd_;
     delete staged_;
     delete setup_error_;
@@ -171,6 +180,96 @@ TEST_F(AccessE2E, SshServiceOffAndOnAgain) {
   Outcome on = wbemcli("cm", ssh, {"RequestStateChange.RequestedState=11"});
   EXPECT_TRUE(has(on, "RequestStateChange: 0")) << on.output;
   EXPECT_TRUE(has(wbemcli("gi", ssh), "-EnabledState=2"));
+}
+
+TEST_F(AccessE2E, RedirectionClassesListTheFixture) {
+  struct Case {
+    const char *cls;
+    std::vector<const char *> shows;
+  };
+  const Case kCases[] = {
+      {"CIM_TextRedirectionSAP", {"Name=\"TextRedirectionSAP1\"", "-EnabledState=6"}},
+      {"CIM_TextRedirectionService", {"Name=\"TextRedirectionService\"", "-RedirectionServiceType=2"}},
+      {"CIM_KVMRedirectionSAP", {"Name=\"KVMRedirectionSAP1\"", "-EnabledState=6", "-KVMProtocol=2"}},
+      {"CIM_RedirectionService",
+       {"Name=\"KVMRedirectionService\"", "Name=\"MediaRedirectionService\"", "-RequestedState=12"}},
+      {"CIM_RedirectionServiceCapabilities", {"-RequestedStatesSupported=2,3", "-SharingModeSupported=3"}},
+      {"CIM_MediaRedirectionSAP",
+       {"Name=\"LocalMediaRedirection\"", "Name=\"RemoteMediaRedirection\"",
+        "-CommandTimeout=00000000000100.000000:000"}},
+      {"CIM_MediaAccessDevice",
+       {"DeviceID=\"LocalMediaRedirection:CD\"", "-MaxMediaSize=734003200",
+        "DeviceID=\"RemoteMediaRedirection:CD\"", "-MaxMediaSize=52428800"}},
+      {"CIM_MediaRedirectionCapabilities", {"-DevicesSupported=2,3,4", "-InfoFormatsSupported=3,4"}},
+  };
+  for (const Case &c : kCases) {
+    Outcome r = wbemcli("ei", c.cls);
+    EXPECT_EQ(r.status, 0) << c.cls << "\n" << r.output;
+    for (const char *shown : c.shows) EXPECT_TRUE(has(r, shown)) << c.cls << ": " << shown << "\n" << r.output;
+  }
+}
+
+TEST_F(AccessE2E, KvmServiceOffAndOnAgain) {
+  const std::string kvm = scoped("CIM_RedirectionService", "KVMRedirectionService");
+  const std::string sap = scoped("CIM_KVMRedirectionSAP", "KVMRedirectionSAP1");
+  ASSERT_NE(ps().find("/usr/local/bin/kvmhostd"), std::string::npos) << ps();
+
+  Outcome off = wbemcli("cm", kvm, {"RequestStateChange.RequestedState=3"});
+  EXPECT_TRUE(has(off, "RequestStateChange: 0")) << off.output;
+  EXPECT_TRUE(has(off, "CIM_ConcreteJob.InstanceID=\"RD_SVC_RequestStateChange:"));
+  EXPECT_EQ(ps().find("kvmhostd"), std::string::npos) << ps();
+  EXPECT_NE(file("/conf/svcconf.conf").find("[kvm]\ncurrent_state = 0\n"), std::string::npos);
+  Outcome got = wbemcli("gi", kvm);
+  EXPECT_TRUE(has(got, "-EnabledState=3")) << got.output;
+  EXPECT_TRUE(has(got, "-RequestedState=3"));
+  EXPECT_TRUE(has(wbemcli("gi", sap), "-EnabledState=3"));
+  Outcome refused = wbemcli("cm", sap, {"RequestStateChange.RequestedState=2"});
+  EXPECT_TRUE(has(refused, "Service is not enabled")) << refused.output;
+  EXPECT_EQ(ps().find("kvmhostd"), std::string::npos) << ps();
+
+  Outcome on = wbemcli("cm", kvm, {"RequestStateChange.RequestedState=2"});
+  EXPECT_TRUE(has(on, "RequestStateChange: 0")) << on.output;
+  EXPECT_NE(ps().find("/usr/local/bin/kvmhostd"), std::string::npos) << ps();
+  got = wbemcli("gi", kvm);
+  EXPECT_TRUE(has(got, "-EnabledState=2")) << got.output;
+  EXPECT_TRUE(has(got, "-RequestedState=2"));
+  got = wbemcli("gi", sap);
+  EXPECT_TRUE(has(got, "-EnabledState=6")) << got.output;
+  Outcome again = wbemcli("cm", kvm, {"RequestStateChange.RequestedState=2"});
+  EXPECT_TRUE(has(again, "Service is already running")) << again.output;
+}
+
+TEST_F(AccessE2E, MediaAccessPointSwitched) {
+  const std::string remote = scoped("CIM_MediaRedirectionSAP", "RemoteMediaRedirection");
+  Outcome off = wbemcli("cm", remote, {"RequestStateChange.RequestedState=3"});
+  EXPECT_TRUE(has(off, "RequestStateChange: 0")) << off.output;
+  EXPECT_TRUE(has(off, "MediaRedirSAP_RequestStateChange_RemoteMediaRedirection:"));
+  Outcome got = wbemcli("gi", remote);
+  EXPECT_TRUE(has(got, "-EnabledState=3")) << got.output;
+  EXPECT_TRUE(has(got, "-RequestedState=3"));
+  EXPECT_FALSE(has(wbemcli("ein", "CIM_MediaAccessDevice"), "RemoteMediaRedirection:CD"));
+
+  Outcome on = wbemcli("cm", remote, {"RequestStateChange.RequestedState=2"});
+  EXPECT_TRUE(has(on, "RequestStateChange: 0")) << on.output;
+  got = wbemcli("gi", remote);
+  EXPECT_TRUE(has(got, "-EnabledState=2")) << got.output;
+  EXPECT_TRUE(has(got, "-RequestedState=2"));
+  EXPECT_TRUE(has(wbemcli("ei", "CIM_MediaAccessDevice"), "-MaxMediaSize=52428800"));
+  Outcome bad = wbemcli("cm", remote, {"RequestStateChange.RequestedState=5"});
+  EXPECT_TRUE(has(bad, "RequestStateChange: 2")) << bad.output;
+}
+
+TEST_F(AccessE2E, ConsoleSessionEnded) {
+  const std::string sap = scoped("CIM_TextRedirectionSAP", "TextRedirectionSAP1");
+  ASSERT_EQ(cimom_test::run({(root() / "usr/local/bin/solbridge").string()}).status, 0);
+  EXPECT_TRUE(has(wbemcli("gi", sap), "-EnabledState=2"));
+  Outcome ended = wbemcli("cm", sap, {"RequestStateChange.RequestedState=6"});
+  EXPECT_TRUE(has(ended, "RequestStateChange: 0")) << ended.output;
+  EXPECT_EQ(ps().find("solbridge"), std::string::npos) << ps();
+  EXPECT_FALSE(fs::exists(root() / "tmp/solsessionactive1"));
+  Outcome got = wbemcli("gi", sap);
+  EXPECT_TRUE(has(got, "-EnabledState=6")) << got.output;
+  EXPECT_TRUE(has(got, "-RequestedState=6"));
 }
 
 }  // namespace

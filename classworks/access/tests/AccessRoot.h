@@ -77,7 +77,10 @@ class AccessRoot : public ::testing::Test {
          {"CIM_ProtocolService", "CIM_CLPCapabilities", "CIM_CLPProtocolEndpoint",
           "CIM_CLPSettingData", "CIM_AdminDomain", "CIM_SSHCapabilities", "CIM_SSHProtocolEndpoint",
           "CIM_SSHSettingData", "CIM_TelnetCapabilities", "CIM_TelnetProtocolEndpoint",
-          "CIM_TelnetSettingData", "CIM_ConcreteJob", "CIM_Error"})
+          "CIM_TelnetSettingData", "CIM_TextRedirectionSAP", "CIM_TextRedirectionService",
+          "CIM_KVMRedirectionSAP", "CIM_RedirectionService", "CIM_RedirectionServiceCapabilities",
+          "CIM_MediaRedirectionSAP", "CIM_MediaAccessDevice", "CIM_MediaRedirectionCapabilities",
+          "CIM_ConcreteJob", "CIM_Error"})
       reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
     ASSERT_TRUE(registry.add(reg, "access-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
@@ -162,6 +165,38 @@ class AccessRoot : public ::testing::Test {
     auto got = out_.instances();
     return got.empty() ? nullptr : got[0];
   }
+  // What a method call answered: the status, ReturnValue (-1: none), the
+  // InstanceID of the "Job" reference ("" when none) and that job's state
+  // (-1 when none), and how often the result was closed.
+  struct Outcome {
+    om::Status status;
+    long long return_value = -1;
+    std::string job;
+    long long job_state = -1;
+    int done = 0;
+  };
+  Outcome call(CMPIObjectPath *op, CMPIArgs *in, const char *method = "RequestStateChange") {
+    CMPIArgs *out = CMNewArgs(om::broker(), nullptr);
+    out_.clear();
+    Outcome o;
+    o.status = manager_->invoke_method(nullptr, op, method, in, out, out_);
+    if (!out_.data().empty()) o.return_value = out_.data()[0].value.uint32;
+    o.done = out_.done_count();
+    CMPIStatus rc{CMPI_RC_OK, nullptr};
+    CMPIData job = CMGetArg(out, "Job", &rc);
+    if (rc.rc == CMPI_RC_OK) o.job = text(CMGetKey(job.value.ref, "InstanceID", nullptr));
+    if (!o.job.empty())
+      if (const CMPIInstance *j = get(by_id("CIM_ConcreteJob", o.job))) o.job_state = number(j, "JobState");
+    return o;
+  }
+  // Arguments of RequestStateChange with a uint16 RequestedState.
+  static CMPIArgs *state_args(int state) {
+    CMPIArgs *in = CMNewArgs(om::broker(), nullptr);
+    CMPIUint16 value = static_cast<CMPIUint16>(state);
+    CMAddArg(in, "RequestedState", &value, CMPI_uint16);
+    return in;
+  }
+
   // The instance of that Name (or InstanceID) among the enumeration's.
   const CMPIInstance *named(const char *cls, const std::string &name) {
     for (const CMPIInstance *i : enumerate(cls))
@@ -181,6 +216,7 @@ class AccessRoot : public ::testing::Test {
       case CMPI_boolean: return d.value.boolean;
       case CMPI_uint16: return d.value.uint16;
       case CMPI_uint32: return d.value.uint32;
+      case CMPI_uint64: return static_cast<long long>(d.value.uint64);
       default: return -1;
     }
   }

@@ -15,33 +15,12 @@ using accesstest::waits;
 
 class ProtocolServices : public AccessRoot {
  protected:
-  struct Outcome {
-    om::Status status;
-    long long return_value = -1;
-    std::string job;  // InstanceID of "Job", "" when none
-    long long job_state = -1;
-  };
-
   Outcome invoke(const std::string &service, CMPIArgs *in,
                  const char *method = "RequestStateChange") {
-    CMPIArgs *out = CMNewArgs(om::broker(), nullptr);
-    out_.clear();
-    Outcome o;
-    o.status = manager_->invoke_method(nullptr, scoped("CIM_ProtocolService", service), method, in,
-                                       out, out_);
-    if (!out_.data().empty()) o.return_value = out_.data()[0].value.uint32;
-    CMPIStatus rc{CMPI_RC_OK, nullptr};
-    CMPIData job = CMGetArg(out, "Job", &rc);
-    if (rc.rc == CMPI_RC_OK) o.job = text(CMGetKey(job.value.ref, "InstanceID", nullptr));
-    if (!o.job.empty())
-      if (const CMPIInstance *j = get(by_id("CIM_ConcreteJob", o.job))) o.job_state = number(j, "JobState");
-    return o;
+    return call(scoped("CIM_ProtocolService", service), in, method);
   }
   Outcome change(const std::string &service, int state) {
-    CMPIArgs *in = CMNewArgs(om::broker(), nullptr);
-    CMPIUint16 value = static_cast<CMPIUint16>(state);
-    CMAddArg(in, "RequestedState", &value, CMPI_uint16);
-    return invoke(service, in);
+    return invoke(service, state_args(state));
   }
 
   CMPIObjectPath *error_of(const std::string &job) {

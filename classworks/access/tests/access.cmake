@@ -4,15 +4,17 @@
 # to end through wbemcli.
 set(access_test_dir ${CMAKE_CURRENT_LIST_DIR})
 find_package(nlohmann_json REQUIRED)
+find_package(SQLite3 REQUIRED)
 bmc_gtest(access_test
   SOURCES ${access_test_dir}/ProtocolServiceTest.cpp ${access_test_dir}/ClpServiceTest.cpp
-          ${access_test_dir}/SshTelnetTest.cpp
+          ${access_test_dir}/SshTelnetTest.cpp ${access_test_dir}/TextKvmRedirectionTest.cpp
+          ${access_test_dir}/MediaRedirectionTest.cpp
   LINK ClassWorks smashstore bmccmd clp_testkit test_declarations nlohmann_json::nlohmann_json
-       ${CMAKE_DL_LIBS})
+       SQLite::SQLite3 ${CMAKE_DL_LIBS})
 target_include_directories(access_test PRIVATE ${access_test_dir}/..
                                                ${PROJECT_SOURCE_DIR}/platform/netcfg/tests)
 om_host_executable(access_test)
-add_dependencies(access_test cmpiMgmt_Profile clppacket clpshelld)
+add_dependencies(access_test cmpiMgmt_Profile clppacket clpshelld redirectiond)
 
 # End to end: a staged root, cimomd and wbemcli (with the object manager
 # tests' process helpers).
@@ -33,4 +35,4 @@ target_compile_definitions(access_e2e_test PRIVATE
   CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
 # The staged root links every built library and the daemon stand-ins.
 add_dependencies(access_e2e_test cimomd cmpiMgmt_Profile ClassWorks clpshelld clppacket
-                 smashstore-seed bmcsim-seed)
+                 redirectiond smashstore-seed bmcsim-seed)

@@ -1,10 +1,12 @@
 // A system root for the indication class tests: libClassWorks and the entry
 // library staged in it, the data store and the simulated BMC seeded from
 // the default fixture, and the object manager serving the seven indication
-// classes in root/interop.  Helpers build paths and instances of the
-// BMC-scoped classes, run the instance operations and read the simulated
-// BMC's tables over a session of the test's own.  The object manager checks
-// what the classes publish against their declared types, as cimomd does.
+// classes in root/interop, the alerts' indication provider, and the
+// subscriptions with their export queues.  Helpers build paths and
+// instances of the BMC-scoped classes, run the instance operations and read
+// the simulated BMC's tables over a session of the test's own.  The object
+// manager checks what the classes publish against their declared types, as
+// cimomd does.
 
 #ifndef INDICATIONS_TESTS_INDICATIONSROOT_H
 #define INDICATIONS_TESTS_INDICATIONSROOT_H
@@ -24,7 +26,9 @@
 #include "bmcsim/bmcsim.h"
 #include "declared_types.h"
 #include "libbmccmd.h"
+#include "cimxml/listener_exports.h"
 #include "om/object_manager.h"
+#include "om/subscriptions.h"
 #include "smashstore/seed.h"
 #include "test_root.h"
 
@@ -51,10 +55,20 @@ class IndicationsRoot : public ::testing::Test {
           "CIM_ListenerDestinationSNMP", "CIM_IndicationService",
           "CIM_IndicationServiceCapabilities", "CIM_IndicationServiceSettingData"})
       reg += std::string(cls) + " - root/interop " + lib + " Mgmt_Profile instance,method\n";
+    // The alerts' class and the object manager's subscriptions.
+    reg += "CIM_AlertIndication - root/interop " + lib + " Mgmt_Profile indication\n";
+    reg += "CIM_IndicationSubscription - root/interop builtin IndicationSubscription instance "
+           "keys=Filter,Handler\n";
     ASSERT_TRUE(registry.add(reg, "indications-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
     ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
     types_.check(*manager_);
+    exports_ = std::make_unique<cimxml::ListenerExports>();
+    subscriptions_ = std::make_unique<om::SubscriptionService>(
+        *manager_, (root_.path() / "conf/cimom/subscriptions.json").string(),
+        [this](const std::string &url, const CMPIInstance *indication) {
+          exports_->send(url, indication);
+        });
     for (const om::Status &loaded : manager_->load_providers())
       ASSERT_TRUE(loaded.ok()) << loaded.message;
     char name[256] = {};
@@ -62,6 +76,8 @@ class IndicationsRoot : public ::testing::Test {
     system_name_ = name;
   }
   void TearDown() override {
+    subscriptions_.reset();
+    exports_.reset();
     manager_.reset();
     EXPECT_EQ(bmcsim::open_sessions(), 0) << "every IPMI session was closed";
   }
@@ -186,6 +202,8 @@ class IndicationsRoot : public ::testing::Test {
   om::RequestScope scope_;
   om::Recorder out_;
   std::unique_ptr<om::ObjectManager> manager_;
+  std::unique_ptr<cimxml::ListenerExports> exports_;
+  std::unique_ptr<om::SubscriptionService> subscriptions_;
   std::string system_name_;
 };
 

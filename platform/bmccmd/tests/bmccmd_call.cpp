@@ -5,6 +5,7 @@
 //   bmccmd-call power-state            exit 1 powered, 0 not, 2 on failure
 //   bmccmd-call sensor N               exit 0 when sensor N reads, else 1
 //   bmccmd-call cycle N                N power cycles; exit 0 when all were taken
+//   bmccmd-call ipv4-dhcp CHANNEL      switch the channel to DHCP; exit 0 when taken
 
 #include <cstdlib>
 #include <string_view>
@@ -43,6 +44,13 @@ int cycle(IPMISession *s, const char *times) {
   return 0;
 }
 
+int ipv4_dhcp(IPMISession *s, const char *channel) {
+  return LIBIPMI_HL_SetIPv4Source(s, LIBIPMI_IP_SOURCE_DHCP,
+                                  static_cast<uint8_t>(std::atoi(channel)), 30) == 0
+             ? 0
+             : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -53,5 +61,6 @@ int main(int argc, char **argv) {
   if (what == "power-state") return with_session(power_state, arg);
   if (what == "sensor") return with_session(sensor, arg);
   if (what == "cycle") return with_session(cycle, arg);
+  if (what == "ipv4-dhcp") return with_session(ipv4_dhcp, arg);
   return 64;
 }

@@ -2,6 +2,7 @@
 // (records as bytes, reservations).
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "sim_test.h"
@@ -16,15 +17,15 @@ TEST_F(BmccmdSelSdrTest, SelCountsInfoAndPolicy) {
   ASSERT_EQ(LIBIPMI_HL_GetNumOfSELEntries(&session_, &count, 30), 0);
   ASSERT_EQ(LIBIPMI_HL_GetMaxPossibleSELEntries(&session_, &max, 30), 0);
   ASSERT_EQ(LIBIPMI_HL_ZOQGetSELPolicy(&session_, &policy, 30), 0);
-  EXPECT_EQ(count, 3);
+  EXPECT_EQ(count, 20);
   EXPECT_EQ(max, 512);
   EXPECT_EQ(policy, LIBIPMI_SEL_POLICY_CIRCULAR);
   SELInfo_T info{};
   ASSERT_EQ(IPMICMD_GetSELInfo(&session_, &info, 30), 0);
   EXPECT_EQ(info.Version, 0x51);
-  EXPECT_EQ(info.Entries, 3);
-  EXPECT_EQ(info.FreeSpace, (512 - 3) * 16);
-  EXPECT_EQ(info.AddTimeStamp, 1717297960u) << "2024-06-02T03:12:40Z, the last entry";
+  EXPECT_EQ(info.Entries, 20);
+  EXPECT_EQ(info.FreeSpace, (512 - 20) * 16);
+  EXPECT_EQ(info.AddTimeStamp, 1718871012u) << "2024-06-20T08:10:12Z, the last entry";
 
   auto fixture = default_fixture();
   fixture["sel"]["policy"] = "linear";
@@ -45,42 +46,44 @@ TEST_F(BmccmdSelSdrTest, SelEntriesWalkInOrder) {
     ids.push_back(e.RecordID);
     next = r.NextRecordID;
   }
-  EXPECT_EQ(ids, (std::vector<uint16_t>{1, 2, 3}));
+  ASSERT_EQ(ids.size(), 20u);
+  EXPECT_EQ(ids.front(), 1);
+  EXPECT_EQ(ids.back(), 20);
 
   GetSELEntryReq_T last{0, 0xFFFF, 0, 0xFF};
   ASSERT_EQ(IPMICMD_GetSELEntry(&session_, &last, &r, 30), 0);
   SELEventRecord_T e;
   std::memcpy(&e, r.Data, sizeof e);
-  EXPECT_EQ(e.RecordID, 3);
-  EXPECT_EQ(e.SensorType, 0x08);
-  EXPECT_EQ(e.SensorNum, 5);
+  EXPECT_EQ(e.RecordID, 20);
+  EXPECT_EQ(e.SensorType, 0x22);
+  EXPECT_EQ(e.SensorNum, 0x73);
   EXPECT_EQ(e.EventDirType, 0x6F);
 
-  GetSELEntryReq_T part{0, 2, 11, 2};  // sensor number and event type of entry 2
+  GetSELEntryReq_T part{0, 8, 11, 2};  // sensor number and event type of entry 8
   ASSERT_EQ(IPMICMD_GetSELEntry(&session_, &part, &r, 30), 0);
   EXPECT_EQ(r.Data[0], 1);
   EXPECT_EQ(r.Data[1], 0x81) << "deassertion of a threshold event";
 
-  GetSELEntryReq_T beyond{0, 2, 10, 8};
+  GetSELEntryReq_T beyond{0, 8, 10, 8};
   EXPECT_EQ(IPMICMD_GetSELEntry(&session_, &beyond, &r, 30),
             LIBIPMI_E_COMPLETION(IPMI_CC_PARAM_OUT_OF_RANGE));
-  GetSELEntryReq_T missing{0, 9, 0, 0xFF};
+  GetSELEntryReq_T missing{0, 99, 0, 0xFF};
   EXPECT_EQ(IPMICMD_GetSELEntry(&session_, &missing, &r, 30),
             LIBIPMI_E_COMPLETION(IPMI_CC_NOT_PRESENT));
   EXPECT_EQ(r.CompletionCode, IPMI_CC_NOT_PRESENT);
 }
 
 TEST_F(BmccmdSelSdrTest, AllSelEntriesFillOnlyTheRoomGiven) {
-  SELEventRecord_T entries[4]{};
+  SELEventRecord_T entries[24]{};
   uint16_t count = 2;
   ASSERT_EQ(LIBIPMI_HL_ZOQGetSELEntires(&session_, entries, &count, 30), 0);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(entries[1].RecordID, 2);
   EXPECT_EQ(entries[2].RecordID, 0) << "beyond the room: untouched";
-  count = 4;
+  count = 24;
   ASSERT_EQ(LIBIPMI_HL_ZOQGetSELEntires(&session_, entries, &count, 30), 0);
-  EXPECT_EQ(count, 3);
-  EXPECT_EQ(entries[0].TimeStamp, 1717236000u);
+  EXPECT_EQ(count, 20);
+  EXPECT_EQ(entries[0].TimeStamp, 1716886800u);
 }
 
 TEST_F(BmccmdSelSdrTest, ClearingEmptiesTheSel) {
@@ -95,6 +98,65 @@ TEST_F(BmccmdSelSdrTest, ClearingEmptiesTheSel) {
   GetSELEntryRes_T r{};
   EXPECT_EQ(IPMICMD_GetSELEntry(&session_, &first, &r, 30),
             LIBIPMI_E_COMPLETION(IPMI_CC_NOT_PRESENT));
+}
+
+// Events arrive through the command, the tool and the test API alike: each
+// takes the next record ID; a full log overwrites its oldest entry or, under
+// the linear policy, refuses the event.
+TEST_F(BmccmdSelSdrTest, AddedEventsGrowTheSel) {
+  SELEventRecord_T event{};
+  event.RecordType = 0x02;
+  event.GeneratorID = 0x20;
+  event.EvMRev = 0x04;
+  event.SensorType = 0x04;
+  event.SensorNum = 15;
+  event.EventDirType = 0x01;
+  event.EventData1 = 0x52;
+  uint16_t id = 0;
+  long long before = std::time(nullptr);
+  ASSERT_EQ(IPMICMD_AddSELEntry(&session_, &event, &id, 30), 0);
+  EXPECT_EQ(id, 21);
+  ASSERT_EQ(run_program("bmcsim-sel", {"add", R"({"sensor_type": "memory", "sensor_number": 96,
+      "event_type": "0x6F", "data": [0, 255, 255], "timestamp": 0})"}), 0);
+  int via_api = 0;
+  ASSERT_TRUE(bmcsim::add_sel_event(R"({"sensor_type": 8, "sensor_number": 19,
+      "event_type": "0x6F", "direction": "deassertion", "data": [3, 255, 255]})", &via_api));
+  EXPECT_EQ(via_api, 23);
+
+  std::vector<bmcsim::SelEntryBytes> sel;
+  ASSERT_TRUE(bmcsim::read_sel(&sel));
+  ASSERT_EQ(sel.size(), 23u);
+  SELEventRecord_T added[3];
+  std::memcpy(added, &sel[20], sizeof added);
+  EXPECT_GE(static_cast<long long>(added[0].TimeStamp), before) << "stamped by the BMC";
+  EXPECT_EQ(added[0].SensorNum, 15);
+  EXPECT_EQ(added[1].RecordID, 22);
+  EXPECT_EQ(added[1].TimeStamp, 0u) << "a given time stays";
+  EXPECT_EQ(added[1].SensorType, 0x0C);
+  EXPECT_EQ(added[2].EventDirType, 0xEF);
+  EXPECT_GE(static_cast<long long>(added[2].TimeStamp), before);
+  std::string error;
+  EXPECT_FALSE(bmcsim::add_sel_event(R"({"direction": "sideways"})", nullptr, &error));
+  EXPECT_NE(error.find("direction"), std::string::npos) << error;
+  EXPECT_NE(run_program("bmcsim-sel", {"add", "not json"}), 0);
+
+  // Full: circular overwrites the oldest, linear refuses.
+  auto fixture = default_fixture();
+  fixture["sel"]["max_entries"] = 20;
+  reseed(fixture);
+  ASSERT_EQ(IPMICMD_AddSELEntry(&session_, &event, &id, 30), 0);
+  EXPECT_EQ(id, 21);
+  ASSERT_TRUE(bmcsim::read_sel(&sel));
+  ASSERT_EQ(sel.size(), 20u);
+  EXPECT_EQ(sel.front()[0], 2) << "entry 1 was overwritten";
+  fixture["sel"]["policy"] = "linear";
+  reseed(fixture);
+  EXPECT_EQ(IPMICMD_AddSELEntry(&session_, &event, &id, 30),
+            LIBIPMI_E_COMPLETION(IPMI_CC_OUT_OF_SPACE));
+  EXPECT_FALSE(bmcsim::add_sel_event(R"({"sensor_number": 1})"));
+  ASSERT_TRUE(bmcsim::read_sel(&sel));
+  EXPECT_EQ(sel.size(), 20u);
+  EXPECT_EQ(IPMICMD_AddSELEntry(&session_, nullptr, &id, 30), LIBIPMI_E_FAILED);
 }
 
 TEST_F(BmccmdSelSdrTest, SdrRecordsDescribeTheSensors) {

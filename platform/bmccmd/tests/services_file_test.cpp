@@ -1,6 +1,8 @@
 // The service configuration file follows the services table: seeded with
-// it, rewritten by every accepted change, untouched by a refused one.
+// it, rewritten by every accepted change, untouched by a refused one.  The
+// root's KVM server follows the KVM service.
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -53,6 +55,30 @@ TEST_F(ServicesFileTest, AcceptedChangesAreWrittenRefusedOnesAreNot) {
                                  0xC0, 1}));
   EXPECT_NE(set(LIBIPMI_SERVICE_SSH, 1), 0);
   EXPECT_EQ(file(), before);
+}
+
+TEST_F(ServicesFileTest, TheKvmServerFollowsTheKvmService) {
+  // Without the root's init script nothing runs, and the change stands.
+  ASSERT_EQ(set(LIBIPMI_SERVICE_KVM, 0), 0);
+  EXPECT_NE(section("kvm").find("current_state = 0\n"), std::string::npos);
+
+  // An init script that writes down how it was called.
+  namespace fs = std::filesystem;
+  fs::create_directories(root_ + "/bin");
+  fs::create_symlink("/bin/sh", root_ + "/bin/sh");
+  const std::string calls = root_ + "/calls";
+  test_root_->write("/etc/init.d/kvmhostd.sh", "#!/bin/sh\necho \"$1\" >> '" + calls + "'\n");
+  fs::permissions(root_ + "/etc/init.d/kvmhostd.sh", fs::perms::owner_all);
+  ASSERT_EQ(set(LIBIPMI_SERVICE_KVM, 1), 0);
+  ASSERT_EQ(set(LIBIPMI_SERVICE_KVM, 0), 0);
+  ASSERT_EQ(set(LIBIPMI_SERVICE_SSH, 1), 0);
+  ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_ZOQSetServiceConf", bmcsim::FaultMode::kCompletionCode,
+                                 0xC0, 1}));
+  EXPECT_NE(set(LIBIPMI_SERVICE_KVM, 1), 0);
+  std::ifstream in(calls);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "start\nstop\n") << "other services and refused changes run nothing";
 }
 
 }  // namespace

@@ -152,6 +152,11 @@ bool CimClient::send(const Call& call, std::string* response) {
   return true;
 }
 
+Call enumerate_call(const Target& target, bool names_only) {
+  return intrinsic(names_only ? "EnumerateInstanceNames" : "EnumerateInstances",
+                   target.name_space, class_param(target.name));
+}
+
 std::vector<Tally> walk_http(CimClient& client, const std::vector<Target>& targets,
                              std::vector<Call>* calls) {
   std::vector<Tally> out;
@@ -166,13 +171,13 @@ std::vector<Tally> walk_http(CimClient& client, const std::vector<Target>& targe
       return sent;
     };
     std::vector<std::string> names;
-    if (timed(intrinsic("EnumerateInstanceNames", t.name_space, class_param(t.name)))) {
+    if (timed(enumerate_call(t, true))) {
       if (!answer_ok(response)) ++tally.errors;
       names = instance_names(response);
     } else {
       ++tally.errors;
     }
-    if (timed(intrinsic("EnumerateInstances", t.name_space, class_param(t.name)))) {
+    if (timed(enumerate_call(t, false))) {
       if (!answer_ok(response)) ++tally.errors;
       tally.instances += instance_count(response);
     } else {

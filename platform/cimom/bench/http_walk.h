@@ -59,6 +59,10 @@ class CimClient {
   std::unique_ptr<Impl> impl_;
 };
 
+// The EnumerateInstances call of one class (EnumerateInstanceNames with
+// names_only).
+Call enumerate_call(const Target& target, bool names_only);
+
 // EnumerateInstanceNames, EnumerateInstances and GetInstance of every name,
 // class by class.  Every request made is appended to `calls`.
 std::vector<Tally> walk_http(CimClient& client, const std::vector<Target>& targets,

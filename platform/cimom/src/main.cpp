@@ -3,9 +3,11 @@
 // provider returns is checked against them, cimxml/type_check.h, and what
 // the two files disagree on is said at start), starts every registered
 // provider (so the entry libraries' start-up runs before the first
-// request), serves CIM-XML over HTTP until SIGINT or SIGTERM, and then
-// stops serving, waits for the requests in progress and cleans up every
-// provider.
+// request), activates the indication subscriptions kept in
+// /conf/cimom/subscriptions.json (om/subscriptions.h), serves CIM-XML over
+// HTTP until SIGINT or SIGTERM, and then stops serving, waits for the
+// requests in progress, stops sending indications and cleans up every
+// provider (which stops the providers' threads).
 //
 //   cimomd [--address ADDR] [--port N] [--root DIR] [--registration FILE]
 //          [--classes FILE] [--auth on|off] [--timeout S] [--read-timeout S]
@@ -29,11 +31,13 @@
 #include "bmc/sysroot.h"
 #include "cimxml/declarations.h"
 #include "cimxml/front.h"
+#include "cimxml/listener_exports.h"
 #include "cimxml/server.h"
 #include "cimxml/type_check.h"
 #include "ipmi_auth.h"
 #include "om/object_manager.h"
 #include "om/scope.h"
+#include "om/subscriptions.h"
 #include "options.h"
 
 namespace {
@@ -87,8 +91,17 @@ int serve(const cimom::Options& o) {
   }
   om::ObjectManager manager(std::move(registry));
   if (type_check) manager.set_instance_check(type_check->as_instance_check());
+  cimxml::ListenerExports::Options export_options;
+  export_options.log = [](const std::string& line) { say("indication export: " + line); };
+  cimxml::ListenerExports exports(export_options);
+  om::SubscriptionService subscriptions(
+      manager, bmc::rooted("/conf/cimom/subscriptions.json"),
+      [&exports](const std::string& url, const CMPIInstance* indication) {
+        exports.send(url, indication);
+      });
   for (const om::Status& failure : manager.load_providers())
     say("provider not started: " + failure.message);
+  for (const om::Status& problem : subscriptions.restore()) say("subscriptions: " + problem.message);
 
   cimxml::Front front(manager, &declarations);
   cimxml::ServerOptions server_options;

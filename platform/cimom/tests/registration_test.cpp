@@ -27,10 +27,18 @@ TEST_F(CimomRegistrationTest, EveryServedClassGoesToTheEntryLibraryWithItsKeys) 
       EXPECT_TRUE(e.keys.empty()) << e.name << ": an ancestor line carries no keys";
       continue;
     }
-    ++served;
     SCOPED_TRACE(e.origin + " " + e.name);
+    if (e.library == om::kBuiltinLibrary) {  // the object manager's own class
+      EXPECT_EQ(e.name, "CIM_IndicationSubscription");
+      continue;
+    }
     EXPECT_EQ(e.library, "cmpiMgmt_Profile");
     EXPECT_EQ(e.provider, "Mgmt_Profile");
+    if (e.kinds == om::kIndicationProvider) {  // the alerts the indication provider sends
+      EXPECT_TRUE(registry_.is_a(e.name, "CIM_Indication"));
+      continue;
+    }
+    ++served;
     EXPECT_EQ(e.kinds, om::kInstanceProvider | om::kMethodProvider);
     EXPECT_TRUE(e.serves("root/cimv2"));
     EXPECT_FALSE(e.keys.empty());
@@ -43,6 +51,8 @@ TEST_F(CimomRegistrationTest, EveryClassDescendsFromTheDmtfRoot) {
   for (const om::ClassEntry& e : registry_.classes()) {
     if (e.name == "CIM_Error") continue;  // an indication-like class without a parent
     if (e.association) continue;          // associations are root classes of their own
+    if (registry_.is_a(e.name, "CIM_Indication")) continue;  // indications have their own root
+    if (e.library == om::kBuiltinLibrary) continue;  // subscriptions, an association as well
     EXPECT_TRUE(registry_.is_a(e.name, "CIM_ManagedElement")) << e.name;
     if (!e.parent.empty()) {
       EXPECT_NE(registry_.find(e.parent), nullptr) << e.name << " " << e.parent;

@@ -59,8 +59,9 @@ int SMB_GetAllMemoryModuleInfo(MemoryModuleInfo **records, uint16_t *count, int 
 int SMB_GetMemoryInfo(MemoryInfo *info) {
   if (!info) return -1;
   try {
-    MemoryInfo m = dmitable::load_tables().memory;
-    std::memcpy(info, &m, sizeof m);
+    dmitable::Tables t = dmitable::load_tables();
+    if (!t.has_memory) return -1;
+    std::memcpy(info, &t.memory, sizeof t.memory);
     return 0;
   } catch (...) {
     return -1;

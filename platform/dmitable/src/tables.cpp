@@ -64,6 +64,7 @@ uint16_t status_code(const json &p) {
 }
 
 ProcessorInfo processor(const json &p, uint16_t socket) {
+  if (!p.is_object()) throw std::invalid_argument("processor");
   ProcessorInfo r{};
   r.Handle = number<uint16_t>(p, "handle");
   r.EntityID = DMI_ENTITY_PROCESSOR;
@@ -93,6 +94,7 @@ ProcessorInfo processor(const json &p, uint16_t socket) {
 }
 
 MemoryModuleInfo module(const json &m) {
+  if (!m.is_object()) throw std::invalid_argument("module");
   MemoryModuleInfo r{};
   r.Handle = number<uint16_t>(m, "handle");
   r.EntityID = DMI_ENTITY_MEMORY_DEVICE;
@@ -126,7 +128,10 @@ Tables load_tables() {
     ++socket;  // sockets count from 1 whether populated or not
     if (p.value("populated", true)) t.processors.push_back(processor(p, socket));
   }
-  const json memory = doc.value("memory", json::object());
+  // Tables without a memory section describe processors only: no modules,
+  // and no memory size to tell.
+  if (!doc.contains("memory")) return t;
+  const json &memory = doc.at("memory");
   uint64_t installed = 0;
   for (const auto &m : memory.value("modules", json::array())) {
     MemoryModuleInfo r = module(m);
@@ -137,6 +142,7 @@ Tables load_tables() {
   uint16_t block = number<uint16_t>(memory, "block_size");
   uint64_t reserved = number<uint32_t>(memory, "reserved_mb") * uint64_t{1024 * 1024};
   if (block == 0 || reserved > installed) throw std::invalid_argument("memory");
+  t.has_memory = true;
   t.memory.ModuleCount = static_cast<uint16_t>(t.modules.size());
   t.memory.BlockSize = block;
   t.memory.NumberOfBlocks = installed / block;

@@ -33,6 +33,7 @@ struct Tables {
   std::vector<ProcessorInfo> processors;  // populated sockets only
   std::vector<MemoryModuleInfo> modules;  // installed modules only
   MemoryInfo memory{};
+  bool has_memory = false;  // the tables have a memory section
 };
 
 // Reads the tables; throws when they are missing or malformed.

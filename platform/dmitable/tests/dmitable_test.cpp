@@ -129,6 +129,32 @@ TEST_F(DmiTable, NoProcessorsIsAnEmptyAnswer) {
   EXPECT_EQ(p.records, nullptr);
 }
 
+// Tables that leave a structure out answer for what they have.
+TEST_F(DmiTable, MissingStructuresLeaveTheirPartEmpty) {
+  json t = fixture();
+  t.erase("memory");
+  t["processors"][1].erase("cores");
+  t["processors"][1].erase("version");
+  install(t);
+  Block<ProcessorInfo> p;
+  ASSERT_EQ(SMB_GetProcessorInfo(&p.records, &p.count, 0, 0), 0);
+  ASSERT_EQ(p.count, 2);
+  EXPECT_EQ(p.records[1].CoreCount, 0);
+  EXPECT_STREQ(p.records[1].Version, "");
+  Block<MemoryModuleInfo> m;
+  ASSERT_EQ(SMB_GetAllMemoryModuleInfo(&m.records, &m.count, 0, 0), 0);
+  EXPECT_EQ(m.count, 0);
+  MemoryInfo info{};
+  EXPECT_EQ(SMB_GetMemoryInfo(&info), -1) << "no memory size to tell";
+  t = fixture();
+  t.erase("processors");
+  install(t);
+  Block<ProcessorInfo> none;
+  ASSERT_EQ(SMB_GetProcessorInfo(&none.records, &none.count, 0, 0), 0);
+  EXPECT_EQ(none.count, 0);
+  EXPECT_EQ(SMB_GetMemoryInfo(&info), 0);
+}
+
 TEST_F(DmiTable, UnreadableTablesFailEveryCall) {
   struct Case {
     const char *what;
@@ -159,9 +185,20 @@ TEST_F(DmiTable, UnreadableTablesFailEveryCall) {
     EXPECT_EQ(SMB_GetMemoryInfo(&info), -1);
     EXPECT_EQ(p.records, nullptr);
   }
-  root_.write("/conf/smbios.json", "");
-  MemoryInfo info{};
-  EXPECT_EQ(SMB_GetMemoryInfo(&info), -1);
+  // A file cut short, and structures that are not objects.
+  std::string whole = fixture().dump();
+  for (const std::string &text :
+       {std::string(""), whole.substr(0, whole.size() / 2),
+        std::string(R"({"processors": [3, "CPU1"]})"),
+        std::string(R"({"memory": {"block_size": 4096, "modules": [null]}})")}) {
+    root_.write("/conf/smbios.json", text);
+    Block<ProcessorInfo> p;
+    Block<MemoryModuleInfo> m;
+    MemoryInfo info{};
+    EXPECT_EQ(SMB_GetProcessorInfo(&p.records, &p.count, 0, 0), -1) << text;
+    EXPECT_EQ(SMB_GetAllMemoryModuleInfo(&m.records, &m.count, 0, 0), -1) << text;
+    EXPECT_EQ(SMB_GetMemoryInfo(&info), -1) << text;
+  }
 }
 
 TEST_F(DmiTable, RefusedArguments) {

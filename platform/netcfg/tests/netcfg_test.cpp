@@ -122,11 +122,22 @@ TEST_F(NetCfg, RefusedIpConfiguration) {
   EXPECT_EQ(nwGetNwActIPCfg(9, &got), -1);
 }
 
+// The simulated BMC's DHCP clients leave the server of each lease in the
+// interface's lease file; a switch of the address source starts or ends it.
 TEST_F(NetCfg, DhcpServerOfALease) {
   char server[NETCFG_ADDRESS_TEXT_SIZE] = {};
-  EXPECT_EQ(nwGetDHCPServerIP(1, server), -1) << "no lease file";
+  EXPECT_EQ(nwGetDHCPServerIP(1, server), 0) << "eth1 runs DHCP in the fixture";
+  EXPECT_STREQ(server, "198.51.100.1");
+  EXPECT_EQ(nwGetDHCPServerIP(0, server), -1) << "eth0 is static: no lease file";
+
+  ASSERT_EQ(LIBIPMI_HL_SetIPv4Source(&session_, LIBIPMI_IP_SOURCE_DHCP, 1, 30), 0);
+  ASSERT_EQ(LIBIPMI_HL_SetIPv4Source(&session_, LIBIPMI_IP_SOURCE_STATIC, 8, 30), 0);
+  EXPECT_EQ(nwGetDHCPServerIP(0, server), 0);
+  EXPECT_STREQ(server, "192.0.2.2");
+  EXPECT_EQ(nwGetDHCPServerIP(1, server), -1) << "the lease ended with the switch to static";
+
   root_.write("/tmp/dhcp.eth1", "198.51.100.1 lease 86400\n");
-  EXPECT_EQ(nwGetDHCPServerIP(1, server), 0);
+  EXPECT_EQ(nwGetDHCPServerIP(1, server), 0) << "the first word of the file";
   EXPECT_STREQ(server, "198.51.100.1");
   root_.write("/tmp/dhcp.eth1", std::string(60, '1'));
   EXPECT_EQ(nwGetDHCPServerIP(1, server), -1) << "a word longer than any address";

@@ -467,6 +467,15 @@ CMPIIndicationMI* ObjectManager::indication_mi(std::string_view cls, Status* err
   return mi_for<CMPIIndicationMI>(impl_->registry, impl_->loader, cls, kIndicationProvider, error);
 }
 
+void ObjectManager::add_builtin_provider(const std::string& provider, ProviderKind kind,
+                                         void* mi) {
+  impl_->loader.add_builtin(provider, kind, mi);
+}
+
+void ObjectManager::remove_builtin_provider(const std::string& provider) {
+  impl_->loader.remove_builtin(provider);
+}
+
 CMPIAssociationMI* ObjectManager::association_mi(std::string_view cls, Status* error) {
   return mi_for<CMPIAssociationMI>(impl_->registry, impl_->loader, cls, kAssociationProvider,
                                    error);

@@ -114,8 +114,27 @@ ProviderLoader::Library* ProviderLoader::library_for(const std::string& path) {
   return libraries_.back().get();
 }
 
+void ProviderLoader::add_builtin(const std::string& provider, ProviderKind kind, void* mi) {
+  std::lock_guard lock(state_mutex_);
+  builtins_[{provider, slot_of(kind)}] = mi;
+}
+
+void ProviderLoader::remove_builtin(const std::string& provider) {
+  std::lock_guard lock(state_mutex_);
+  std::erase_if(builtins_, [&](const auto& b) { return b.first.first == provider; });
+}
+
 void* ProviderLoader::mi(const ClassEntry& entry, ProviderKind kind, Status* error) {
   const int slot = slot_of(kind);
+  if (entry.library == kBuiltinLibrary) {
+    std::lock_guard lock(state_mutex_);
+    auto it = builtins_.find({entry.provider, slot});
+    if (it != builtins_.end()) return it->second;
+    if (error)
+      *error = Status{CMPI_RC_ERR_FAILED, "the object manager runs no built-in provider " +
+                                              entry.provider + " (" + entry.origin + ")"};
+    return nullptr;
+  }
   auto answer = [&](Slot& s) -> void* {
     if (s.state == SlotState::kLoaded) return s.mi;
     if (error) *error = Status{CMPI_RC_ERR_FAILED, s.error};

@@ -4,6 +4,7 @@
 #ifndef OM_SRC_PROVIDER_LOADER_H
 #define OM_SRC_PROVIDER_LOADER_H
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,8 +31,13 @@ class ProviderLoader {
   void* mi(const ClassEntry& entry, ProviderKind kind, Status* error);
 
   // Calls cleanup(terminating = true) on every MI, newest first, then
-  // closes the libraries unless a cleanup asked to stay loaded.
+  // closes the libraries unless a cleanup asked to stay loaded.  Built-in
+  // providers are left to their owners.
   void shutdown();
+
+  // A provider the program carries itself (library kBuiltinLibrary).
+  void add_builtin(const std::string& provider, ProviderKind kind, void* mi);
+  void remove_builtin(const std::string& provider);
 
  private:
   struct Library {
@@ -65,6 +71,7 @@ class ProviderLoader {
   std::vector<std::unique_ptr<Library>> libraries_;
   std::vector<std::unique_ptr<Provider>> providers_;
   std::vector<Loaded> loaded_;  // in load order
+  std::map<std::pair<std::string, int>, void*> builtins_;  // by provider and slot
 };
 
 }  // namespace om::detail

@@ -53,6 +53,11 @@ extern const Kind<listener_destination> kListenerDestination;
 extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
 extern const Kind<indication_service> kIndicationService;
 extern const Kind<MessageID> kMessageId;
+extern const Kind<textSAP> kTextSap;
+extern const Kind<trs> kTrs;
+extern const Kind<req_state_change> kReqStateChange;
+extern const Kind<ip_assignment_settingdata> kIpAssignmentSettingData;
+extern const Kind<static_ip_assignment_settingdata> kStaticIpAssignmentSettingData;
 
 }  // namespace smashstore::kinds
 
@@ -85,6 +90,11 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kIndicationFilterCimxml.table,  // main
     &kinds::kIndicationService.table,       // main
     &kinds::kMessageId.table,               // main
+    &kinds::kTextSap.table,                 // main
+    &kinds::kTrs.table,                     // main
+    &kinds::kReqStateChange.table,          // main
+    &kinds::kIpAssignmentSettingData.table,        // main
+    &kinds::kStaticIpAssignmentSettingData.table,  // main
 };
 
 }  // namespace smashstore

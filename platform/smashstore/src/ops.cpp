@@ -171,6 +171,46 @@ int insert_named(DBHandle h, const Table& t, const void* record, std::string_vie
   }
 }
 
+int put_row(DBHandle h, const Table& t, std::initializer_list<Match> where,
+            const void* record) noexcept {
+  if (!usable(h, t) || !record || where.size() == 0) return kFailed;
+  try {
+    WriteTransaction tx(h->db);
+    if (!tx.ok()) return kFailed;
+    std::string find = "SELECT " + quoted(kSequenceColumn) + " FROM " + quoted(t.name);
+    if (!where_clause(t, where, 1, find)) return kFailed;
+    find += " ORDER BY " + quoted(kSequenceColumn) + " LIMIT 1";
+    std::int64_t seq = -1;
+    {
+      Statement s(h->db, find);
+      if (!s || !bind_keys(s.get(), where, 1)) return kFailed;
+      int rc = sqlite3_step(s.get());
+      if (rc == SQLITE_ROW)
+        seq = sqlite3_column_int64(s.get(), 0);
+      else if (rc != SQLITE_DONE)
+        return kFailed;
+    }
+    if (seq < 0) {
+      if (insert_row(h, t, record) != kOk) return kFailed;
+    } else {
+      std::string sql = "UPDATE " + quoted(t.name) + " SET ";
+      std::size_t n = 1;
+      for (const Field& f : t.fields) {
+        sql += (n > 1 ? ", " : "") + quoted(f.name) + " = " + parameter(n);
+        ++n;
+      }
+      sql += " WHERE " + quoted(kSequenceColumn) + " = " + parameter(n);
+      auto bind = [&](sqlite3_stmt* stmt) {
+        return bind_record(stmt, t, record) && bind_key(stmt, static_cast<int>(n), seq);
+      };
+      if (write(h, sql, bind) != kOk) return kFailed;
+    }
+    return tx.commit() ? kOk : kFailed;
+  } catch (...) {
+    return kFailed;
+  }
+}
+
 int update_rows(DBHandle h, const Table& t, std::initializer_list<Match> where,
                 std::initializer_list<Match> values) noexcept {
   if (!usable(h, t) || where.size() == 0 || values.size() == 0) return kFailed;

@@ -45,6 +45,12 @@ int insert_named(DBHandle h, const Table& t, const void* record, std::string_vie
                  const std::function<std::string(std::int64_t)>& name, char* out,
                  std::size_t out_size) noexcept;
 
+// Gives the first row matching every condition (at least one) the
+// record's fields, keeping its place in store order, or adds the record
+// when no row matches; one transaction, so two writers never both add.
+int put_row(DBHandle h, const Table& t, std::initializer_list<Match> where,
+            const void* record) noexcept;
+
 // Assigns the values to the rows matching every condition (at least one).
 // kFailed when no row matched.
 int update_rows(DBHandle h, const Table& t, std::initializer_list<Match> where,
@@ -99,6 +105,11 @@ int get_into(DBHandle h, const Kind<R>& k, std::initializer_list<Match> where, R
 template <typename R>
 int upsert(DBHandle h, const Kind<R>& k, const R* record) noexcept {
   return upsert_row(h, k.table, record);
+}
+
+template <typename R>
+int put(DBHandle h, const Kind<R>& k, std::initializer_list<Match> where, const R* record) noexcept {
+  return put_row(h, k.table, where, record);
 }
 
 template <typename R>

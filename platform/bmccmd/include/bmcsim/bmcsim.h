@@ -13,6 +13,8 @@
 #ifndef BMCSIM_BMCSIM_H
 #define BMCSIM_BMCSIM_H
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +58,22 @@ bool clear_calls();
 
 // Sessions opened and not yet closed; -1 when the state cannot be read.
 long long open_sessions();
+
+// Adds an event to the SEL, as one of the BMC's sensors would: the entry in
+// the fixture's form of a SEL entry (a JSON object; without "timestamp" it
+// is stamped by the BMC's clock), under the next record ID, which goes
+// to *record_id.  A full SEL overwrites its oldest entry or, under the
+// linear policy, refuses the event.
+bool add_sel_event(std::string_view entry_json, int *record_id = nullptr,
+                   std::string *error = nullptr);
+
+// The SEL's entries, oldest first, each as the 16 bytes the IPMI standard
+// stores (what the data store shows as its SEL records).
+using SelEntryBytes = std::array<std::uint8_t, 16>;
+bool read_sel(std::vector<SelEntryBytes> *entries, std::string *error = nullptr);
+// The entry with one record ID; false when there is none or the state
+// cannot be read.
+bool read_sel_entry(int record_id, SelEntryBytes *entry, std::string *error = nullptr);
 
 // The BMC's clock.  The simulated BMC keeps its time as an offset from the
 // machine's clock (none after seeding) and shows it in its time zone, the

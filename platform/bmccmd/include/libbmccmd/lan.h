@@ -73,14 +73,16 @@ BMC_EXPORT int LIBIPMI_HL_GetChannelNum(IPMISession *session, uint8_t index, uin
 /* The interface's name, NUL-terminated in LIBIPMI_LAN_IFNAME_SIZE bytes. */
 BMC_EXPORT int LIBIPMI_HL_GetLANIndex(IPMISession *session, uint8_t index, char *name, int timeout);
 
-/* Enable state of an interface: 0 disabled, 1-3 enabled.  (Ethernet ports.) */
+/* Enable state of an interface: 0 disabled, 1-3 enabled.  Disabling the
+   last enabled interface while bonding is off: 0xD5.  (Ethernet ports.) */
 BMC_EXPORT int LIBIPMI_HL_GetLANEnable(IPMISession *session, uint8_t index, uint8_t *enable,
                                        int timeout);
 BMC_EXPORT int LIBIPMI_HL_SetLANEnable(IPMISession *session, uint8_t index, uint8_t enable,
                                        int timeout);
 
 /* Bonding; the 0 the callers pass to the get is the bond number (only bond
-   0 exists).  A set that would enable a bond without members: 0xCC.
+   0 exists).  A set that would enable a bond without members: 0xCC; one
+   that would disable it while no other interface is enabled: 0xD5.
    (Ethernet ports.) */
 BMC_EXPORT int LIBIPMI_HL_GetBondEnable(IPMISession *session, uint8_t bond_number,
                                         BondConfig_T *config, int timeout);
@@ -96,8 +98,11 @@ BMC_EXPORT int LIBIPMI_HL_GetVlanStatus(IPMISession *session, uint8_t *enabled, 
                                         uint8_t *priority, uint8_t channel, int timeout);
 
 /* IPv4 (4-byte addresses, network order).  A mask that is not contiguous:
-   0xCC; a source other than static or DHCP: 0xCC.  (IP endpoints, IP
-   configuration, DHCP, TCP endpoints.) */
+   0xCC; a source other than static or DHCP: 0xCC.  Switching a channel to
+   DHCP gives it the address, mask and gateway of its DHCP server's lease
+   (zeros on a network without one); switching to static keeps the
+   addresses the channel has.  (IP endpoints, IP configuration, DHCP, TCP
+   endpoints.) */
 BMC_EXPORT int LIBIPMI_HL_GetIPv4Address(IPMISession *session, uint8_t *address, uint8_t channel,
                                          int timeout);
 BMC_EXPORT int LIBIPMI_HL_SetIPv4Address(IPMISession *session, const uint8_t *address,
@@ -114,8 +119,12 @@ BMC_EXPORT int LIBIPMI_HL_GetIPv4NetworkCfg(IPMISession *session, uint8_t *sourc
                                             uint8_t *netmask, uint8_t *gateway, uint8_t channel,
                                             int timeout);
 
-/* IPv6 (16-byte addresses).  The configured address is the channel's first
-   address; the block lists every address, the configured one first.  A
+/* IPv6 (16-byte addresses).  The configured address is the channel's static
+   or leased address ("::" when it has none); the block lists every address,
+   the configured one first, then autoconfigured and link-local ones.
+   Switching to DHCP replaces the static address with the DHCP server's
+   lease; switching to static keeps the leased address as the static one.
+   Setting an address or prefix sets the configured (static) address.  A
    prefix above 128: 0xCC. */
 BMC_EXPORT int LIBIPMI_HL_GetIPv6NetworkCfg(IPMISession *session, uint8_t *source, uint8_t *address,
                                             uint8_t *prefix, uint8_t *gateway, uint8_t channel,

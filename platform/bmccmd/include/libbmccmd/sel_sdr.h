@@ -38,7 +38,7 @@ typedef struct LIBIPMI_PACKED SELInfo_T {
 LIBIPMI_LAYOUT(SELInfo_T, 15);
 
 typedef struct LIBIPMI_PACKED GetSELEntryReq_T {
-  uint16_t ReservationID; /* not checked: the simulated SEL only grows by seeding */
+  uint16_t ReservationID; /* not checked */
   uint16_t RecordID;      /* 0x0000 first entry, 0xFFFF last entry */
   uint8_t Offset;
   uint8_t Size; /* 0xFF: the whole entry */
@@ -115,6 +115,14 @@ BMC_EXPORT int LIBIPMI_HL_ZOQGetSELPolicy(IPMISession *session, uint8_t *policy,
 
 /* Empties the SEL and stamps the erase time.  (Record log.) */
 BMC_EXPORT int IPMICMD_ClearSEL(IPMISession *session, int timeout);
+
+/* Adds an event to the SEL, as a sensor or the host's software reports one:
+   the BMC gives it the next record ID (into *record_id) and stamps system
+   events and time-stamped OEM records with its current time.  A full SEL
+   overwrites its oldest entry under the circular policy; under the linear
+   one the entry is refused with 0xC4 (out of space).  (Our own signature.) */
+BMC_EXPORT int IPMICMD_AddSELEntry(IPMISession *session, const SELEventRecord_T *entry,
+                                   uint16_t *record_id, int timeout);
 
 /* SEL information.  (Our own signature: nothing calls it yet.) */
 BMC_EXPORT int IPMICMD_GetSELInfo(IPMISession *session, SELInfo_T *info, int timeout);

@@ -1,9 +1,12 @@
-// IPv4 and IPv6 configuration of the BMC's LAN channels.
+// IPv4 and IPv6 configuration of the BMC's LAN channels.  A change of
+// address source runs the channel's DHCP client model (sim/dhcp.h); the
+// IPv6 address commands work on the channel's configured address.
 
 #include <cstring>
 #include <string>
 
 #include "cmd/command.h"
+#include "sim/dhcp.h"
 #include "sim/state.h"
 
 namespace bmccmd {
@@ -31,13 +34,8 @@ int write_column(Database &db, const char *column, int channel, const bmcsim::By
   return 0;
 }
 
-int write_source(Database &db, const char *column, int channel, int source) {
-  if (source != LIBIPMI_IP_SOURCE_STATIC && source != LIBIPMI_IP_SOURCE_DHCP)
-    return IPMI_CC_INVALID_DATA_FIELD;
-  if (!channel_exists(db, channel)) return IPMI_CC_INVALID_DATA_FIELD;
-  db.run("UPDATE lan_channels SET " + std::string(column) + " = ? WHERE channel = ?", source,
-         channel);
-  return 0;
+bool valid_source(int source) {
+  return source == LIBIPMI_IP_SOURCE_STATIC || source == LIBIPMI_IP_SOURCE_DHCP;
 }
 
 // A subnet mask is a run of one bits followed by zero bits.
@@ -48,12 +46,21 @@ bool contiguous(const uint8_t *mask) {
 
 bmcsim::Bytes bytes_of(const uint8_t *p, size_t n) { return bmcsim::Bytes(p, p + n); }
 
-// The channel's first IPv6 address (slot 0), made when missing.
-void ensure_first_address(Database &db, int channel) {
-  db.run(
-      "INSERT OR IGNORE INTO ipv6_addresses(channel, slot, address, prefix) "
-      "VALUES(?, 0, zeroblob(16), 64)",
+// The slot of the channel's configured (static or leased) IPv6 address,
+// made as a static "::" when the channel has none.
+long long configured_slot(Database &db, int channel) {
+  bmcsim::Statement s = db.query(
+      "SELECT slot FROM ipv6_addresses WHERE channel = ? AND kind IN ('static', 'dhcp') "
+      "ORDER BY slot LIMIT 1",
       channel);
+  if (s.step()) return s.integer(0);
+  long long slot = db.integer(
+      "SELECT coalesce(max(slot), -1) + 1 FROM ipv6_addresses WHERE channel = ?", channel);
+  db.run(
+      "INSERT INTO ipv6_addresses(channel, slot, address, prefix, kind) "
+      "VALUES(?, ?, zeroblob(16), 64, 'static')",
+      channel, slot);
+  return slot;
 }
 
 }  // namespace
@@ -107,8 +114,11 @@ int LIBIPMI_HL_GetIPv4Source(IPMISession *session, uint8_t *source, uint8_t chan
 }
 
 int LIBIPMI_HL_SetIPv4Source(IPMISession *session, uint8_t source, uint8_t channel, int timeout) {
-  return run(__func__, session, timeout, nullptr,
-             [&](Database &db) { return write_source(db, "ipv4_source", channel, source); });
+  return run(__func__, session, timeout, nullptr, [&](Database &db) {
+    if (!valid_source(source) || !channel_exists(db, channel)) return int{IPMI_CC_INVALID_DATA_FIELD};
+    bmcsim::switch_ipv4_source(db, channel, source);
+    return 0;
+  });
 }
 
 int LIBIPMI_HL_GetIPv4NetworkCfg(IPMISession *session, uint8_t *source, uint8_t *address,
@@ -138,7 +148,9 @@ int LIBIPMI_HL_GetIPv6NetworkCfg(IPMISession *session, uint8_t *source, uint8_t 
     std::memset(address, 0, 16);
     *prefix = 0;
     bmcsim::Statement a = db.query(
-        "SELECT address, prefix FROM ipv6_addresses WHERE channel = ? AND slot = 0", channel);
+        "SELECT address, prefix FROM ipv6_addresses WHERE channel = ? AND kind IN ('static', "
+        "'dhcp') ORDER BY slot LIMIT 1",
+        channel);
     if (a.step()) {
       bmcsim::Bytes bytes = a.blob(0);
       if (bytes.size() != 16) throw bmcsim::Error("damaged IPv6 address");
@@ -160,7 +172,9 @@ int LIBIPMI_HL_GetAllIPv6Addresses(IPMISession *session, uint8_t channel, IPv6Ad
     block->Source = static_cast<uint8_t>(s.integer(0));
     uint8_t n = 0;
     for (bmcsim::Statement a = db.query(
-             "SELECT address, prefix FROM ipv6_addresses WHERE channel = ? ORDER BY slot", channel);
+             "SELECT address, prefix FROM ipv6_addresses WHERE channel = ? ORDER BY " +
+                 std::string(bmcsim::kIpv6AddressOrder),
+             channel);
          n < LIBIPMI_MAX_IPV6_ADDRESSES && a.step(); ++n) {
       bmcsim::Bytes bytes = a.blob(0);
       if (bytes.size() != 16) throw bmcsim::Error("damaged IPv6 address");
@@ -173,8 +187,11 @@ int LIBIPMI_HL_GetAllIPv6Addresses(IPMISession *session, uint8_t channel, IPv6Ad
 }
 
 int LIBIPMI_HL_SetIPv6Source(IPMISession *session, uint8_t source, uint8_t channel, int timeout) {
-  return run(__func__, session, timeout, nullptr,
-             [&](Database &db) { return write_source(db, "ipv6_source", channel, source); });
+  return run(__func__, session, timeout, nullptr, [&](Database &db) {
+    if (!valid_source(source) || !channel_exists(db, channel)) return int{IPMI_CC_INVALID_DATA_FIELD};
+    bmcsim::switch_ipv6_source(db, channel, source);
+    return 0;
+  });
 }
 
 int LIBIPMI_HL_SetIPv6Address(IPMISession *session, const uint8_t *address, uint8_t channel,
@@ -182,9 +199,8 @@ int LIBIPMI_HL_SetIPv6Address(IPMISession *session, const uint8_t *address, uint
   return run(__func__, session, timeout, nullptr, [&](Database &db) {
     if (!present(address)) return LIBIPMI_E_FAILED;
     if (!channel_exists(db, channel)) return int{IPMI_CC_INVALID_DATA_FIELD};
-    ensure_first_address(db, channel);
-    db.run("UPDATE ipv6_addresses SET address = ? WHERE channel = ? AND slot = 0",
-           bytes_of(address, 16), channel);
+    db.run("UPDATE ipv6_addresses SET address = ?, kind = 'static' WHERE channel = ? AND slot = ?",
+           bytes_of(address, 16), channel, configured_slot(db, channel));
     return 0;
   });
 }
@@ -192,8 +208,8 @@ int LIBIPMI_HL_SetIPv6Address(IPMISession *session, const uint8_t *address, uint
 int LIBIPMI_HL_SetIPv6Prefix(IPMISession *session, uint8_t prefix, uint8_t channel, int timeout) {
   return run(__func__, session, timeout, nullptr, [&](Database &db) {
     if (prefix > 128 || !channel_exists(db, channel)) return int{IPMI_CC_INVALID_DATA_FIELD};
-    ensure_first_address(db, channel);
-    db.run("UPDATE ipv6_addresses SET prefix = ? WHERE channel = ? AND slot = 0", prefix, channel);
+    db.run("UPDATE ipv6_addresses SET prefix = ? WHERE channel = ? AND slot = ?", prefix, channel,
+           configured_slot(db, channel));
     return 0;
   });
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cmd/command.h"
+#include "sim/dhcp.h"
 #include "sim/state.h"
 
 namespace bmccmd {
@@ -22,6 +23,14 @@ bool find_interface(Database &db, int index, std::string *name, int *channel, in
 
 bool read_bond(Database &db, BondConfig_T *config) {
   return bmcsim::get_record(db, "bond", 0, config);
+}
+
+// The BMC stays reachable while the bond is on or an Ethernet interface is
+// enabled; a change that would leave it without either is refused.
+bool reachable(Database &db) {
+  BondConfig_T bond{};
+  if (read_bond(db, &bond) && bond.Enable) return true;
+  return db.integer("SELECT count(*) FROM lan_interfaces WHERE is_bond = 0 AND enable != 0") > 0;
 }
 
 }  // namespace
@@ -91,7 +100,7 @@ int LIBIPMI_HL_SetLANEnable(IPMISession *session, uint8_t index, uint8_t enable,
     if (enable > 3 || !find_interface(db, index, nullptr, nullptr, nullptr))
       return int{IPMI_CC_INVALID_DATA_FIELD};
     db.run("UPDATE lan_interfaces SET enable = ? WHERE idx = ?", enable, index);
-    return 0;
+    return reachable(db) ? 0 : int{IPMI_CC_ILLEGAL_IN_STATE};
   });
 }
 
@@ -121,6 +130,8 @@ int LIBIPMI_HL_SetBondEnable(IPMISession *session, const BondConfig_T *config, i
       db.run("UPDATE lan_interfaces SET channel = ? WHERE idx = ?", first.integer(0),
              config->BondIndex);
     bmcsim::put_record(db, "bond", 0, *config);
+    if (!reachable(db)) return int{IPMI_CC_ILLEGAL_IN_STATE};
+    bmcsim::sync_lease_files(db);  // the bond's DHCP clients start or stop
     return 0;
   });
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "cmd/command.h"
+#include "sim/sel_log.h"
 #include "sim/state.h"
 
 namespace bmccmd {
@@ -65,7 +65,23 @@ int LIBIPMI_HL_ZOQGetSELPolicy(IPMISession *session, uint8_t *policy, int timeou
 int IPMICMD_ClearSEL(IPMISession *session, int timeout) {
   return run(__func__, session, timeout, nullptr, [&](Database &db) {
     db.run("DELETE FROM sel");
-    bmcsim::put_setting(db, "sel_last_erase", static_cast<long long>(std::time(nullptr)));
+    bmcsim::put_setting(db, "sel_last_erase", bmcsim::clock_now(db));
+    return 0;
+  });
+}
+
+int IPMICMD_AddSELEntry(IPMISession *session, const SELEventRecord_T *entry, uint16_t *record_id,
+                        int timeout) {
+  return run(__func__, session, timeout, nullptr, [&](Database &db) {
+    if (!present(entry, record_id)) return LIBIPMI_E_FAILED;
+    SELEventRecord_T stamped = *entry;
+    // The BMC stamps the records that carry a time, by its own clock:
+    // system events and the time-stamped OEM records.
+    if (stamped.RecordType == 0x02 || (stamped.RecordType >= 0xC0 && stamped.RecordType <= 0xDF))
+      stamped.TimeStamp = static_cast<uint32_t>(bmcsim::clock_now(db));
+    std::optional<uint16_t> id = bmcsim::append_sel_entry(db, stamped);
+    if (!id) return int{IPMI_CC_OUT_OF_SPACE};
+    *record_id = *id;
     return 0;
   });
 }
@@ -111,13 +127,9 @@ int LIBIPMI_HL_ZOQGetSELEntires(IPMISession *session, SELEventRecord_T *entries,
                                 int timeout) {
   return run(__func__, session, timeout, nullptr, [&](Database &db) {
     if (!present(entries, count)) return LIBIPMI_E_FAILED;
-    uint16_t room = *count, written = 0;
-    for (bmcsim::Statement s = db.query("SELECT bytes FROM sel ORDER BY record_id");
-         written < room && s.step();) {
-      bmcsim::Bytes bytes = s.blob(0);
-      if (bytes.size() != sizeof(SELEventRecord_T)) throw bmcsim::Error("damaged SEL entry");
-      std::memcpy(&entries[written++], bytes.data(), bytes.size());
-    }
+    std::vector<SELEventRecord_T> all = bmcsim::sel_entries(db);
+    uint16_t written = static_cast<uint16_t>(std::min<std::size_t>(*count, all.size()));
+    std::copy_n(all.begin(), written, entries);
     *count = written;
     return 0;
   });

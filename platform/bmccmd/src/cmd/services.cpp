@@ -1,10 +1,12 @@
 // The BMC's network service configuration (whose changes also rewrite the
-// service configuration file), its time zone and its dual firmware image.
+// service configuration file, and start or stop the KVM server with the KVM
+// service), its time zone and its dual firmware image.
 
 #include <cstring>
 #include <string>
 
 #include "cmd/command.h"
+#include "sim/kvm_server.h"
 #include "sim/services_file.h"
 #include "sim/state.h"
 
@@ -61,7 +63,7 @@ int LIBIPMI_HL_ZOQGetServiceConf(IPMISession *session, uint32_t service_mask, Se
 
 int LIBIPMI_HL_ZOQSetServiceConf(IPMISession *session, const ServiceConfRequest_T *request,
                                  int timeout) {
-  return run(__func__, session, timeout, nullptr, [&](Database &db) {
+  int rc = run(__func__, session, timeout, nullptr, [&](Database &db) {
     if (!present(request)) return LIBIPMI_E_FAILED;
     const ServiceConfRequest_T r = *request;  // packed fields, read once
     if (!known_service(db, r.ServiceID) || r.Enable > 1) return int{IPMI_CC_INVALID_DATA_FIELD};
@@ -79,6 +81,11 @@ int LIBIPMI_HL_ZOQSetServiceConf(IPMISession *session, const ServiceConfRequest_
     bmcsim::write_service_file(db);
     return 0;
   });
+  // Once the change is made (and the state's lock released) the KVM server
+  // follows it.
+  if (rc == 0 && request->ServiceID == LIBIPMI_SERVICE_KVM)
+    bmcsim::follow_kvm_service(request->Enable == 1);
+  return rc;
 }
 
 int LIBIPMI_HL_ZOQSetTimeZone(IPMISession *session, const char *zone, int timeout) {

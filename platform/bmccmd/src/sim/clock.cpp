@@ -36,6 +36,8 @@ bool two_digits(std::string_view text, std::size_t *at, int *value) {
 
 }  // namespace
 
+long long clock_now(Database &db) { return static_cast<long long>(std::time(nullptr)) + offset_of(db); }
+
 bool zone_minutes(std::string_view zone, int *minutes) {
   if (zone.substr(0, 3) != "GMT") return false;
   zone.remove_prefix(3);
@@ -60,7 +62,7 @@ bool read_clock(Clock *clock, std::string *error) {
   try {
     auto db = Database::open_state();
     Clock read;
-    read.utc = static_cast<long long>(std::time(nullptr)) + offset_of(*db);
+    read.utc = clock_now(*db);
     Statement zone = db->query("SELECT value FROM settings WHERE name = 'time_zone'");
     if (zone.step() && !zone_minutes(zone.text(0), &read.zone_minutes))
       return fail(error, "the time zone \"" + zone.text(0) + "\" is not one");

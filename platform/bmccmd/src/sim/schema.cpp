@@ -68,7 +68,13 @@ CREATE TABLE lan_channels(
   phy_autoneg INTEGER NOT NULL, phy_speed INTEGER NOT NULL, phy_duplex INTEGER NOT NULL);
 CREATE TABLE ipv6_addresses(
   channel INTEGER NOT NULL, slot INTEGER NOT NULL, address BLOB NOT NULL,
-  prefix INTEGER NOT NULL, PRIMARY KEY(channel, slot));
+  prefix INTEGER NOT NULL,
+  kind TEXT NOT NULL DEFAULT 'static' CHECK(kind IN ('static', 'dhcp', 'slaac', 'link-local')),
+  PRIMARY KEY(channel, slot));
+CREATE TABLE dhcp_offers(
+  channel INTEGER NOT NULL, family INTEGER NOT NULL CHECK(family IN (4, 6)),
+  server TEXT NOT NULL, address BLOB NOT NULL, netmask BLOB, gateway BLOB, prefix INTEGER,
+  PRIMARY KEY(channel, family));
 
 CREATE TABLE lan_destinations(
   channel INTEGER NOT NULL, idx INTEGER NOT NULL,

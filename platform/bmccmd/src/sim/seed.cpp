@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "bmcsim/bmcsim.h"
+#include "sim/dhcp.h"
 #include "sim/schema.h"
 #include "sim/state.h"
 
@@ -105,6 +106,12 @@ bool seed_json(std::string_view fixture_json, std::string *error) {
       std::remove(fresh.c_str());
     else
       replace_live(fresh, path);
+    // The DHCP clients of the new state leave their lease files; the state
+    // is in place even when they cannot.
+    try {
+      sync_lease_files(*Database::open_state());
+    } catch (const std::exception &) {
+    }
     return true;
   } catch (const std::exception &e) {
     if (!path.empty()) std::remove(fresh.c_str());

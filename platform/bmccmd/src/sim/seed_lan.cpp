@@ -1,9 +1,10 @@
-// Seeding the LAN: interfaces, the bond and each channel's addresses, VLAN
-// and PHY.
+// Seeding the LAN: interfaces, the bond and each channel's addresses, VLAN,
+// PHY and the lease its DHCP server offers.
 
 #include <set>
 
 #include "libbmccmd.h"
+#include "sim/dhcp.h"
 #include "sim/seed.h"
 #include "sim/state.h"
 
@@ -12,11 +13,83 @@ namespace {
 
 constexpr int kEnabled = 3;  // the value an enabling LAN set writes
 
+// An interface name, cut to the library's room.  Names end up in file names
+// (the DHCP lease files), so only a safe set of characters is taken.
+std::string interface_name(const json &obj, std::string_view fallback) {
+  std::string name = text(obj, "name", fallback).substr(0, LIBIPMI_LAN_IFNAME_SIZE - 1);
+  if (!safe_interface_name(name))
+    throw Error("fixture: lan.interfaces.name: letters, digits, '.', '-', '_' or ':'");
+  return name;
+}
+
 int enable_of(const json &obj) {
   auto it = obj.find("enabled");
   if (it == obj.end()) return kEnabled;
   if (it->is_boolean()) return it->get<bool>() ? kEnabled : 0;
   return byte_of(*it, "lan.interfaces.enabled");
+}
+
+long long prefix_of(const json &obj, std::string_view what) {
+  long long prefix = number(obj, "prefix", 64);
+  if (prefix < 0 || prefix > 128) throw Error("fixture: " + std::string(what) + ": not 0-128");
+  return prefix;
+}
+
+// An address's kind: as the fixture names it, or link-local for fe80::/10
+// and otherwise the kind the channel's address source configures.
+std::string kind_of(const json &a, const Bytes &address, bool dhcp) {
+  std::string kind = text(a, "kind");
+  if (kind.empty())
+    return address[0] == 0xFE && (address[1] & 0xC0) == 0x80 ? "link-local" : dhcp ? "dhcp"
+                                                                                     : "static";
+  for (const char *known : {"static", "dhcp", "slaac", "link-local"})
+    if (kind == known) return kind;
+  throw Error("fixture: lan.ipv6.addresses.kind: static, dhcp, slaac or link-local");
+}
+
+void seed_ipv6_addresses(Database &db, long long channel, const json &v6) {
+  const json &addresses = v6.value("addresses", json::array());
+  if (addresses.size() > LIBIPMI_MAX_IPV6_ADDRESSES)
+    throw Error("fixture: lan.ipv6.addresses: more than 16");
+  bool dhcp = named(v6, "source", kIpSourceNames, LIBIPMI_IP_SOURCE_STATIC) == LIBIPMI_IP_SOURCE_DHCP;
+  int slot = 0, configured = 0;
+  for (const json &a : addresses) {
+    Bytes address = ipv6_of(text(a, "address"), "ipv6.addresses");
+    std::string kind = kind_of(a, address, dhcp);
+    if ((kind == "static" || kind == "dhcp") && ++configured > 1)
+      throw Error("fixture: lan.ipv6.addresses: more than one static or leased address");
+    db.run(
+        "INSERT INTO ipv6_addresses(channel, slot, address, prefix, kind) VALUES(?, ?, ?, ?, ?)",
+        channel, slot++, address, prefix_of(a, "lan.ipv6.prefix"), kind);
+  }
+}
+
+// The lease the channel's DHCP server offers, per family ("dhcp" beside the
+// family's settings); a channel without one is on a network without a
+// DHCP server.
+void seed_offers(Database &db, long long channel, const json &v4, const json &v6) {
+  if (auto it = v4.find("dhcp"); it != v4.end()) {
+    const json &o = *it;
+    std::string server = text(o, "server");
+    ipv4_of(server, "lan.ipv4.dhcp.server");
+    if (server.empty()) throw Error("fixture: lan.ipv4.dhcp.server: missing");
+    db.run(
+        "INSERT INTO dhcp_offers(channel, family, server, address, netmask, gateway) "
+        "VALUES(?, 4, ?, ?, ?, ?)",
+        channel, server, ipv4_of(text(o, "address"), "lan.ipv4.dhcp.address"),
+        ipv4_of(text(o, "netmask"), "lan.ipv4.dhcp.netmask"),
+        ipv4_of(text(o, "gateway"), "lan.ipv4.dhcp.gateway"));
+  }
+  if (auto it = v6.find("dhcp"); it != v6.end()) {
+    const json &o = *it;
+    std::string server = text(o, "server");
+    ipv6_of(server, "lan.ipv6.dhcp.server");
+    if (server.empty()) throw Error("fixture: lan.ipv6.dhcp.server: missing");
+    db.run(
+        "INSERT INTO dhcp_offers(channel, family, server, address, prefix) VALUES(?, 6, ?, ?, ?)",
+        channel, server, ipv6_of(text(o, "address"), "lan.ipv6.dhcp.address"),
+        prefix_of(o, "lan.ipv6.dhcp.prefix"));
+  }
 }
 
 void seed_channel(Database &db, const json &c) {
@@ -42,16 +115,8 @@ void seed_channel(Database &db, const json &c) {
       ipv6_of(text(v6, "gateway"), "ipv6.gateway"), flag(vlan, "enabled", false) ? 1 : 0, vlan_id,
       number(vlan, "priority", 0) & 0x07, flag(phy, "auto_negotiation", true) ? 1 : 0,
       number(phy, "speed", 1000) & 0xFFFF, duplex == "full" ? 1 : 0);
-  const json &addresses = v6.value("addresses", json::array());
-  if (addresses.size() > LIBIPMI_MAX_IPV6_ADDRESSES)
-    throw Error("fixture: lan.ipv6.addresses: more than 16");
-  int slot = 0;
-  for (const json &a : addresses) {
-    long long prefix = number(a, "prefix", 64);
-    if (prefix < 0 || prefix > 128) throw Error("fixture: lan.ipv6.prefix: not 0-128");
-    db.run("INSERT INTO ipv6_addresses(channel, slot, address, prefix) VALUES(?, ?, ?, ?)", channel,
-           slot++, ipv6_of(text(a, "address"), "ipv6.addresses"), prefix);
-  }
+  seed_ipv6_addresses(db, channel, v6);
+  seed_offers(db, channel, v4, v6);
 }
 
 void seed_bond(Database &db, const json &bond) {
@@ -74,7 +139,7 @@ void seed_bond(Database &db, const json &bond) {
   config.MiiInterval = static_cast<uint16_t>(number(bond, "mii_interval", 100));
   config.AutoConfig = flag(bond, "auto_config", true) ? 1 : 0;
   db.run("INSERT INTO lan_interfaces(idx, name, channel, enable, is_bond) VALUES(?, ?, ?, ?, 1)",
-         index, text(bond, "name", "bond0").substr(0, LIBIPMI_LAN_IFNAME_SIZE - 1),
+         index, interface_name(bond, "bond0"),
          first_channel < 0 ? 0 : first_channel, kEnabled);
   put_record(db, "bond", 0, config);
 }
@@ -95,7 +160,7 @@ void seed_lan(Database &db, const json &fixture) {
     if (db.integer("SELECT count(*) FROM lan_channels WHERE channel = ?", channel) == 0)
       throw Error("fixture: lan.interfaces.channel: no such channel");
     db.run("INSERT INTO lan_interfaces(idx, name, channel, enable) VALUES(?, ?, ?, ?)", index,
-           text(i, "name").substr(0, LIBIPMI_LAN_IFNAME_SIZE - 1), channel, enable_of(i));
+           interface_name(i, ""), channel, enable_of(i));
   }
   if (auto it = lan.find("bond"); it != lan.end()) seed_bond(db, *it);
   long long destinations = number(lan, "destinations_per_channel", LIBIPMI_MAX_LAN_DESTINATIONS);

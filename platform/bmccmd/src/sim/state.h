@@ -43,6 +43,9 @@ void put_record(Database &db, std::string_view kind, int number, const T &record
   put_record_bytes(db, kind, number, Bytes(p, p + sizeof(T)));
 }
 
+// The BMC's clock now, seconds since 1970 (UTC); see bmcsim::read_clock.
+long long clock_now(Database &db);
+
 // Copies text into a fixed field of `size` bytes: cut to size - 1
 // characters, NUL-terminated, the rest of the field zeroed.
 void copy_text(char *field, size_t size, std::string_view text);

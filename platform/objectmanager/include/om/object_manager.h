@@ -178,6 +178,13 @@ class ObjectManager {
   CMPIIndicationMI* indication_mi(std::string_view cls, Status* error = nullptr);
   CMPIAssociationMI* association_mi(std::string_view cls, Status* error = nullptr);
 
+  // A provider the program carries itself: classes registered with the
+  // library "builtin" and this provider name are served by `mi` (an MI of
+  // the kind's type, whose cleanup the manager never calls) until it is
+  // removed.  For the object manager's own classes (om/subscriptions.h).
+  void add_builtin_provider(const std::string& provider, ProviderKind kind, void* mi);
+  void remove_builtin_provider(const std::string& provider);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -14,6 +14,8 @@
 //   namespaces  comma-separated namespaces the provider serves, or "-";
 //   library     "name" for /usr/local/lib/libname.so under the system root,
 //               or a path containing '/' used as it stands; "-" for none;
+//               "builtin" for a provider the object manager program carries
+//               itself (ObjectManager::add_builtin_provider);
 //   provider    the factory prefix: <provider>_Create_InstanceMI, ...;
 //   kinds       comma-separated from instance, method, indication,
 //               association; "-" for none.  A class without a provider may
@@ -37,6 +39,9 @@
 #include "om/status.h"
 
 namespace om {
+
+// The library name of providers built into the object manager program.
+inline constexpr const char* kBuiltinLibrary = "builtin";
 
 enum ProviderKind : unsigned {
   kInstanceProvider = 1,

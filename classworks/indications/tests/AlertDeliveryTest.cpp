@@ -1,0 +1,234 @@
+// A delivery thread on a real alert pipe, fed through libeventrelay as a
+// BMC service feeds it: alerts reach a real SMTP server (aiosmtpd) and a
+// real CIM-XML listener, alerts that reach no one are logged, a record
+// broken by a stray writer does not spoil the next one, and the interop
+// table holds the object manager's functions.
+
+#include <cmpimacs.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "AlertsRoot.h"
+#include "bmc/sysroot.h"
+#include "export_request.h"
+#include "http_listener.h"
+#include "smtp_sink.h"
+
+namespace {
+
+using alerttest::AlertsRoot;
+using alerttest::SelEntry;
+using testing_support::HttpListener;
+using testing_support::SmtpSink;
+using std::chrono::seconds;
+
+class AlertDelivery : public AlertsRoot {
+ protected:
+  void SetUp() override {
+    AlertsRoot::SetUp();
+    log_ = (root_.path() / "var/log/debug.log").string();
+    setenv("BMC_DEBUGLOG_FILE", log_.c_str(), 1);
+    ASSERT_EQ(PH_Init_Indication(), 0);
+    arg_ = {om::broker(), nullptr, eventfd(0, EFD_CLOEXEC)};
+    thread_ = std::thread([this] { ReadSELEvents_And_Deliver(&arg_); });
+  }
+  void TearDown() override {
+    const uint64_t one = 1;
+    EXPECT_EQ(write(arg_.stop_fd, &one, sizeof one), 8);
+    thread_.join();
+    close(arg_.stop_fd);
+    unsetenv("BMC_DEBUGLOG_FILE");
+    AlertsRoot::TearDown();
+  }
+
+  static void add_listener(const std::string &name, const std::string &url) {
+    DBHandle h = nullptr;
+    ASSERT_EQ(PH_CreateDBHandle(&h), 0);
+    listener_destination row{};
+    std::snprintf(row.name, sizeof row.name, "%s", name.c_str());
+    std::snprintf(row.destination, sizeof row.destination, "%s", url.c_str());
+    EXPECT_EQ(db_set_listener_destination(h, &row), 0);
+    PH_CloseDBHandle(h);
+  }
+  static void post(const SelEntry &e, int selector, int kind) { ASSERT_EQ(e.post(selector, kind), 0); }
+  std::string log() const {
+    std::ifstream in(log_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool wait_for_log(const std::string &text) const {
+    for (auto end = std::chrono::steady_clock::now() + seconds(10);
+         std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+      if (log().find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  std::string log_;
+  IndicationThreadArg arg_{};
+  std::thread thread_;
+};
+
+TEST_F(AlertDelivery, ListenerReceivesTheAlertIndicationPropertyByProperty) {
+  HttpListener listener;
+  add_listener("CIMXML-5", listener.url());
+  post({}, 5, 2);
+  auto got = listener.wait_for(1, seconds(10));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].headers["cimexport"], "MethodRequest");
+  auto ind = testing_support::read_export_request(got[0].body);
+  ASSERT_TRUE(ind) << got[0].body;
+  EXPECT_EQ(ind->class_name, "CIM_AlertIndication");
+  struct Expected {
+    const char *name, *type, *value;
+  };
+  for (const Expected &e : {Expected{"IndicationTime", "datetime", "20231114221320.000000+000"},
+                            Expected{"Description", "string", "Upper Critical - going high"},
+                            Expected{"EventID", "string", "1234"},
+                            Expected{"AlertingElementFormat", "uint16", "1"},
+                            Expected{"AlertType", "uint16", "5"},
+                            Expected{"PerceivedSeverity", "uint16", "6"},
+                            Expected{"OwningEntity", "string", "ZOQ"},
+                            Expected{"MessageID", "string", "4106"},
+                            Expected{"AlertingManagedElement", "string", "01:01"}}) {
+    ASSERT_TRUE(ind->has(e.name)) << e.name;
+    EXPECT_EQ(ind->properties.at(e.name).type, e.type) << e.name;
+    EXPECT_EQ(ind->value(e.name), e.value) << e.name;
+  }
+  EXPECT_FALSE(ind->has("SystemName"));
+  EXPECT_EQ(ind->properties.at("MessageArguments").values,
+            (std::vector<std::string>{"CPU0 Temp(1.0.32)", "1", "5", "Asserted", "Temperature"}));
+}
+
+TEST_F(AlertDelivery, MailReachesTheRecipientOfTheDestination) {
+  SmtpSink sink;
+  edit_bmc([&](nlohmann::json &bmc) {
+    auto &p = smtp(bmc, "primary");
+    p["server"] = "127.0.0.1";
+    p["port"] = sink.port();
+  });
+  post({0x0042, 1700000000, 0x04, 4, 0x01, 0x02}, 1, 1);
+  auto mails = sink.wait_for(1, seconds(10));
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].to, std::vector<std::string>{"admin@bmc.example.com"});
+  EXPECT_EQ(mails[0].from, "bmc@bmc.example.com");
+  char host[128] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(mails[0].header("Subject"), std::string("Alert from ") + host + " CIM Module");
+  const std::string body = mails[0].body();
+  for (const char *line :
+       {"Generated new instance for CIM_AlertIndication\r\n", "\r\nEventID\t\t:\t42\r\n",
+        "\r\nSensorName\t\t:\tFAN1(4.0.32)\r\n", "\r\nEventType\t\t:\tAsserted\r\n",
+        "\r\nSensorType\t\t:\tFan\r\n", "\r\nDescription\t\t:\tLower Critical - going low\r\n",
+        "\r\nPerceivedSeverity\t:\t6 (Critical)\r\n", "\r\nAlertingManagedElement\t:\t04:04\r\n",
+        "\r\nMessageID\t\t:\t4099\r\n", "\r\nOwningEntity\t\t:\tZOQ\r\n", "\r\nEventTime\t\t:\t"})
+    EXPECT_NE(body.find(line), std::string::npos) << line << " in\n" << body;
+}
+
+TEST_F(AlertDelivery, AlertsThatReachNoOneAreLoggedAndDeliveryGoesOn) {
+  HttpListener listener;
+  add_listener("CIMXML-5", listener.url());
+  add_listener("CIMXML-6", "http://127.0.0.1:1/nobody");
+  post({0x0001}, 5, 3);  // no such kind: converted, then dropped
+  post({0x0002}, 3, 2);  // no listener CIMXML-3
+  post({0x0003}, 6, 2);  // a listener that does not answer
+  post({0x0004}, 2, 1);  // an e-mail destination without a user
+  post({0x0005}, 5, 2);
+  auto got = listener.wait_for(1, seconds(20));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(testing_support::read_export_request(got[0].body)->value("EventID"), "05");
+  EXPECT_TRUE(wait_for_log("SEL alert 02 for listener CIMXML-3 not sent: no listener of that name"))
+      << log();
+  EXPECT_TRUE(wait_for_log("indication to http://127.0.0.1:1/nobody not delivered")) << log();
+  EXPECT_TRUE(wait_for_log("SEL alert 04 for e-mail destination 2 of channel 1 not mailed"))
+      << log();
+  EXPECT_EQ(log().find("SEL alert 01"), std::string::npos) << "an unknown kind is no failure";
+}
+
+TEST_F(AlertDelivery, RecordBrokenByAStrayWriterSpoilsNothingElse) {
+  HttpListener listener;
+  add_listener("CIMXML-5", listener.url());
+  int fd = open(bmc::rooted(SEL_EVENT_FIFO).c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "0123456789", 10), 10);
+  close(fd);
+  ASSERT_TRUE(wait_for_log("dropped 10 bytes from the alert pipe")) << log();
+  post({}, 5, 2);
+  auto got = listener.wait_for(1, seconds(10));
+  ASSERT_EQ(got.size(), 1u);
+  auto ind = testing_support::read_export_request(got[0].body);
+  EXPECT_EQ(ind->value("EventID"), "1234");
+  EXPECT_EQ(ind->value("AlertingManagedElement"), "01:01");
+}
+
+// An alert handed to the object manager (Deliver_SEL_Indication, which
+// nothing in the system calls) reaches, over HTTP, the listeners of the
+// subscriptions whose filters hold.
+TEST_F(AlertDelivery, IndicationDeliveredThroughTheBrokerReachesTheSubscribers) {
+  HttpListener critical, warning;
+  const char *kListener = "CIM_ListenerDestinationCIMXML";
+  const char *kFilter = "CIM_IndicationFilter";
+  ASSERT_TRUE(create(kListener, "CIMXML-21", {{"Destination", critical.url()}}).ok());
+  ASSERT_TRUE(create(kListener, "CIMXML-22", {{"Destination", warning.url()}}).ok());
+  ASSERT_TRUE(create(kFilter, "IndicationFilter:CIMXML-21",
+                     {{"Query", "select * from CIM_AlertIndication where PerceivedSeverity=6 and "
+                                "AlertingManagedElement=01:01"}})
+                  .ok());
+  ASSERT_TRUE(create(kFilter, "IndicationFilter:CIMXML-22",
+                     {{"Query", "select * from CIM_AlertIndication where PerceivedSeverity=3"}})
+                  .ok());
+  for (const char *n : {"21", "22"}) {
+    CMPIObjectPath *op = class_path("CIM_IndicationSubscription");
+    CMPIValue v;
+    v.ref = path(kFilter, std::string("IndicationFilter:CIMXML-") + n);
+    CMAddKey(op, "Filter", &v, CMPI_ref);
+    v.ref = path(kListener, std::string("CIMXML-") + n);
+    CMAddKey(op, "Handler", &v, CMPI_ref);
+    out_.clear();
+    om::Status st =
+        manager_->create_instance(nullptr, op, CMNewInstance(om::broker(), op, nullptr), out_);
+    ASSERT_TRUE(st.ok()) << st.message;
+  }
+  AlertRecord a{};
+  SelAlertRecord r = SelEntry{}.record();
+  ASSERT_EQ(SelToAlert(&r, &a, 1, 1), 0);
+  CMPIInstance *indication = nullptr;
+  ASSERT_EQ(Create_AlertIndication_Instance(om::broker(), nullptr, &a, &indication, &r), 0);
+  om::Owned<CMPIContext> ctx(om::new_context());
+  EXPECT_EQ(Deliver_SEL_Indication(om::broker(), ctx.get(), indication), 0);
+  auto got = critical.wait_for(1, seconds(10));
+  ASSERT_EQ(got.size(), 1u);
+  auto ind = testing_support::read_export_request(got[0].body);
+  EXPECT_EQ(ind->value("PerceivedSeverity"), "6");
+  EXPECT_EQ(ind->value("AlertingManagedElement"), "01:01");
+  EXPECT_TRUE(exports_->idle(seconds(10)));
+  EXPECT_TRUE(warning.requests().empty()) << "its filter does not hold";
+}
+
+TEST_F(AlertDelivery, InteropTableHoldsTheObjectManagersFunctions) {
+  void *library = dlopen((testing_support::TestRoot::build_dir() / "lib/libClassWorks.so").c_str(),
+                         RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  for (auto [word, function] : {std::pair{"GetBroker", "GetBroker"},
+                                std::pair{"GetContext", "GetContext"},
+                                std::pair{"GetHeap", "vyr_get_heap"},
+                                std::pair{"ReleaseHeap", "vyr_release_heap"}}) {
+    void *const *slot = static_cast<void *const *>(dlsym(library, word));
+    ASSERT_NE(slot, nullptr) << word;
+    EXPECT_EQ(*slot, dlsym(RTLD_DEFAULT, function)) << word;
+    EXPECT_NE(*slot, static_cast<const void *>(slot)) << word;
+  }
+  void *const *handle = static_cast<void *const *>(dlsym(library, "g_InteropLibHandle"));
+  EXPECT_NE(*handle, nullptr);
+  EXPECT_NE(*static_cast<void *const *>(dlsym(library, "GenerateCIMXML")), nullptr);
+  dlclose(library);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// SEL alerts end to end, with real parts on loopback: a staged root, cimomd,
+// an aiosmtpd SMTP server, CIM-XML listeners, wbemcli for the subscription,
+// and alerts posted through libeventrelay by this program as a BMC service
+// posts them.  Alerts reach the mailbox and the subscribed listener; bad
+// listeners and mail servers hold up no one and are logged; cimomd stops
+// cleanly with its delivery threads.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "AlertStack.h"
+#include "SelEntry.h"
+#include "export_request.h"
+#include "http_listener.h"
+#include "named_threads.h"
+#include "smtp_sink.h"
+
+namespace {
+
+using alerttest::SelEntry;
+using cimom_test::Cimomd;
+using cimom_test::StagedRoot;
+using testing_support::HttpListener;
+using testing_support::SmtpSink;
+using std::chrono::seconds;
+
+class AlertsE2e : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    try {
+      root_ = new StagedRoot();
+      sink_ = new SmtpSink();
+      alerttest::use_mail_server(sink_->port());
+      daemon_ = new Cimomd(*root_);
+    } catch (const std::exception &e) {
+      error_ = new std::string(e.what());
+    }
+  }
+  static void TearDownTestSuite() {
+    if (daemon_) {
+      // Every delivery thread is stopped and joined before cimomd exits.
+      EXPECT_EQ(daemon_->process().stop(SIGTERM, seconds(20)), 0) << daemon_->process().output();
+    }
+    delete daemon_;
+    delete sink_;
+    delete root_;
+    delete error_;
+    daemon_ = nullptr;
+    sink_ = nullptr;
+    root_ = nullptr;
+    error_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(error_, nullptr) << *error_;
+    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
+    // Alerts are posted once the start-up delivery thread reads the pipe.
+    ASSERT_TRUE(testing_support::named_threads_up(daemon_->process().pid(), "sel-delivery", 1));
+  }
+
+  static alerttest::Wbemcli wbemcli() { return alerttest::Wbemcli(*daemon_); }
+  static void post(int kind, int selector, uint16_t record_id) {
+    SelEntry e;
+    e.record_id = record_id;
+    ASSERT_EQ(e.post(selector, kind), 0);
+  }
+  static std::string output_line(const std::string &text) {
+    return daemon_->process().wait_for_line(text, seconds(20));
+  }
+
+  static StagedRoot *root_;
+  static SmtpSink *sink_;
+  static Cimomd *daemon_;
+  static std::string *error_;
+};
+
+StagedRoot *AlertsE2e::root_ = nullptr;
+SmtpSink *AlertsE2e::sink_ = nullptr;
+Cimomd *AlertsE2e::daemon_ = nullptr;
+std::string *AlertsE2e::error_ = nullptr;
+
+TEST_F(AlertsE2e, ThresholdAlertArrivesAsMail) {
+  const std::size_t before = sink_->mails().size();
+  post(1, 1, 0x0101);
+  auto mails = sink_->wait_for(before + 1, seconds(20));
+  ASSERT_EQ(mails.size(), before + 1);
+  const auto &mail = mails.back();
+  EXPECT_EQ(mail.to, std::vector<std::string>{"admin@bmc.example.com"});
+  EXPECT_EQ(mail.from, "bmc@bmc.example.com");
+  char host[128] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(mail.header("Subject"), std::string("Alert from ") + host + " CIM Module");
+  for (const char *line : {"\r\nEventID\t\t:\t101\r\n", "\r\nSensorName\t\t:\tCPU0 Temp(1.0.32)\r\n",
+                           "\r\nDescription\t\t:\tUpper Critical - going high\r\n",
+                           "\r\nPerceivedSeverity\t:\t6 (Critical)\r\n",
+                           "\r\nAlertingManagedElement\t:\t01:01\r\n", "\r\nMessageID\t\t:\t4106\r\n"})
+    EXPECT_NE(mail.body().find(line), std::string::npos) << line << " in\n" << mail.body();
+}
+
+TEST_F(AlertsE2e, SubscribedListenerReceivesTheAlertIndication) {
+  HttpListener listener;
+  wbemcli().subscribe(7, listener.url(),
+                      "select * from CIM_AlertIndication where PerceivedSeverity=6");
+  cimom_test::Run listed = wbemcli()({"ein", wbemcli().url("CIM_IndicationSubscription")});
+  EXPECT_NE(listed.output.find("Name=\"CIMXML-7\""), std::string::npos) << listed.output;
+
+  post(2, 7, 0x0202);
+  auto got = listener.wait_for(1, seconds(20));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].headers["cimexportmethod"], "ExportIndication");
+  auto ind = testing_support::read_export_request(got[0].body);
+  ASSERT_TRUE(ind) << got[0].body;
+  EXPECT_EQ(ind->class_name, "CIM_AlertIndication");
+  EXPECT_EQ(ind->value("IndicationTime"), "20231114221320.000000+000");
+  EXPECT_EQ(ind->properties.at("PerceivedSeverity").type, "uint16");
+  EXPECT_EQ(ind->value("PerceivedSeverity"), "6");
+  EXPECT_EQ(ind->value("AlertingManagedElement"), "01:01");
+  EXPECT_EQ(ind->value("Description"), "Upper Critical - going high");
+  EXPECT_EQ(ind->value("EventID"), "202");
+  EXPECT_EQ(ind->value("MessageID"), "4106");
+  EXPECT_EQ(ind->value("OwningEntity"), "ZOQ");
+  EXPECT_EQ(ind->value("AlertType"), "5");
+  EXPECT_EQ(ind->value("AlertingElementFormat"), "1");
+  EXPECT_EQ(ind->properties.at("MessageArguments").values,
+            (std::vector<std::string>{"CPU0 Temp(1.0.32)", "1", "7", "Asserted", "Temperature"}));
+
+  const std::string name = listed.output.substr(0, listed.output.find('\n'));
+  cimom_test::Run removed = wbemcli()({"di", "http://admin:fixture-admin@" + name});
+  EXPECT_EQ(removed.status, 0) << removed.output;
+  EXPECT_EQ(wbemcli()({"ein", wbemcli().url("CIM_IndicationSubscription")}).output.find("CIMXML-7"),
+            std::string::npos);
+}
+
+TEST_F(AlertsE2e, BadDestinationsHoldUpNoOneAndAreLogged) {
+  HttpListener good, silent(HttpListener::Mode::kHang), failing(HttpListener::Mode::kFail500);
+  const std::string all = "select * from CIM_AlertIndication";
+  wbemcli().subscribe(11, good.url(), all);
+  wbemcli().subscribe(12, silent.url(), all);
+  wbemcli().subscribe(13, failing.url(), all);
+  wbemcli().subscribe(14, "http://127.0.0.1:1/nobody", all);
+  const std::size_t mails = sink_->mails().size();
+  post(2, 12, 0x0312);  // never answered: a delivery thread waits it out
+  ASSERT_EQ(silent.wait_for(1, seconds(20)).size(), 1u);
+  post(2, 13, 0x0313);
+  post(2, 14, 0x0314);
+  post(1, 1, 0x0301);
+  post(2, 11, 0x0311);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(good.wait_for(1, seconds(8)).size(), 1u);
+  EXPECT_EQ(sink_->wait_for(mails + 1, seconds(8)).size(), mails + 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(8))
+      << "the silent listener held up no one";
+  EXPECT_FALSE(output_line("indication to " + failing.url() + " not delivered").empty());
+  EXPECT_FALSE(output_line("indication to http://127.0.0.1:1/nobody not delivered").empty());
+
+  // A mail server that refuses the mail: logged, and cimomd goes on.
+  SmtpSink refusing("refuse");
+  alerttest::use_mail_server(refusing.port());
+  post(1, 1, 0x0302);
+  EXPECT_FALSE(output_line("smtp_mail: mail to admin@bmc.example.com through 127.0.0.1 port " +
+                           std::to_string(refusing.port()) + " not sent")
+                   .empty());
+  alerttest::use_mail_server(sink_->port());
+  post(1, 1, 0x0303);
+  EXPECT_EQ(sink_->wait_for(mails + 2, seconds(20)).size(), mails + 2);
+  EXPECT_EQ(daemon_->process().output().find("fixture-smtp"), std::string::npos)
+      << "the SMTP password is never logged";
+}
+
+}  // namespace

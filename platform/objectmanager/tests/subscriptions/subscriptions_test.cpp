@@ -1,0 +1,268 @@
+// Indication subscriptions served by the object manager: what the
+// indication provider is asked on create and delete, the creates that are
+// refused, which delivered indications reach which destination, and
+// subscriptions kept across a restart.
+
+#include <cmpimacs.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "om/broker.h"
+#include "om/object_manager.h"
+#include "om/recorder.h"
+#include "om/scope.h"
+#include "om/subscriptions.h"
+#include "test_root.h"
+
+namespace {
+
+constexpr const char* kInterop = "root/interop";
+
+std::string registration() {
+  const std::string lib = OMIND_PROVIDER;
+  return "CIM_ManagedElement - - - - -\n"
+         "CIM_Indication - - - - -\n"
+         "CIM_AlertIndication CIM_Indication root/interop,root/cimv2 " + lib + " OmInd indication\n"
+         "CIM_OtherIndication CIM_Indication - - - -\n"
+         "CIM_IndicationFilter CIM_ManagedElement root/interop " + lib + " OmInd instance keys=Name\n"
+         "CIM_ListenerDestination CIM_ManagedElement root/interop " + lib +
+         " OmInd instance keys=Name\n"
+         "CIM_IndicationSubscription - root/interop builtin IndicationSubscription instance "
+         "keys=Filter,Handler\n";
+}
+
+class Subscriptions : public ::testing::Test {
+ protected:
+  void SetUp() override { start(); }
+  void TearDown() override { stop(); }
+
+  void start() {
+    om::Registry registry;
+    ASSERT_TRUE(registry.add(registration(), "subscriptions-test").ok());
+    manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
+    service_ = std::make_unique<om::SubscriptionService>(
+        *manager_, store(), [this](const std::string& url, const CMPIInstance* indication) {
+          std::lock_guard lock(mutex_);
+          exported_.push_back(url + " " + severity(indication));
+        });
+    calls();  // the provider keeps its lines between tests
+  }
+  void stop() {
+    service_.reset();
+    manager_.reset();
+  }
+  std::string store() const { return (root_.path() / "conf/cimom/subscriptions.json").string(); }
+
+  // The provider's recorded calls since the last look.
+  static std::string calls() {
+    void* provider = dlopen(OMIND_PROVIDER, RTLD_NOW | RTLD_NOLOAD);
+    if (!provider) return "";
+    auto fn = reinterpret_cast<const char* (*)()>(dlsym(provider, "OmInd_Calls"));
+    std::string out = fn ? fn() : "";
+    dlclose(provider);
+    return out;
+  }
+  static void refuse(bool on) {
+    void* provider = dlopen(OMIND_PROVIDER, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(provider, nullptr);
+    reinterpret_cast<void (*)(int)>(dlsym(provider, "OmInd_Refuse"))(on);
+    dlclose(provider);
+  }
+
+  static CMPIObjectPath* named(const char* cls, const std::string& name) {
+    CMPIObjectPath* op = CMNewObjectPath(om::broker(), kInterop, cls, nullptr);
+    CMAddKey(op, "Name", name.c_str(), CMPI_chars);
+    return op;
+  }
+  static CMPIObjectPath* subscription(const std::string& filter, const std::string& handler) {
+    CMPIObjectPath* op = CMNewObjectPath(om::broker(), kInterop, "CIM_IndicationSubscription",
+                                         nullptr);
+    CMPIValue v;
+    v.ref = named("CIM_IndicationFilter", filter);
+    CMAddKey(op, "Filter", &v, CMPI_ref);
+    v.ref = named("CIM_ListenerDestination", handler);
+    CMAddKey(op, "Handler", &v, CMPI_ref);
+    return op;
+  }
+  om::Status create(const std::string& filter, const std::string& handler, int state = -1,
+                    const char* principal = "alice") {
+    CMPIObjectPath* op = subscription(filter, handler);
+    CMPIInstance* inst = CMNewInstance(om::broker(), op, nullptr);
+    CMPIValue v;
+    v.ref = named("CIM_IndicationFilter", filter);
+    CMSetProperty(inst, "Filter", &v, CMPI_ref);
+    v.ref = named("CIM_ListenerDestination", handler);
+    CMSetProperty(inst, "Handler", &v, CMPI_ref);
+    if (state >= 0) {
+      v.uint16 = static_cast<CMPIUint16>(state);
+      CMSetProperty(inst, "SubscriptionState", &v, CMPI_uint16);
+    }
+    om::Owned<CMPIContext> ctx(om::new_context(principal));
+    om::Recorder out;
+    return manager_->create_instance(ctx.get(), op, inst, out);
+  }
+  om::Status remove(const std::string& filter, const std::string& handler) {
+    om::Recorder out;
+    return manager_->delete_instance(nullptr, subscription(filter, handler), out);
+  }
+  std::vector<std::string> listed() {
+    om::Recorder out;
+    EXPECT_TRUE(manager_
+                    ->enumerate_instances(
+                        nullptr,
+                        CMNewObjectPath(om::broker(), kInterop, "CIM_IndicationSubscription", nullptr),
+                        nullptr, out)
+                    .ok());
+    std::vector<std::string> all;
+    for (const CMPIInstance* i : out.instances()) {
+      auto key = [&](const char* ref) {
+        CMPIData d = CMGetProperty(i, ref, nullptr);
+        return std::string(CMGetCharPtr(CMGetKey(d.value.ref, "Name", nullptr).value.string));
+      };
+      CMPIData state = CMGetProperty(i, "SubscriptionState", nullptr);
+      all.push_back(key("Filter") + ">" + key("Handler") + " state " +
+                    std::to_string(state.value.uint16));
+    }
+    return all;
+  }
+  std::vector<std::string> deliver(const char* ns, CMPIUint16 severity,
+                                   const char* cls = "CIM_AlertIndication") {
+    {
+      std::lock_guard lock(mutex_);
+      exported_.clear();
+    }
+    const CMPIBroker* b = om::broker();
+    CMPIInstance* i = CMNewInstance(b, CMNewObjectPath(b, ns, cls, nullptr), nullptr);
+    CMPIValue v;
+    v.uint16 = severity;
+    CMSetProperty(i, "PerceivedSeverity", &v, CMPI_uint16);
+    CMSetProperty(i, "AlertingManagedElement", "01:0e", CMPI_chars);
+    om::Owned<CMPIContext> ctx(om::new_context());
+    EXPECT_EQ(CBDeliverIndication(b, ctx.get(), ns, i).rc, CMPI_RC_OK);
+    std::lock_guard lock(mutex_);
+    return exported_;
+  }
+  static std::string severity(const CMPIInstance* i) {
+    return std::to_string(CMGetProperty(i, "PerceivedSeverity", nullptr).value.uint16);
+  }
+
+  testing_support::TestRoot root_;
+  om::RequestScope scope_;
+  std::unique_ptr<om::ObjectManager> manager_;
+  std::unique_ptr<om::SubscriptionService> service_;
+  std::mutex mutex_;
+  std::vector<std::string> exported_;
+};
+
+TEST_F(Subscriptions, CreateActivatesTheFilterAndDeleteDeactivatesIt) {
+  ASSERT_TRUE(create("all", "listener").ok());
+  EXPECT_EQ(calls(),
+            "authorize CIM_AlertIndication SELECT * FROM CIM_AlertIndication owner=alice\n"
+            "activate CIM_AlertIndication SELECT * FROM CIM_AlertIndication ns=root/interop "
+            "first=1\n");
+  EXPECT_EQ(create("all", "listener").rc, CMPI_RC_ERR_ALREADY_EXISTS);
+  ASSERT_TRUE(create("all", "listener2").ok());
+  EXPECT_NE(calls().find("first=0"), std::string::npos) << "the filter was active already";
+  EXPECT_EQ(listed(), (std::vector<std::string>{"all>listener state 2", "all>listener2 state 2"}));
+
+  om::Recorder got;
+  ASSERT_TRUE(manager_->get_instance(nullptr, subscription("all", "listener"), nullptr, got).ok());
+  EXPECT_EQ(got.instances().size(), 1u);
+
+  ASSERT_TRUE(remove("all", "listener").ok());
+  EXPECT_EQ(calls(), "deactivate CIM_AlertIndication SELECT * FROM CIM_AlertIndication last=0\n");
+  ASSERT_TRUE(remove("all", "listener2").ok());
+  EXPECT_EQ(calls(), "deactivate CIM_AlertIndication SELECT * FROM CIM_AlertIndication last=1\n");
+  EXPECT_EQ(remove("all", "listener").rc, CMPI_RC_ERR_NOT_FOUND);
+  om::Recorder gone;
+  EXPECT_EQ(manager_->get_instance(nullptr, subscription("all", "listener"), nullptr, gone).rc,
+            CMPI_RC_ERR_NOT_FOUND);
+  EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(Subscriptions, RefusedCreatesLeaveNothingActive) {
+  struct Case {
+    const char *filter, *handler;
+    int state;
+    CMPIrc rc;
+  };
+  const Case cases[] = {
+      {"nosuch", "listener", -1, CMPI_RC_ERR_INVALID_PARAMETER},
+      {"all", "nosuch", -1, CMPI_RC_ERR_INVALID_PARAMETER},
+      {"broken", "listener", -1, CMPI_RC_ERR_INVALID_QUERY},
+      {"cql", "listener", -1, CMPI_RC_ERR_QUERY_LANGUAGE_NOT_SUPPORTED},
+      {"all", "mail", -1, CMPI_RC_ERR_NOT_SUPPORTED},
+      {"all", "listener", 3, CMPI_RC_ERR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(create(c.filter, c.handler, c.state).rc, c.rc) << c.filter << " " << c.handler;
+  EXPECT_EQ(calls(), "") << "no provider was asked";
+
+  refuse(true);
+  om::Status st = create("critical", "listener");
+  refuse(false);
+  EXPECT_EQ(st.rc, CMPI_RC_ERR_ACCESS_DENIED);
+  EXPECT_NE(st.message.find("not you"), std::string::npos) << st.message;
+  EXPECT_EQ(calls().find("activate"), std::string::npos) << "refused filters are not activated";
+  EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(Subscriptions, IndicationsReachTheDestinationsWhoseFilterHolds) {
+  ASSERT_TRUE(create("all", "listener").ok());
+  ASSERT_TRUE(create("critical", "listener2").ok());
+  ASSERT_TRUE(create("sensor", "listener3").ok());
+  ASSERT_TRUE(create("cimv2", "listener").ok());
+  ASSERT_TRUE(create("critical", "listener", 4).ok());
+  EXPECT_EQ(deliver(kInterop, 6),
+            (std::vector<std::string>{"http://127.0.0.1:1/listener 6",
+                                      "http://127.0.0.1:1/listener2 6",
+                                      "http://127.0.0.1:1/listener3 6"}));
+  EXPECT_EQ(deliver(kInterop, 3), (std::vector<std::string>{"http://127.0.0.1:1/listener 3",
+                                                            "http://127.0.0.1:1/listener3 3"}));
+  EXPECT_EQ(deliver("root/cimv2", 6), (std::vector<std::string>{"http://127.0.0.1:1/listener 6"}));
+  EXPECT_TRUE(deliver(kInterop, 6, "CIM_OtherIndication").empty()) << "another indication class";
+}
+
+TEST_F(Subscriptions, SubscriptionsOutliveTheObjectManager) {
+  ASSERT_TRUE(create("critical", "listener").ok());
+  ASSERT_TRUE(create("all", "listener2", 4).ok());
+  stop();
+  calls();
+  start();
+  EXPECT_TRUE(service_->restore().empty());
+  EXPECT_EQ(calls(),
+            "authorize CIM_AlertIndication select * from CIM_AlertIndication where "
+            "PerceivedSeverity=6 owner=alice\n"
+            "activate CIM_AlertIndication select * from CIM_AlertIndication where "
+            "PerceivedSeverity=6 ns=root/interop first=1\n");
+  EXPECT_EQ(listed(),
+            (std::vector<std::string>{"critical>listener state 2", "all>listener2 state 4"}));
+  EXPECT_EQ(deliver(kInterop, 6), (std::vector<std::string>{"http://127.0.0.1:1/listener 6"}));
+
+  // A filter that is gone by the next start drops its subscription.
+  std::ifstream in(store());
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string edited = text.str();
+  edited.replace(edited.find("\"critical\""), 10, "\"vanished\"");
+  stop();
+  std::ofstream(store()) << edited;
+  start();
+  auto problems = service_->restore();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].message.find("dropped"), std::string::npos) << problems[0].message;
+  EXPECT_EQ(listed(), (std::vector<std::string>{"all>listener2 state 4"}));
+  std::ifstream again(store());
+  std::stringstream rewritten;
+  rewritten << again.rdbuf();
+  EXPECT_EQ(rewritten.str().find("vanished"), std::string::npos);
+}
+
+}  // namespace
