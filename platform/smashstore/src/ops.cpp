@@ -175,15 +175,15 @@ int put_row(DBHandle h, const Table& t, std::initializer_list<Match> where,
             const void* record) noexcept {
   if (!usable(h, t) || !record || where.size() == 0) return kFailed;
   try {
-    WriteTransaction tx(h->db);
+    WriteTransaction tx(h->connection());
     if (!tx.ok()) return kFailed;
     std::string find = "SELECT " + quoted(kSequenceColumn) + " FROM " + quoted(t.name);
     if (!where_clause(t, where, 1, find)) return kFailed;
     find += " ORDER BY " + quoted(kSequenceColumn) + " LIMIT 1";
     std::int64_t seq = -1;
     {
-      Statement s(h->db, find);
-      if (!s || !bind_keys(s.get(), where, 1)) return kFailed;
+      sqlitepool::Statement s = h->connection().prepare(find);
+      if (!bind_keys(s.get(), where, 1)) return kFailed;
       int rc = sqlite3_step(s.get());
       if (rc == SQLITE_ROW)
         seq = sqlite3_column_int64(s.get(), 0);
