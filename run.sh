@@ -1,26 +1,29 @@
 #!/bin/sh
 # Sets up, builds, stages and starts the stack on the default simulated
 # server: the object manager cimomd (CIM-XML over HTTP), the CLP daemon
-# clpshelld and, with the KVM service enabled, the KVM server kvmhostd, in
-# the foreground until Ctrl-C, which stops them all.
+# clpshelld, with the KVM service enabled the KVM server kvmhostd, and the
+# SNMP agent with the sensor module (snmpd on loopback), in the foreground
+# until Ctrl-C, which stops them all.
 #
-#   ./run.sh [--port N] [--root DIR]
+#   ./run.sh [--port N] [--snmp-port N] [--root DIR]
 #
-# Environment: BMC_CIMOM_PORT (default 5988), BMC_SYSROOT (default
-# build/dev/sysroot), BMC_CIMOM_AUTH=0 to serve without authentication
-# (local development only).
+# Environment: BMC_CIMOM_PORT (default 5988), BMC_SNMP_PORT (default 1161),
+# BMC_SYSROOT (default build/dev/sysroot), BMC_CIMOM_AUTH=0 to serve without
+# authentication (local development only).
 set -eu
 cd "$(dirname "$0")"
 
 port=${BMC_CIMOM_PORT:-5988}
+snmp_port=${BMC_SNMP_PORT:-1161}
 root=${BMC_SYSROOT:-build/dev/sysroot}
 auth=on
 [ "${BMC_CIMOM_AUTH:-1}" = 0 ] && auth=off
 while [ $# -gt 0 ]; do
   case $1 in
     --port) port=${2:?--port needs a number}; shift 2 ;;
+    --snmp-port) snmp_port=${2:?--snmp-port needs a number}; shift 2 ;;
     --root) root=${2:?--root needs a folder}; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 1 ;;
   esac
 done
@@ -39,8 +42,9 @@ stop() {
   for pid in $pids; do kill "$pid" 2>/dev/null || true; done
   for pid in $pids; do wait "$pid" 2>/dev/null || true; done
   pids=""
-  # The root's daemons, however often their services restarted them.
-  for daemon in clpshelld kvmhostd solbridge conterm; do
+  # The root's daemons, however often their services restarted them, and
+  # its SNMP agent.
+  for daemon in clpshelld kvmhostd solbridge conterm snmpd; do
     "$root/bin/killall" "$daemon" 2>/dev/null || true
   done
 }
@@ -59,6 +63,19 @@ fi
 if grep -A1 -x '\[kvm\]' "$root/conf/svcconf.conf" 2>/dev/null | grep -qx 'current_state = 1'; then
   "$root/etc/init.d/kvmhostd.sh" start ||
     echo "run.sh: kvmhostd did not start (see $root/var/log/kvmhostd.log)" >&2
+fi
+
+# The SNMP agent, on the root's own configuration and state, loopback only;
+# its objects sit below the build's enterprise number.
+snmp="off (see $root/var/log/snmpd.log)"
+enterprise=$(sed -n 's/^ZOQ_ENTERPRISE_NUMBER:STRING=//p' build/dev/CMakeCache.txt)
+objects=1.3.6.1.4.1.$enterprise.1.1.1
+if [ -x /usr/sbin/snmpd ] && [ -e "$root/usr/local/lib/libsnmp_sensor_mib.so" ]; then
+  if "$root/usr/local/bin/snmpd" "$snmp_port"; then
+    snmp="udp:127.0.0.1:$snmp_port, community public (read only)"
+  else
+    echo "run.sh: snmpd did not start (see $root/var/log/snmpd.log)" >&2
+  fi
 fi
 
 log="$root/var/log/cimomd.log"
@@ -104,7 +121,10 @@ Try:
   wbemcli ei -nl '$base:CIM_JobQueue'
   wbemcli gi '$base:$queue'
   wbemcli ein '$base:CIM_ManagedElement'
-Logs: $root/var/log/ (cimomd.log, clpshelld.log, kvmhostd.log, commands.log)
+SNMP agent:      $snmp
+  snmpwalk -v2c -c public -On 127.0.0.1:$snmp_port $objects
+  snmpget -v2c -c public -On 127.0.0.1:$snmp_port $objects.1.1.0 $objects.2.1.0
+Logs: $root/var/log/ (cimomd.log, clpshelld.log, kvmhostd.log, snmpd.log, commands.log)
 Serving until Ctrl-C.
 INFO
 

@@ -44,6 +44,10 @@ install_tool ps "$root/bin/ps" 755
 install_tool killall "$root/bin/killall" 755
 install_tool start-daemon "$root/sbin/start-daemon" 755
 install_tool clpshelld "$root/usr/local/bin/clpshelld" 755
+# The SNMP agent with the sensor module, on its own configuration and state.
+mkdir -p "$root/etc/snmp" "$root/var/lib/snmp"
+install_tool snmpd "$root/usr/local/bin/snmpd" 755
+install_tool snmpd.conf "$root/etc/snmp/snmpd.conf" 644
 
 # The redirection daemons' stand-in runs under each daemon's name from
 # /usr/local/sbin (outside the commands' PATH): the KVM server kvmhostd,
@@ -126,6 +130,27 @@ if [ -f "$fixture/media-images" ]; then
     truncate -s "$size" "$root$image"
   done < "$fixture/media-images"
 fi
+# The firmware information the BMC's kernel publishes.
+[ -f "$root/proc/hexaloom/Helper/FwInfo" ] || [ ! -f "$fixture/FwInfo" ] ||
+  cp "$fixture/FwInfo" "$root/proc/hexaloom/Helper/FwInfo"
+# The configuration trees of a reset and an update (confcarry): the
+# firmware's defaults in /etc/defconfig (the SSH server's among them), /conf
+# started from them where the root has no file yet, the list of files the
+# change watcher looks at, and the mount points of the configuration
+# partitions.  The password file stays readable by its owner only.
+if [ -d "$fixture/defconfig" ]; then
+  cp -R "$fixture/defconfig/." "$root/etc/defconfig/"
+  [ ! -f "$fixture/sshd_config" ] || cp "$fixture/sshd_config" "$root/etc/defconfig/sshd_config"
+  chmod 600 "$root/etc/defconfig/shadow"
+  (cd "$root/etc/defconfig" && find . -type f) | while read -r f; do
+    [ -e "$root/conf/$f" ] && continue
+    mkdir -p "$(dirname "$root/conf/$f")"
+    cp -p "$root/etc/defconfig/$f" "$root/conf/$f"
+  done
+fi
+[ -f "$root/conf/InstanceLocations.txt" ] || [ ! -f "$fixture/InstanceLocations.txt" ] ||
+  cp "$fixture/InstanceLocations.txt" "$root/conf/"
+mkdir -p "$root/mnt/oldconf" "$root/mnt/newconf" "$root/mnt/newbkconf"
 # The SSH server's configuration, read for its port.
 [ -f "$root/etc/ssh/sshd_config" ] || [ ! -f "$fixture/sshd_config" ] ||
   cp "$fixture/sshd_config" "$root/etc/ssh/sshd_config"

@@ -1,0 +1,337 @@
+// The sensor module in Debian's snmpd, end to end: a root staged as run.sh
+// stages it, the root's agent started by its own start command on a free
+// loopback port, and snmpwalk, snmpget, snmpgetnext and snmpset from the
+// snmp package against it; the table is compared with CIM_NumericSensor as
+// cimomd serves it from the same simulated BMC.  The agent and cimomd are
+// stopped whatever the outcome, and the SNMP clients keep their state in the
+// root, never in the machine's.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+#include "staged_root.h"
+#include "testkit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = cimom_test::Run;
+
+const std::string kBase = "1.3.6.1.4.1." + std::to_string(ZOQ_ENTERPRISE_NUMBER) + ".1.1.1";
+const std::string kFwVersion = kBase + ".1.1.0";
+const std::string kBuildDateTime = kBase + ".1.2.0";
+const std::string kSensorCount = kBase + ".2.1.0";
+const std::string kTable = kBase + ".2.2";
+std::string cell(int column, int index) {
+  return kTable + ".1." + std::to_string(column) + "." + std::to_string(index);
+}
+
+// A UDP port on the loopback address that nothing uses right now.
+int free_udp_port() {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+// Sets an environment variable for the children started in one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char *name, const std::string &value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old;
+    had_ = std::getenv(name) != nullptr;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char *name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// "OID = TYPE: value" lines of an SNMP client, by OID (leading dot dropped).
+std::map<std::string, std::string> answers(const std::string &output) {
+  std::map<std::string, std::string> out;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    auto eq = line.find(" = ");
+    if (eq == std::string::npos) continue;
+    std::string oid = line.substr(0, eq);
+    if (!oid.empty() && oid[0] == '.') oid.erase(0, 1);
+    out[oid] = line.substr(eq + 3);
+  }
+  return out;
+}
+
+std::string string_value(const std::string &answer) {
+  std::smatch m;
+  return std::regex_match(answer, m, std::regex("STRING: \"(.*)\"")) ? m[1].str() : "<" + answer + ">";
+}
+long long integer_value(const std::string &answer) {
+  std::smatch m;
+  if (!std::regex_match(answer, m, std::regex("INTEGER: (-?[0-9]+)")))
+    throw std::runtime_error("not an INTEGER: " + answer);
+  return std::stoll(m[1].str());
+}
+// A reading column's "0x%x" text of thousandths, as a signed value.
+long long hex_thousandths(const std::string &answer) {
+  return static_cast<int32_t>(std::stoul(string_value(answer), nullptr, 16));
+}
+
+class SnmpAgentTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    try {
+      if (std::string(SNMPGET_PROGRAM).empty()) return;
+      staged_ = std::make_unique<cimom_test::StagedRoot>();
+      // The agent drops to an unprivileged account, which must reach the root.
+      fs::permissions(root(), fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+      // The clients' own state stays inside the root.
+      fs::create_directories(root() / "var/lib/snmp-client");
+      setenv("SNMP_PERSISTENT_DIR", (root() / "var/lib/snmp-client").c_str(), 1);
+      setenv("SNMPCONFPATH", (root() / "var/lib/snmp-client").c_str(), 1);
+      setenv("MIBS", "", 1);
+      start_agent();
+      cimomd_ = std::make_unique<cimom_test::Cimomd>(*staged_);
+    } catch (const std::exception &e) {
+      setup_error_ = e.what();
+    }
+  }
+  static void TearDownTestSuite() {
+    if (staged_ && fs::exists(root() / "var/run/snmpd.pid"))
+      cimom_test::run({(root() / "bin/killall").string(), "snmpd"});
+    cimomd_.reset();
+    staged_.reset();
+  }
+  void SetUp() override {
+    if (std::string(SNMPGET_PROGRAM).empty()) GTEST_SKIP() << "the snmp clients are not installed";
+    ASSERT_EQ(setup_error_, "");
+  }
+
+  // The root's start command on a free port; a port taken in between is
+  // tried again with another.
+  static void start_agent() {
+    // A sanitizer build's module needs its runtime first in the agent.
+    std::unique_ptr<ScopedEnv> preload;
+    if (!std::string(SANITIZER_RUNTIME).empty())
+      preload = std::make_unique<ScopedEnv>("LD_PRELOAD", SANITIZER_RUNTIME);
+    ScopedEnv no_leak_check("ASAN_OPTIONS", "detect_leaks=0");
+    std::string output;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      agent_port_ = free_udp_port();
+      Outcome started = cimom_test::run(
+          {(root() / "usr/local/bin/snmpd").string(), std::to_string(agent_port_)});
+      if (started.status == 0) return;
+      output += started.output + file("/var/log/snmpd.log");
+    }
+    throw std::runtime_error("the agent did not start:\n" + output);
+  }
+
+  static Outcome client(const char *program, std::vector<std::string> args) {
+    std::vector<std::string> argv = {program, "-v2c", "-c", "public", "-On", "-t", "3", "-r", "1",
+                                     "127.0.0.1:" + std::to_string(agent_port_)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return cimom_test::run(argv);
+  }
+  static Outcome get(std::vector<std::string> oids) { return client(SNMPGET_PROGRAM, oids); }
+  static Outcome walk(const std::string &oid) { return client(SNMPWALK_PROGRAM, {oid}); }
+
+  static std::string file(const std::string &bmc_path) {
+    std::ifstream in(root() / bmc_path.substr(1));
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static nlohmann::json fixture(const char *name) {
+    return nlohmann::json::parse(std::ifstream(fs::path(BMC_SOURCE_DIR) / "fixtures/default" / name));
+  }
+
+  static inline std::unique_ptr<cimom_test::StagedRoot> staged_;
+  static const fs::path &root() { return staged_->path(); }
+  static inline std::unique_ptr<cimom_test::Cimomd> cimomd_;
+  static inline int agent_port_ = 0;
+  static inline std::string setup_error_;
+};
+
+// CIM_NumericSensor instances: property lines by sensor number.
+std::map<int, std::map<std::string, std::string>> numeric_sensors(const std::string &output) {
+  std::map<int, std::map<std::string, std::string>> sensors;
+  std::map<std::string, std::string> current;
+  auto flush = [&] {
+    auto name = current.find("ElementName");
+    if (name != current.end()) {
+      auto open = name->second.find('(');
+      sensors[std::atoi(name->second.c_str() + open + 1)] = current;
+    }
+    current.clear();
+  };
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != '-') {
+      flush();
+      continue;
+    }
+    auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+    current[line.substr(1, eq - 1)] = value;
+  }
+  flush();
+  return sensors;
+}
+
+TEST_F(SnmpAgentTest, TableMatchesTheNumericSensorsOfTheServer) {
+  Outcome walked = walk(kTable);
+  ASSERT_EQ(walked.status, 0) << walked.output;
+  auto table = answers(walked.output);
+  auto sensors = fixture("sensors.json")["sensors"];
+  ASSERT_EQ(table.size(), 9 * sensors.size()) << walked.output;
+
+  Outcome count = get({kSensorCount});
+  ASSERT_EQ(count.status, 0) << count.output;
+  EXPECT_EQ(integer_value(answers(count.output).at(kSensorCount)),
+            static_cast<long long>(sensors.size()));
+
+  std::map<int, double> variation;
+  for (const auto &s : sensors) {
+    int n = s["number"];
+    EXPECT_EQ(integer_value(table.at(cell(1, n))), n);
+    EXPECT_EQ(string_value(table.at(cell(2, n))), s["name"].get<std::string>());
+    variation[n] = s.value("variation", 0.0);
+  }
+
+  Outcome cim = cimom_test::run({cimom_test::wbemcli(), "ei", "-nl", cimomd_->url("CIM_NumericSensor")});
+  ASSERT_EQ(cim.status, 0) << cim.output;
+  auto numeric = numeric_sensors(cim.output);
+  ASSERT_FALSE(numeric.empty()) << cim.output;
+  // The agent's thousandths of a unit against the object manager's
+  // hundredths (converted from the raw thresholds of the same sensor).
+  struct Column {
+    int column;
+    const char *property;
+  } thresholds[] = {{6, "UpperThresholdCritical"},
+                    {7, "UpperThresholdNonCritical"},
+                    {8, "LowerThresholdNonCritical"},
+                    {9, "LowerThresholdCritical"}};
+  for (const auto &[number, props] : numeric) {
+    SCOPED_TRACE(props.at("ElementName"));
+    EXPECT_EQ(props.at("ElementName").rfind(string_value(table.at(cell(2, number))) + "(", 0), 0u);
+    for (const Column &c : thresholds) {
+      auto it = props.find(c.property);
+      if (it == props.end()) continue;
+      EXPECT_NEAR(integer_value(table.at(cell(c.column, number))) / 10.0, std::stod(it->second), 1.0)
+          << c.property;
+    }
+    // Readings move within the sensor's variation between the two reads.
+    if (auto it = props.find("CurrentReading"); it != props.end()) {
+      EXPECT_NEAR(hex_thousandths(table.at(cell(4, number))) / 10.0, std::stod(it->second),
+                  2 * variation[number] * 100 + 100)
+          << "CurrentReading";
+    }
+  }
+}
+
+TEST_F(SnmpAgentTest, FirmwareScalarsComeFromTheFirmwareFile) {
+  Outcome r = get({kFwVersion, kBuildDateTime});
+  ASSERT_EQ(r.status, 0) << r.output;
+  auto a = answers(r.output);
+  auto dual = fixture("bmc.json")["dual_image"];
+  EXPECT_EQ(string_value(a.at(kFwVersion)),
+            dual["versions"][dual["active_image"].get<int>() - 1].get<std::string>())
+      << "the running image's version, as the BMC reports it";
+  EXPECT_EQ(string_value(a.at(kBuildDateTime)), "Mar 4 2024 10:42:17 UTC");
+
+  // Without the file the scalars answer genErr.
+  fs::rename(root() / "proc/hexaloom/Helper/FwInfo", root() / "proc/hexaloom/Helper/FwInfo.away");
+  Outcome missing = get({kFwVersion});
+  fs::rename(root() / "proc/hexaloom/Helper/FwInfo.away", root() / "proc/hexaloom/Helper/FwInfo");
+  EXPECT_NE(missing.output.find("genError"), std::string::npos) << missing.output;
+}
+
+TEST_F(SnmpAgentTest, RequestsOutsideTheTableGetDefinedAnswers) {
+  // Each request of a list is answered, a missing row on its own.
+  Outcome several = get({cell(2, 1), cell(2, 200), cell(2, 3)});
+  auto a = answers(several.output);
+  EXPECT_EQ(string_value(a[cell(2, 1)]), "CPU0 Temp") << several.output;
+  EXPECT_NE(a[cell(2, 200)].find("No Such Instance"), std::string::npos) << several.output;
+  EXPECT_EQ(string_value(a[cell(2, 3)]), "P12V") << several.output;
+
+  Outcome column = get({cell(10, 1)});
+  EXPECT_NE(column.output.find("No Such Object"), std::string::npos) << column.output;
+
+  // After the last cell comes nothing of the table.
+  auto sensors = fixture("sensors.json")["sensors"];
+  int last = 0;
+  for (const auto &s : sensors) last = std::max(last, s["number"].get<int>());
+  Outcome next = client(SNMPGETNEXT_PROGRAM, {cell(9, last)});
+  auto after = answers(next.output);
+  ASSERT_EQ(after.size(), 1u) << next.output;
+  EXPECT_NE(after.begin()->first.rfind(kTable, 0), 0u) << next.output;
+
+  // The objects are read only: a SET is refused and changes nothing.
+  Outcome set = client(SNMPSET_PROGRAM, {kSensorCount, "i", "5"});
+  EXPECT_NE(set.status, 0) << set.output;
+  EXPECT_TRUE(set.output.find("notWritable") != std::string::npos ||
+              set.output.find("noAccess") != std::string::npos ||
+              set.output.find("noSuchName") != std::string::npos)
+      << set.output;
+  EXPECT_EQ(integer_value(answers(get({kSensorCount}).output).at(kSensorCount)),
+            static_cast<long long>(sensors.size()));
+}
+
+TEST_F(SnmpAgentTest, AgentRunsUnprivilegedOnLoopbackOnly) {
+  std::string pid = file("/var/run/snmpd.pid");
+  ASSERT_FALSE(pid.empty());
+  std::ifstream status("/proc/" + std::to_string(std::stoi(pid)) + "/status");
+  std::string line;
+  while (std::getline(status, line) && line.rfind("Uid:", 0) != 0) {
+  }
+  std::istringstream uids(line.substr(4));
+  long real = -1;
+  uids >> real;
+  EXPECT_NE(real, 0) << "the agent gave up the superuser's rights";
+
+  // Its port is bound to the loopback address alone.
+  char port[8];
+  std::snprintf(port, sizeof port, ":%04X ", agent_port_);
+  std::ifstream udp("/proc/net/udp");
+  std::vector<std::string> bound;
+  while (std::getline(udp, line)) {
+    std::istringstream fields(line);
+    std::string slot, local;
+    fields >> slot >> local;
+    if ((local + " ").find(port) != std::string::npos) bound.push_back(local.substr(0, 8));
+  }
+  EXPECT_EQ(bound, std::vector<std::string>{"0100007F"});
+}
+
+}  // namespace
