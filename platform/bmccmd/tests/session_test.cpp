@@ -178,6 +178,9 @@ TEST_F(BmccmdSessionTest, IdleSessionsTimeOut) {
   fixture["users"]["session_timeout"] = 5;
   reseed(fixture);
   EXPECT_EQ(state_int("SELECT value FROM settings WHERE name = 'session_timeout'"), 5);
+  ASSERT_EQ(LIBIPMI_Create_IPMI_Local_Session(&session_, "", "", &privilege, 0, 2, 30), 0);
+  state_exec("UPDATE sessions SET used = used - 4");
+  EXPECT_EQ(LIBIPMI_HL_GetChassisStatus(&session_, 30, &chassis), 0) << "idle 4 s of 5";
   state_exec("UPDATE sessions SET used = used - 6");
   EXPECT_EQ(LIBIPMI_HL_GetChassisStatus(&session_, 30, &chassis), LIBIPMI_E_FAILED);
 }

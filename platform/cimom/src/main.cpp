@@ -17,8 +17,9 @@
 // authentication are in force, and the URL it serves once it listens
 // ("serving CIM-XML on http://ADDR:PORT/cimom", the port chosen when 0 was
 // asked), and then the events an administrator should know of: failed
-// logins, a BMC that cannot check a login, requests past their deadline.  Exit status: 0 after a
-// signal, 1 bad arguments, registration or declarations, 3 the address cannot be listened on.
+// logins, a BMC that cannot check a login, requests past their deadline.
+// Exit status: 0 after a signal, 1 bad arguments, registration or
+// declarations, 3 the address cannot be listened on.
 
 #include <signal.h>
 #include <unistd.h>
