@@ -1,9 +1,9 @@
 #!/bin/sh
 # Sets up, builds, stages and starts the stack on the default simulated
 # server: the object manager cimomd (CIM-XML over HTTP), the CLP daemon
-# clpshelld, with the KVM service enabled the KVM server kvmhostd, and the
-# SNMP agent with the sensor module (snmpd on loopback), in the foreground
-# until Ctrl-C, which stops them all.
+# clpshelld, the mail alert daemon alertmaild, with the KVM service enabled
+# the KVM server kvmhostd, and the SNMP agent with the sensor module (snmpd
+# on loopback), in the foreground until Ctrl-C, which stops them all.
 #
 #   ./run.sh [--port N] [--snmp-port N] [--root DIR]
 #
@@ -44,7 +44,7 @@ stop() {
   pids=""
   # The root's daemons, however often their services restarted them, and
   # its SNMP agent.
-  for daemon in clpshelld kvmhostd solbridge conterm snmpd; do
+  for daemon in clpshelld alertmaild kvmhostd solbridge conterm snmpd; do
     "$root/bin/killall" "$daemon" 2>/dev/null || true
   done
 }
@@ -57,6 +57,12 @@ trap 'exit 143' TERM
 if [ -x build/dev/bin/clpshelld ]; then
   "$root/usr/local/bin/clpshelld" ||
     echo "run.sh: clpshelld did not start (see $root/var/log/clpshelld.log)" >&2
+fi
+
+# The mail alert daemon, kept in the foreground by the root's start-daemon.
+if [ -x build/dev/bin/alertmaild ]; then
+  BMC_DAEMON_FOREGROUND=1 "$root/sbin/start-daemon" alertmaild "$root/usr/local/sbin/alertmaild" ||
+    echo "run.sh: alertmaild did not start (see $root/var/log/alertmaild.log)" >&2
 fi
 
 # The KVM server runs while the KVM service is enabled, as the BMC starts it.
@@ -124,7 +130,10 @@ Try:
 SNMP agent:      $snmp
   snmpwalk -v2c -c public -On 127.0.0.1:$snmp_port $objects
   snmpget -v2c -c public -On 127.0.0.1:$snmp_port $objects.1.1.0 $objects.2.1.0
-Logs: $root/var/log/ (cimomd.log, clpshelld.log, kvmhostd.log, snmpd.log, commands.log)
+Mail alerts: a text written into $root/tmp/Alert_fifo is mailed by alertmaild
+  with the SMTP settings of LAN channel 1 (e-mail destination 1).
+Logs: $root/var/log/ (cimomd.log, clpshelld.log, alertmaild.log, kvmhostd.log, snmpd.log,
+  commands.log)
 Serving until Ctrl-C.
 INFO
 

@@ -62,6 +62,16 @@ install_tool kvmhostd.sh "$root/etc/init.d/kvmhostd.sh" 755
 install_tool session-daemon "$root/usr/local/bin/solbridge" 755
 install_tool session-daemon "$root/usr/local/bin/conterm" 755
 
+# The mail alert daemon runs from /usr/local/sbin, with its client settings
+# in /conf/alertmaild.conf, owner read and write only since they hold a
+# password (kept when the root already has them).
+if [ -x "$build/bin/alertmaild" ]; then
+  ln -sf "$build/bin/alertmaild" "$root/usr/local/sbin/alertmaild"
+fi
+if [ -f "$fixture/alertmaild.conf" ] && [ ! -f "$root/conf/alertmaild.conf" ]; then
+  (umask 077 && cp "$fixture/alertmaild.conf" "$root/conf/alertmaild.conf")
+fi
+
 # Dangerous commands are recorded, never run.
 for tool in reboot mount umount iptables ip6tables tftp clpshell; do
   cat > "$root/sbin/$tool" <<STUB

@@ -8,7 +8,7 @@
 #include "names.h"
 #include "om/broker.h"
 #include "value_text.h"
-#include "xml_doc.h"
+#include "cimxml/xml_doc.h"
 
 namespace cimxml {
 

@@ -143,6 +143,19 @@ void write_instance_name(Writer& w, const CMPIObjectPath* path) {
   w.end();
 }
 
+void write_full_instance_path(Writer& w, const CMPIObjectPath* path, std::string_view host,
+                              std::string_view name_space) {
+  const std::string own_host = text_of(CMGetHostname(path, nullptr));
+  const std::string own_ns = text_of(CMGetNameSpace(path, nullptr));
+  w.start("INSTANCEPATH");
+  w.start("NAMESPACEPATH");
+  w.element("HOST", own_host.empty() ? host : own_host);
+  write_namespace_path(w, own_ns.empty() ? name_space : own_ns);
+  w.end();
+  write_instance_name(w, path);
+  w.end();
+}
+
 void write_reference(Writer& w, const CMPIObjectPath* path) {
   w.start("VALUE.REFERENCE");
   write_instance_path(w, path);

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "xml_writer.h"
+#include "cimxml/xml_writer.h"
 
 namespace cimxml {
 
@@ -30,6 +30,10 @@ void write_namespace_path(Writer& w, std::string_view name_space);
 void write_instance_name(Writer& w, const CMPIObjectPath* path);
 // <INSTANCE CLASSNAME=...> with the properties `properties` lets through.
 void write_instance(Writer& w, const CMPIInstance* instance, const PropertyList& properties);
+// <INSTANCEPATH> of a path: the host it names, else `host`, and its
+// namespace, else `name_space`.
+void write_full_instance_path(Writer& w, const CMPIObjectPath* path, std::string_view host,
+                              std::string_view name_space);
 // <VALUE.REFERENCE>...</VALUE.REFERENCE>
 void write_reference(Writer& w, const CMPIObjectPath* path);
 // <RETURNVALUE PARAMTYPE=...>; nothing for a type without a DSP0201 form.

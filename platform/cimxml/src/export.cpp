@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "encode.h"
-#include "xml_writer.h"
+#include "cimxml/xml_writer.h"
 
 namespace cimxml {
 

@@ -14,7 +14,7 @@
 #include "om/recorder.h"
 #include "request.h"
 #include "value_text.h"
-#include "xml_doc.h"
+#include "cimxml/xml_doc.h"
 
 namespace cimxml {
 

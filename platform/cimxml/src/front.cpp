@@ -10,7 +10,7 @@
 #include "errors.h"
 #include "names.h"
 #include "request.h"
-#include "xml_doc.h"
+#include "cimxml/xml_doc.h"
 
 namespace cimxml {
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "decode.h"
@@ -16,7 +17,7 @@
 #include "om/recorder.h"
 #include "request.h"
 #include "value_text.h"
-#include "xml_doc.h"
+#include "cimxml/xml_doc.h"
 
 namespace cimxml {
 
@@ -62,6 +63,20 @@ class Params {
     auto cls = xml::is(v, "CLASSNAME") ? xml::attribute(v, "NAME") : std::nullopt;
     if (!cls || cls->empty()) invalid_parameter(std::string(name) + " must be a CLASSNAME");
     return *cls;
+  }
+
+  // A CLASSNAME parameter that may be left out.
+  std::optional<std::string> optional_class_name(const char* name) const {
+    if (!value(name)) return std::nullopt;
+    return class_name(name);
+  }
+
+  // A string VALUE parameter that may be left out.
+  std::optional<std::string> optional_text(const char* name) const {
+    const xmlNode* v = value(name);
+    if (!v) return std::nullopt;
+    if (!xml::is(v, "VALUE")) invalid_parameter(std::string(name) + " must be a VALUE");
+    return xml::text(v);
   }
 
   CMPIObjectPath* instance_name(const char* name) const {
@@ -220,6 +235,65 @@ void delete_instance(const Request& r, Writer& w) {
   check(r.manager.delete_instance(context(r, 0).get(), path, out));
 }
 
+// The host the paths of associated objects name: the object manager
+// answers only for itself.
+constexpr const char* kHost = "localhost";
+
+// The names of the objects associated with ObjectName (an instance; class
+// associations are not served), as the object manager answers them.
+std::vector<const CMPIObjectPath*> associated_names(const Request& r, const Params& p,
+                                                    om::Recorder& out) {
+  if (xml::is(p.value("ObjectName"), "CLASSNAME"))
+    throw CimError{CMPI_RC_ERR_NOT_SUPPORTED, "associations of classes are not served"};
+  CMPIObjectPath* path = p.instance_name("ObjectName");
+  const auto association = p.optional_class_name("AssocClass");
+  const auto result_class = p.optional_class_name("ResultClass");
+  const auto role = p.optional_text("Role");
+  const auto result_role = p.optional_text("ResultRole");
+  auto c_str = [](const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; };
+  check(r.manager.associator_names(context(r, 0).get(), path, c_str(association),
+                                   c_str(result_class), c_str(role), c_str(result_role), out));
+  return out.paths();
+}
+
+void associator_names(const Request& r, Writer& w) {
+  Params p(r, {"ObjectName", "AssocClass", "ResultClass", "Role", "ResultRole"});
+  om::Recorder out;
+  const auto names = associated_names(r, p, out);
+  w.start("IRETURNVALUE");
+  for (const CMPIObjectPath* path : names) {
+    w.start("OBJECTPATH");
+    write_full_instance_path(w, path, kHost, r.name_space);
+    w.end();
+  }
+  w.end();
+}
+
+// Each associated object read from its provider; one that cannot be read
+// (gone since it was associated) is left out.
+void associators(const Request& r, Writer& w) {
+  Params p(r, {"ObjectName", "AssocClass", "ResultClass", "Role", "ResultRole",
+               "IncludeQualifiers", "IncludeClassOrigin", "PropertyList"});
+  om::Recorder names_out;
+  const auto names = associated_names(r, p, names_out);
+  const CMPIFlags flags = flags_of(false, false, p.flag("IncludeQualifiers", false),
+                                   p.flag("IncludeClassOrigin", false));
+  const PropertyList properties = p.property_list();
+  CList list(properties);
+  w.start("IRETURNVALUE");
+  for (const CMPIObjectPath* path : names) {
+    om::Recorder out;
+    if (!r.manager.get_instance(context(r, flags).get(), path, list.get(), out).ok()) continue;
+    auto instances = out.instances();
+    if (instances.empty()) continue;
+    w.start("VALUE.OBJECTWITHPATH");
+    write_full_instance_path(w, path, kHost, r.name_space);
+    write_instance(w, instances.front(), properties);
+    w.end();
+  }
+  w.end();
+}
+
 void get_class(const Request& r, Writer& w) {
   Params p(r,
            {"ClassName", "LocalOnly", "IncludeQualifiers", "IncludeClassOrigin", "PropertyList"});
@@ -245,6 +319,8 @@ constexpr Intrinsic kIntrinsics[] = {
     {"CreateInstance", create_instance},
     {"ModifyInstance", modify_instance},
     {"DeleteInstance", delete_instance},
+    {"AssociatorNames", associator_names},
+    {"Associators", associators},
     {"GetClass", get_class},
 };
 

@@ -8,7 +8,7 @@
 
 #include "cimxml/declarations.h"
 #include "om/object_manager.h"
-#include "xml_writer.h"
+#include "cimxml/xml_writer.h"
 
 namespace cimxml {
 

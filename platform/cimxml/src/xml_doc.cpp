@@ -1,6 +1,6 @@
 // Parsing and walking request documents (see xml_doc.h).
 
-#include "xml_doc.h"
+#include "cimxml/xml_doc.h"
 
 #include <libxml/parser.h>
 

@@ -1,6 +1,6 @@
 // The response writer (see xml_writer.h).
 
-#include "xml_writer.h"
+#include "cimxml/xml_writer.h"
 
 #include <new>
 

@@ -10,7 +10,7 @@
 #include "om/broker.h"
 #include "om/scope.h"
 #include "support.h"
-#include "xml_doc.h"
+#include "cimxml/xml_doc.h"
 
 namespace {
 

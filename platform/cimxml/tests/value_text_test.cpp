@@ -8,7 +8,7 @@
 #include "errors.h"
 #include "om/broker.h"
 #include "om/scope.h"
-#include "xml_writer.h"
+#include "cimxml/xml_writer.h"
 
 namespace {
 

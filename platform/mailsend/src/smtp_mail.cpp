@@ -75,20 +75,28 @@ std::string one_line(std::string s) {
   return s;
 }
 
-// Every line ending as CR LF.
+// Every line ending as CR LF, and none longer than SMTP allows (998
+// characters): a longer line goes on over the next ones, since a server
+// refuses the whole mail for one over-long line.
 std::string crlf_lines(std::string_view body) {
+  constexpr std::size_t kMaxLine = 998;
   std::string out;
   out.reserve(body.size() + 64);
+  std::size_t line = 0;
   for (std::size_t i = 0; i < body.size(); ++i) {
     const char c = body[i];
-    if (c == '\r') {
+    if (c == '\r' || c == '\n') {
       out += "\r\n";
-      if (i + 1 < body.size() && body[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
+      line = 0;
+      if (c == '\r' && i + 1 < body.size() && body[i + 1] == '\n') ++i;
+      continue;
     }
+    if (line == kMaxLine) {
+      out += "\r\n";
+      line = 0;
+    }
+    out += c;
+    ++line;
   }
   return out;
 }

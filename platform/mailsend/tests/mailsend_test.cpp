@@ -79,6 +79,14 @@ TEST_F(MailSend, ServerReceivesTheMailAsComposed) {
             "Generated new instance for CIM_AlertIndication\r\n\r\nEventID\t\t:\t1f\r\n");
   EXPECT_TRUE(mails[0].login.empty());
 
+  // A line longer than SMTP takes goes on over the next line.
+  std::memset(m.body, 'x', 1024);
+  m.body[1024] = '\0';
+  ASSERT_EQ(smtp_mail(&m), 0);
+  mails = sink.wait_for(2, seconds(5));
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_EQ(mails[1].body(), std::string(998, 'x') + "\r\n" + std::string(26, 'x') + "\r\n");
+
   SmtpSink sink6("accept", "", "", "::1");
   MailRecord v6 = record(sink6.port(), "::1");
   EXPECT_EQ(smtp_mail(&v6), 0) << "an IPv6 server";

@@ -6,30 +6,13 @@
 #define NETCFG_LOCAL_SESSION_H
 
 #include "libbmccmd.h"
+#include "libbmccmd/local_session.h"
 
 namespace netcfg {
 
 constexpr int kTimeout = 30;
 
-class LocalSession {
- public:
-  LocalSession() {
-    uint8_t privilege = IPMI_PRIV_ADMIN;
-    open_ = LIBIPMI_Create_IPMI_Local_Session(&session_, "", "", &privilege, 0, 2, kTimeout) == 0;
-  }
-  ~LocalSession() {
-    if (open_) LIBIPMI_CloseSession(&session_);
-  }
-  LocalSession(const LocalSession &) = delete;
-  LocalSession &operator=(const LocalSession &) = delete;
-
-  bool open() const { return open_; }
-  IPMISession *get() { return &session_; }
-
- private:
-  IPMISession session_{};
-  bool open_ = false;
-};
+using LocalSession = libipmi::LocalSession;
 
 // The IPMI LAN channel and the interface name of a LAN interface index;
 // false when the BMC does not know the index.

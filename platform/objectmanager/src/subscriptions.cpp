@@ -137,6 +137,8 @@ struct SubscriptionService::Impl {
   std::vector<Entry> table;
   CMPIInstanceMIFT ft{};
   CMPIInstanceMI mi{};
+  CMPIAssociationMIFT association_ft{};
+  CMPIAssociationMI association_mi{};
 
   Impl(ObjectManager& m, std::string path, IndicationExporter e)
       : manager(m), store_path(std::move(path)), exporter(std::move(e)) {}
@@ -461,6 +463,66 @@ struct SubscriptionService::Impl {
   }
 
   static CMPIStatus cleanup(CMPIInstanceMI*, const CMPIContext*, CMPIBoolean) { return ok(); }
+
+  // ---- the built-in association provider ----------------------------------
+  // A subscription associates its filter (role Filter) with its destination
+  // (role Handler).  Only the associated objects' names are answered; the
+  // object manager reads the objects themselves from their providers.
+
+  static Impl* self(CMPIAssociationMI* mi) {
+    return static_cast<Impl*>(const_cast<void*>(mi->hdl));
+  }
+
+  static bool role_is(const char* role, const char* name) {
+    return !role || !*role || same_name(role, name);
+  }
+
+  static CMPIStatus associator_names(CMPIAssociationMI* mi, const CMPIContext*,
+                                     const CMPIResult* rslt, const CMPIObjectPath* op,
+                                     const char*, const char* result_class, const char* role,
+                                     const char* result_role) {
+    return guarded([&] {
+      const std::string ns = name_space(op);
+      const std::string identity = StoredPath::of(op).identity;
+      for (const Entry& s : self(mi)->snapshot()) {
+        if (!same_name(s->name_space, ns)) continue;
+        const StoredPath* other = nullptr;
+        if (s->filter.identity == identity && role_is(role, "Filter") &&
+            role_is(result_role, "Handler"))
+          other = &s->handler;
+        else if (s->handler.identity == identity && role_is(role, "Handler") &&
+                 role_is(result_role, "Filter"))
+          other = &s->filter;
+        if (!other || (result_class && *result_class &&
+                       !self(mi)->manager.registry().is_a(other->class_name, result_class)))
+          continue;
+        CMReturnObjectPath(rslt, other->path());
+      }
+      CMReturnDone(rslt);
+      return ok();
+    });
+  }
+
+  static CMPIStatus names_only() {
+    return guarded(
+        [] { return status(CMPI_RC_ERR_NOT_SUPPORTED, "only associator names are answered"); });
+  }
+  static CMPIStatus associators(CMPIAssociationMI*, const CMPIContext*, const CMPIResult*,
+                                const CMPIObjectPath*, const char*, const char*, const char*,
+                                const char*, const char**) {
+    return names_only();
+  }
+  static CMPIStatus references(CMPIAssociationMI*, const CMPIContext*, const CMPIResult*,
+                               const CMPIObjectPath*, const char*, const char*, const char**) {
+    return names_only();
+  }
+  static CMPIStatus reference_names(CMPIAssociationMI*, const CMPIContext*, const CMPIResult*,
+                                    const CMPIObjectPath*, const char*, const char*) {
+    return names_only();
+  }
+  static CMPIStatus association_cleanup(CMPIAssociationMI*, const CMPIContext*, CMPIBoolean) {
+    return ok();
+  }
 };
 
 SubscriptionService::SubscriptionService(ObjectManager& manager, std::string store_path,
@@ -473,6 +535,16 @@ SubscriptionService::SubscriptionService(ObjectManager& manager, std::string sto
                           Impl::remove_instance, Impl::query};
   i.mi = CMPIInstanceMI{impl_.get(), &i.ft};
   manager.add_builtin_provider(kSubscriptionProvider, kInstanceProvider, &i.mi);
+  i.association_ft = CMPIAssociationMIFT{CMPICurrentVersion,
+                                          CMPICurrentVersion,
+                                          "associationIndicationSubscription",
+                                          Impl::association_cleanup,
+                                          Impl::associators,
+                                          Impl::associator_names,
+                                          Impl::references,
+                                          Impl::reference_names};
+  i.association_mi = CMPIAssociationMI{impl_.get(), &i.association_ft};
+  manager.add_builtin_provider(kSubscriptionProvider, kAssociationProvider, &i.association_mi);
   manager.set_indication_sink([this](std::string_view ns, const CMPIInstance* indication) {
     return impl_->deliver(ns, indication);
   });

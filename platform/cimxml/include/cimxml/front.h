@@ -3,9 +3,11 @@
 // om::ObjectManager.
 //
 // Served: the intrinsic methods GetInstance, EnumerateInstances,
-// EnumerateInstanceNames, CreateInstance, ModifyInstance, DeleteInstance
-// and GetClass (which clients such as wbemcli ask before a create or a
-// method call), and extrinsic method calls.  Any other intrinsic method
+// EnumerateInstanceNames, CreateInstance, ModifyInstance, DeleteInstance,
+// AssociatorNames and Associators (of instances; each associated object is
+// read from its provider, and paths name the host "localhost") and
+// GetClass (which clients such as wbemcli ask before a create or a method
+// call), and extrinsic method calls.  Any other intrinsic method
 // answers CIM_ERR_NOT_SUPPORTED.  A provider's status code and message
 // reach the client unchanged in an ERROR element; the request's flags
 // (LocalOnly, DeepInheritance, IncludeQualifiers, IncludeClassOrigin) reach

@@ -9,7 +9,13 @@
 // provider (ObjectManager::add_builtin_provider) and as the manager's
 // indication sink, and removes both when it is destroyed.
 //
-//   CIM_IndicationSubscription  -  root/interop  builtin  IndicationSubscription  instance  keys=Filter,Handler
+//   CIM_IndicationSubscription  -  root/interop  builtin  IndicationSubscription  instance,association  keys=Filter,Handler
+//
+// As an association, a subscription joins its filter (role Filter) to its
+// destination (role Handler): the associator names of a filter are the
+// destinations it is subscribed to, and those of a destination its
+// filters.  Associators, references and reference names are not answered
+// by the provider (CMPI_RC_ERR_NOT_SUPPORTED).
 //
 // Creating a subscription reads the filter and the destination through
 // the manager, parses the filter's query, and, when the subscription is

@@ -1,7 +1,8 @@
 // Indication subscriptions served by the object manager: what the
 // indication provider is asked on create and delete, the creates that are
-// refused, which delivered indications reach which destination, and
-// subscriptions kept across a restart.
+// refused, which delivered indications reach which destination, the
+// filters and destinations they join, and subscriptions kept across a
+// restart.
 
 #include <cmpimacs.h>
 #include <dlfcn.h>
@@ -34,8 +35,8 @@ std::string registration() {
          "CIM_IndicationFilter CIM_ManagedElement root/interop " + lib + " OmInd instance keys=Name\n"
          "CIM_ListenerDestination CIM_ManagedElement root/interop " + lib +
          " OmInd instance keys=Name\n"
-         "CIM_IndicationSubscription - root/interop builtin IndicationSubscription instance "
-         "keys=Filter,Handler\n";
+         "CIM_IndicationSubscription - root/interop builtin IndicationSubscription "
+         "instance,association keys=Filter,Handler\n";
 }
 
 class Subscriptions : public ::testing::Test {
@@ -228,6 +229,35 @@ TEST_F(Subscriptions, IndicationsReachTheDestinationsWhoseFilterHolds) {
                                                             "http://127.0.0.1:1/listener3 3"}));
   EXPECT_EQ(deliver("root/cimv2", 6), (std::vector<std::string>{"http://127.0.0.1:1/listener 6"}));
   EXPECT_TRUE(deliver(kInterop, 6, "CIM_OtherIndication").empty()) << "another indication class";
+}
+
+TEST_F(Subscriptions, SubscriptionsAssociateTheirFiltersAndDestinations) {
+  ASSERT_TRUE(create("all", "listener").ok());
+  ASSERT_TRUE(create("all", "listener2", 4).ok());
+  ASSERT_TRUE(create("critical", "listener").ok());
+  auto associated = [&](const char* cls, const char* name, const char* result_class,
+                        const char* role = nullptr) {
+    om::Recorder out;
+    om::Status st = manager_->associator_names(nullptr, named(cls, name),
+                                               "CIM_IndicationSubscription", result_class, role,
+                                               nullptr, out);
+    EXPECT_TRUE(st.ok()) << st.message;
+    std::vector<std::string> names;
+    for (const CMPIObjectPath* p : out.paths())
+      names.push_back(std::string(CMGetCharPtr(CMGetClassName(p, nullptr))) + ":" +
+                      CMGetCharPtr(CMGetKey(p, "Name", nullptr).value.string));
+    return names;
+  };
+  EXPECT_EQ(associated("CIM_IndicationFilter", "all", "CIM_ListenerDestination"),
+            (std::vector<std::string>{"CIM_ListenerDestination:listener",
+                                      "CIM_ListenerDestination:listener2"}));
+  EXPECT_EQ(associated("CIM_ListenerDestination", "listener", nullptr),
+            (std::vector<std::string>{"CIM_IndicationFilter:all",
+                                      "CIM_IndicationFilter:critical"}));
+  EXPECT_TRUE(associated("CIM_IndicationFilter", "all", "CIM_IndicationFilter").empty());
+  EXPECT_TRUE(associated("CIM_IndicationFilter", "all", nullptr, "Handler").empty())
+      << "a filter is never the Handler";
+  EXPECT_TRUE(associated("CIM_IndicationFilter", "sensor", nullptr).empty());
 }
 
 TEST_F(Subscriptions, SubscriptionsOutliveTheObjectManager) {

@@ -1,13 +1,13 @@
-// Reading a request document with libxml2: the parse itself and the few
-// ways the decoder walks the tree (element children by name, attributes,
+// Reading a CIM-XML document with libxml2: the parse itself and the few
+// ways the decoders walk the tree (element children by name, attributes,
 // text).  The tree is never modified.
 //
 // Parsing never reaches the network or the file system (no DTD loading, no
 // external entities), and text is read only from text and CDATA nodes, so
 // entity references a request declares in an internal subset are not
 // expanded into our strings.
-#ifndef CIMXML_SRC_XML_DOC_H
-#define CIMXML_SRC_XML_DOC_H
+#ifndef CIMXML_XML_DOC_H
+#define CIMXML_XML_DOC_H
 
 #include <libxml/tree.h>
 
@@ -63,4 +63,4 @@ std::string_view name(const xmlNode* node);
 
 }  // namespace cimxml::xml
 
-#endif  // CIMXML_SRC_XML_DOC_H
+#endif  // CIMXML_XML_DOC_H

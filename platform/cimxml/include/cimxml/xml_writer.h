@@ -1,10 +1,10 @@
-// Writing response documents with libxml2's text writer, which escapes
+// Writing CIM-XML documents with libxml2's text writer, which escapes
 // markup characters in text and attributes.  Provider text is not always
 // valid UTF-8 (BMC records keep raw bytes), and a single bad byte would
-// make the whole response unreadable to a client, so every text goes
+// make the whole document unreadable to its reader, so every text goes
 // through xml_safe() first.
-#ifndef CIMXML_SRC_XML_WRITER_H
-#define CIMXML_SRC_XML_WRITER_H
+#ifndef CIMXML_XML_WRITER_H
+#define CIMXML_XML_WRITER_H
 
 #include <libxml/xmlwriter.h>
 
@@ -46,4 +46,4 @@ class Writer {
 
 }  // namespace cimxml
 
-#endif  // CIMXML_SRC_XML_WRITER_H
+#endif  // CIMXML_XML_WRITER_H
