@@ -16,6 +16,7 @@ PACKAGES="
   nettle-dev
   nlohmann-json3-dev
   sblim-wbemcli
+  atftp atftpd
   python3 python3-aiosmtpd
   psmisc procps
 "

@@ -3,9 +3,10 @@
 #
 # Lays out a complete system root for the stack: the built libraries in
 # usr/local/lib, the configuration in conf and etc, the harmless shell tools
-# the providers call in bin, and recording stand-ins for the dangerous ones
-# (reboot, mount, firewall, downloads, sibling daemons) and a date on the
-# simulated BMC's clock, so nothing the stack runs can reach the machine.  Stores are seeded from the
+# the providers call in bin (with the TFTP client and the firmware
+# flasher), and recording stand-ins for the dangerous ones (reboot, mount,
+# firewall, sibling daemons) and a date on the simulated BMC's clock, so
+# nothing the stack runs can reach the machine.  Stores are seeded from the
 # fixture (default: fixtures/default).
 set -eu
 build=$(cd "$1" && pwd)
@@ -49,6 +50,13 @@ mkdir -p "$root/etc/snmp" "$root/var/lib/snmp"
 install_tool snmpd "$root/usr/local/bin/snmpd" 755
 install_tool snmpd.conf "$root/etc/snmp/snmpd.conf" 644
 
+# The TFTP client that downloads firmware images: the real one, since a
+# download only writes the file it is given (under the root).
+path=$(command -v atftp 2>/dev/null || true)
+[ -n "$path" ] && ln -sf "$path" "$root/bin/atftp"
+# The flasher a firmware update runs.
+[ -x "$build/bin/cimflasher" ] && ln -sf "$build/bin/cimflasher" "$root/usr/local/bin/cimflasher"
+
 # The redirection daemons' stand-in runs under each daemon's name from
 # /usr/local/sbin (outside the commands' PATH): the KVM server kvmhostd,
 # started and stopped by its init script, and the serial-over-LAN session
@@ -73,7 +81,7 @@ if [ -f "$fixture/alertmaild.conf" ] && [ ! -f "$root/conf/alertmaild.conf" ]; t
 fi
 
 # Dangerous commands are recorded, never run.
-for tool in reboot mount umount iptables ip6tables tftp clpshell; do
+for tool in reboot mount umount iptables ip6tables clpshell; do
   cat > "$root/sbin/$tool" <<STUB
 #!/bin/sh
 echo "\${0##*/} \$*" >> "$root/var/log/commands.log"

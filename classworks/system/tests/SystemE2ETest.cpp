@@ -3,95 +3,11 @@
 // changes reach the simulated BMC's chassis, and a time set through
 // ManageTime is what the next ManageTime reads.
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "testkit.h"
+#include "SystemE2E.h"
 
 namespace {
 
-using cimom_test::Cimomd;
-using cimom_test::StagedRoot;
-
-const std::string kHost =
-    "CIM_HostComputerSystem.Name=\"Unknown.IPMI BMC DeviceID.32\","
-    "CreationClassName=\"CIM_HostComputerSystem\"";
-const std::string kBmc =
-    "CIM_SPComputerSystem.Name=\"IPMI Controller 32\",CreationClassName=\"CIM_SPComputerSystem\"";
-const std::string kHostService =
-    "CIM_PowerManagementService.SystemCreationClassName=\"CIM_HostComputerSystem\","
-    "CreationClassName=\"CIM_PowerManagementService\","
-    "SystemName=\"Unknown.IPMI BMC DeviceID.32\",Name=\"Host Power Management Service\"";
-const std::string kTimeService =
-    "CIM_TimeService.SystemCreationClassName=\"CIM_SPComputerSystem\","
-    "CreationClassName=\"CIM_TimeService\",SystemName=\"IPMI Controller 32\","
-    "Name=\"BMC Time Service\"";
-
-// One staged root and one daemon for the whole program.
-class SystemE2E : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    try {
-      root_ = new StagedRoot();
-      daemon_ = new Cimomd(*root_);
-    } catch (const std::exception &e) {
-      setup_error_ = new std::string(e.what());
-    }
-  }
-  static void TearDownTestSuite() {
-    delete daemon_;
-    delete root_;
-    delete setup_error_;
-    daemon_ = nullptr;
-    root_ = nullptr;
-    setup_error_ = nullptr;
-  }
-  void SetUp() override {
-    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
-    ASSERT_EQ(setup_error_, nullptr) << *setup_error_;
-  }
-
-  static cimom_test::Run wbemcli(const std::vector<std::string> &args) {
-    std::vector<std::string> argv = {cimom_test::wbemcli()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return cimom_test::run(argv);
-  }
-  static std::string url(const std::string &object) { return daemon_->url(object); }
-  // Whether the simulated BMC of the root has the host powered.
-  static bool powered() {
-    cimom_test::Run r = cimom_test::run(
-        {"/usr/bin/env", "BMC_SYSROOT=" + root_->path().string(),
-         (testing_support::TestRoot::build_dir() / "bin/bmccmd-call").string(), "power-state"});
-    EXPECT_LT(r.status, 2) << r.output;
-    return r.status == 1;
-  }
-  // Runs wbemcli and checks its exit status and that each text appears.
-  static std::string expect(const std::vector<std::string> &args, int status,
-                            const std::vector<std::string> &texts) {
-    cimom_test::Run r = wbemcli(args);
-    EXPECT_EQ(r.status, status) << args[0] << " " << args[1] << "\n" << r.output;
-    for (const std::string &t : texts)
-      EXPECT_NE(r.output.find(t), std::string::npos) << "no " << t << " in\n" << r.output;
-    return r.output;
-  }
-  // The InstanceID of the job reference in a method's output.
-  static std::string job_of(const std::string &output) {
-    std::size_t at = output.find("CIM_ConcreteJob.InstanceID=\"");
-    if (at == std::string::npos) return "";
-    at += 28;
-    return output.substr(at, output.find('"', at) - at);
-  }
-
-  static StagedRoot *root_;
-  static Cimomd *daemon_;
-  static std::string *setup_error_;
-};
-
-StagedRoot *SystemE2E::root_ = nullptr;
-Cimomd *SystemE2E::daemon_ = nullptr;
-std::string *SystemE2E::setup_error_ = nullptr;
+using namespace systest_e2e;
 
 TEST_F(SystemE2E, EveryClassListsTheServersInstances) {
   struct Case {

@@ -67,7 +67,10 @@ class SystemRoot : public ::testing::Test {
     for (const char *cls :
          {"CIM_HostComputerSystem", "CIM_SPComputerSystem", "CIM_PowerManagementService",
           "CIM_PowerManagementCapabilities", "CIM_TimeService", "CIM_RegisteredProfile",
-          "CIM_EnabledLogicalElementCapabilities", "CIM_ConcreteJob", "CIM_Error"})
+          "CIM_EnabledLogicalElementCapabilities", "CIM_ConcreteJob", "CIM_Error",
+          "CIM_BootSourceSetting", "CIM_BootConfigSetting", "CIM_BootService",
+          "CIM_BootServiceCapabilities", "CIM_SoftwareIdentity", "CIM_SoftwareInstallationService",
+          "CIM_SoftwareInstallationServiceCapabilities"})
       reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
     om::Registry registry;
     ASSERT_TRUE(registry.add(reg, "system-test").ok());

@@ -6,11 +6,13 @@ set(system_test_dir ${CMAKE_CURRENT_LIST_DIR})
 bmc_gtest(system_test
   SOURCES ${system_test_dir}/ComputerSystemTest.cpp ${system_test_dir}/PowerTest.cpp
           ${system_test_dir}/TimeServiceTest.cpp ${system_test_dir}/ProfilesTest.cpp
+          ${system_test_dir}/BootTest.cpp ${system_test_dir}/FirmwareTest.cpp
   LINK ClassWorks smashstore bmccmd test_declarations SQLite::SQLite3 ${CMAKE_DL_LIBS})
-target_include_directories(system_test PRIVATE ${system_test_dir}/..)
+target_include_directories(system_test PRIVATE ${system_test_dir}/..
+                           ${PROJECT_SOURCE_DIR}/platform/fwflash/tests)
 target_compile_definitions(system_test PRIVATE BMC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 om_host_executable(system_test)
-add_dependencies(system_test cmpiMgmt_Profile bmcsim-date)
+add_dependencies(system_test cmpiMgmt_Profile bmcsim-date cimflasher)
 
 # End to end, on the object manager program's test kit.
 find_program(WBEMCLI_PROGRAM wbemcli)
@@ -19,9 +21,13 @@ if(NOT WBEMCLI_PROGRAM)
 endif()
 set(cimom_tests_dir ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
 bmc_gtest(system_e2e_test
-  SOURCES ${system_test_dir}/SystemE2ETest.cpp ${cimom_tests_dir}/testkit.cpp
+  SOURCES ${system_test_dir}/SystemE2ETest.cpp ${system_test_dir}/BootFirmwareE2ETest.cpp
+          ${cimom_tests_dir}/testkit.cpp
   LINK test_support)
-target_include_directories(system_e2e_test PRIVATE ${cimom_tests_dir})
+target_include_directories(system_e2e_test PRIVATE ${cimom_tests_dir}
+                           ${PROJECT_SOURCE_DIR}/platform/fwflash/tests
+                           ${PROJECT_SOURCE_DIR}/platform/fwflash/include
+                           ${PROJECT_SOURCE_DIR}/platform/sysroot/include)
 target_compile_definitions(system_e2e_test PRIVATE
   CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
@@ -31,4 +37,4 @@ target_compile_definitions(system_e2e_test PRIVATE
   CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
 # The staged root links every built library and tool: build them first.
 add_dependencies(system_e2e_test cimomd cimxmltestprov cmpiMgmt_Profile ClassWorks bmcsim-date
-                 bmcsim-seed smashstore-seed bmccmd-call)
+                 bmcsim-seed smashstore-seed bmccmd-call cimflasher)

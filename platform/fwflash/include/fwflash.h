@@ -7,7 +7,8 @@
  * it; the progress is kept in /tmp/fwflash.state under the system root.
  * The flash areas are the files /mnt/flash/image1.fwx and image2.fwx; a
  * dual-image BMC has both.  Nothing here restarts or reflashes the machine
- * it runs on: a restart is recorded in the state and nothing more.
+ * it runs on: a restart is recorded in the state and restarts the
+ * simulated BMC, nothing more.
  *
  * Results follow the flash tools' convention: 0 on success, 1 on failure.
  */
@@ -15,8 +16,10 @@
 #define FWFLASH_H
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include "bmc/export.h"
+#include "bmc/sysroot.h"
 
 /* Every firmware image starts with this header (48 bytes, little endian);
    the payload follows it. */
@@ -30,9 +33,37 @@ typedef struct FWImageHeader {
   uint32_t Checksum;                  /* 44: sum of the payload bytes, modulo 2^32 */
 } FWImageHeader;
 
+/* Whether a header is an image's: the magic, and a version of printable
+   characters that ends inside its field.  (Shared by the flash library, the
+   version library and the simulated BMC, which boots from these areas.) */
+static inline int fwimage_header_valid(const FWImageHeader *h) {
+  int n = 0;
+  for (int i = 0; i < 8; ++i)
+    if (h->Magic[i] != FWIMAGE_MAGIC[i]) return 0;
+  while (n < FWIMAGE_VERSION_SIZE && h->Version[n] != '\0') {
+    if (h->Version[n] < 0x20 || h->Version[n] > 0x7E) return 0;
+    ++n;
+  }
+  return n > 0 && n < FWIMAGE_VERSION_SIZE;
+}
+
 #define FWFLASH_DOWNLOAD_PATH "/mnt/rom.fwx"
 #define FWFLASH_AREA_PATH_FORMAT "/mnt/flash/image%d.fwx"
 #define FWFLASH_STATE_PATH "/tmp/fwflash.state"
+
+/* The header of the image written into the flash area of image (1 or 2)
+   under the system root: 1 with the header in *h when the area holds an
+   image, else 0. */
+static inline int fwflash_area_header(int image, FWImageHeader *h) {
+  char path[64], rooted[4096];
+  FILE *f;
+  int ok;
+  snprintf(path, sizeof path, FWFLASH_AREA_PATH_FORMAT, image);
+  if (!bmc_root_path(path, rooted, sizeof rooted) || !(f = fopen(rooted, "rb"))) return 0;
+  ok = fread(h, sizeof *h, 1, f) == 1 && fwimage_header_valid(h);
+  fclose(f);
+  return ok;
+}
 
 /* The flash area of the firmware (the only area an update prepares). */
 #define FWFLASH_AREA_FIRMWARE 1
@@ -58,9 +89,10 @@ BMC_EXPORT int VerifyFirmwareImage(char *work_area, int image_offset, int option
 BMC_EXPORT int StartImageFlash(int image, int preserve_config, int verify_write, int reserved1,
                                int reserved2);
 
-/* Records that the BMC is to restart on its new firmware and ends the
-   update.  On this platform the restart itself never happens.  0, or 1
-   when the state cannot be written. */
+/* Records that the BMC is to restart on its new firmware, ends the update,
+   and has the simulated BMC restart (IPMI Cold Reset), booting whatever its
+   flash areas hold.  This machine itself never restarts.  0, or 1 when the
+   state cannot be written or the simulated BMC refuses the reset. */
 BMC_EXPORT int RestartDeviceWithNewFirmware(void);
 
 BMC_END_C

@@ -23,20 +23,31 @@ std::string area_path(int image) {
   return bmc::rooted(path);
 }
 
+// A local session to the simulated BMC for one command; false when none
+// opens.
+template <class F>
+bool with_session(F &&command) {
+  IPMISession session{};
+  uint8_t privilege = IPMI_PRIV_ADMIN;
+  if (LIBIPMI_Create_IPMI_Local_Session(&session, "", "", &privilege, 0, 2, kTimeout) != 0)
+    return false;
+  bool ok = command(&session);
+  LIBIPMI_CloseSession(&session);
+  return ok;
+}
+
 // The image a dual-image BMC writes when the caller leaves the choice to
 // it: the one its upload selector names, or with the automatic selector the
 // one it is not running.  0 when the BMC cannot tell.
 int chosen_image() {
-  IPMISession session{};
-  uint8_t privilege = IPMI_PRIV_ADMIN;
-  if (LIBIPMI_Create_IPMI_Local_Session(&session, "", "", &privilege, 0, 2, kTimeout) != 0)
-    return 0;
-  uint8_t selector = 0, active = 0;
   int image = 0;
-  if (LIBIPMI_HL_ZOQGetDualImage_FWUploadSelector(&session, &selector, kTimeout) == 0 &&
-      LIBIPMI_HL_ZOQGetDualImage_CurActiveImg(&session, &active, kTimeout) == 0)
-    image = selector == 1 || selector == 2 ? selector : (active == 1 ? 2 : 1);
-  LIBIPMI_CloseSession(&session);
+  with_session([&](IPMISession *session) {
+    uint8_t selector = 0, active = 0;
+    if (LIBIPMI_HL_ZOQGetDualImage_FWUploadSelector(session, &selector, kTimeout) == 0 &&
+        LIBIPMI_HL_ZOQGetDualImage_CurActiveImg(session, &active, kTimeout) == 0)
+      image = selector == 1 || selector == 2 ? selector : (active == 1 ? 2 : 1);
+    return true;
+  });
   return image;
 }
 
@@ -104,7 +115,11 @@ int RestartDeviceWithNewFirmware(void) {
     State state = fwflash::load_state();
     state.stage = Stage::kNone;
     ++state.restarts;
-    return fwflash::save_state(state) ? 0 : kFailed;
+    if (!fwflash::save_state(state)) return kFailed;
+    // The simulated BMC restarts (this machine never does): it boots what
+    // its flash holds now.
+    bool reset = with_session([](IPMISession *session) { return IPMICMD_ColdReset(session, kTimeout) == 0; });
+    return reset ? 0 : kFailed;
   } catch (...) {
     return kFailed;
   }

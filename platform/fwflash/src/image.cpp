@@ -14,16 +14,6 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// The magic, and a version of printable characters ended inside its field.
-bool valid_header(const FWImageHeader &h) {
-  if (std::memcmp(h.Magic, FWIMAGE_MAGIC, sizeof h.Magic) != 0) return false;
-  std::size_t n = strnlen(h.Version, sizeof h.Version);
-  if (n == 0 || n == sizeof h.Version) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (h.Version[i] < 0x20 || h.Version[i] > 0x7E) return false;
-  return true;
-}
-
 }  // namespace
 
 std::optional<FWImageHeader> check_image(const std::string &path, long offset) {
@@ -34,7 +24,7 @@ std::optional<FWImageHeader> check_image(const std::string &path, long offset) {
   std::ifstream in(path, std::ios::binary);
   FWImageHeader header;
   if (!in.seekg(offset) || !in.read(reinterpret_cast<char *>(&header), sizeof header) ||
-      !valid_header(header) ||
+      !fwimage_header_valid(&header) ||
       header.PayloadSize != size - static_cast<std::uintmax_t>(offset) - sizeof header)
     return std::nullopt;
   uint32_t sum = 0;

@@ -1,2 +1,3 @@
-/* The public header compiles as C. */
+/* The public headers compile as C. */
 #include "fwflash.h"
+#include "fwupdate.h"

@@ -12,11 +12,17 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "bmc_session.h"
 #include "bmcsim/bmcsim.h"
 #include "fw_image.h"
+#include "fwupdate.h"
 #include "fwversion.h"
 #include "libbmccmd.h"
 #include "test_root.h"
+#include "tftp_server.h"
 
 namespace {
 
@@ -43,6 +49,23 @@ class FwFlash : public ::testing::Test {
     ASSERT_EQ(LIBIPMI_Create_IPMI_Local_Session(&s, "", "", &privilege, 0, 2, 30), 0);
     EXPECT_EQ(LIBIPMI_HL_ZOQSetDualImage_FWUploadSelector(&s, selector, 30), 0);
     LIBIPMI_CloseSession(&s);
+  }
+  // Flashes an image of the version (image 0: the BMC chooses) and
+  // restarts the simulated BMC.
+  void update(const std::string &version, int dual, int image = 0) {
+    download(fw_image::make(version, "payload of " + version));
+    ASSERT_EQ(PrepareFlashArea(FWFLASH_AREA_FIRMWARE, dual), 0);
+    ASSERT_EQ(VerifyFirmwareImage(nullptr, 0, 0), 0);
+    ASSERT_EQ(StartImageFlash(image, 1, 1, 0, 0), 0);
+    ASSERT_EQ(RestartDeviceWithNewFirmware(), 0);
+  }
+  static void seed_single_image() {
+    std::ifstream in(BMC_DEFAULT_FIXTURE);
+    nlohmann::json fixture = nlohmann::json::parse(in);
+    fixture["sensors"] = nlohmann::json::array();
+    fixture["dual_image"]["supported"] = false;
+    std::string error;
+    ASSERT_TRUE(bmcsim::seed_json(fixture.dump(), &error)) << error;
   }
   static std::string version_of(int image) {
     FWImageInfo info{};
@@ -157,6 +180,89 @@ TEST_F(FwFlash, VersionsTheBmcReports) {
   EXPECT_EQ(GetIMG1FWInfo(nullptr, 1), -1);
   root_.write("/mnt/flash/image1.fwx", "not an image");
   EXPECT_EQ(version_of(1), "2.14.7") << "an area without an image header";
+}
+
+// The restart boots what the flash holds: the image the boot selector
+// names, or the newer one; Get Device ID then reports its version.
+TEST_F(FwFlash, RestartBootsTheFlashedImage) {
+  struct Case {
+    const char *what;
+    uint8_t boot_selector;
+    const char *version;
+    int active;
+    int major, minor_bcd, aux;
+  } cases[] = {
+      {"automatic: the newer image", 0, "2.15.3", 2, 2, 0x15, 3},
+      {"automatic: an older image stays idle", 0, "2.10.0", 1, 2, 0x14, 7},
+      {"the selector names the running image", 1, "3.0.0", 1, 2, 0x14, 7},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    ASSERT_TRUE(bmcsim::seed_file(BMC_DEFAULT_FIXTURE, &error)) << error;
+    std::filesystem::remove_all(root_.path() / "mnt/flash");
+    testing_support::with_bmc([&](IPMISession *s) {
+      EXPECT_EQ(LIBIPMI_HL_ZOQSetDualImage_FWBootSelector(s, c.boot_selector, 30), 0);
+    });
+    update(c.version, 1);
+    EXPECT_EQ(version_of(2), c.version) << "the image not running took it";
+    EXPECT_EQ(testing_support::bmc_active_image(), c.active);
+    GetDevIDRes_T id = testing_support::bmc_device_id();
+    EXPECT_EQ(id.FirmwareRevision1, c.major);
+    EXPECT_EQ(id.FirmwareRevision2, c.minor_bcd);
+    EXPECT_EQ(id.AuxFirmwareRevision[0], c.aux);
+  }
+
+  // A single image is flashed in place and runs after the restart.
+  seed_single_image();
+  std::filesystem::remove_all(root_.path() / "mnt/flash");
+  update("3.1.4", 0);
+  GetDevIDRes_T id = testing_support::bmc_device_id();
+  EXPECT_EQ(id.FirmwareRevision1, 3);
+  EXPECT_EQ(id.FirmwareRevision2, 0x01);
+  EXPECT_EQ(id.AuxFirmwareRevision[0], 4);
+
+  // A restart that the BMC refuses is a failed restart.
+  std::string error;
+  ASSERT_TRUE(bmcsim::set_fault({"IPMICMD_ColdReset", bmcsim::FaultMode::kCompletionCode, 0xC3, 1}, &error));
+  EXPECT_EQ(RestartDeviceWithNewFirmware(), 1);
+}
+
+// The download: the whole file into the caller's descriptor, or nothing.
+TEST_F(FwFlash, TftpDownloadsIntoTheDescriptor) {
+  const auto refused = [](const char *server, const char *file, int fd, int port, int block,
+                          int direction = FWUPDATE_TFTP_GET, int reserved = 0) {
+    return tftp(direction, server, file, fd, port, block, reserved, 0) == -1;
+  };
+  EXPECT_TRUE(refused("-v", "image.fwx", 1, 69, 512)) << "a server the client takes for an option";
+  EXPECT_TRUE(refused("host name", "image.fwx", 1, 69, 512));
+  EXPECT_TRUE(refused("", "image.fwx", 1, 69, 512));
+  EXPECT_TRUE(refused("127.0.0.1", "", 1, 69, 512));
+  EXPECT_TRUE(refused("127.0.0.1", "image\n.fwx", 1, 69, 512));
+  EXPECT_TRUE(refused("127.0.0.1", "image.fwx", -1, 69, 512));
+  EXPECT_TRUE(refused("127.0.0.1", "image.fwx", 1, 0, 512));
+  EXPECT_TRUE(refused("127.0.0.1", "image.fwx", 1, 65536, 512));
+  EXPECT_TRUE(refused("127.0.0.1", "image.fwx", 1, 69, 7));
+  EXPECT_TRUE(refused("127.0.0.1", "image.fwx", 1, 69, 512, 2)) << "uploads are not offered";
+  EXPECT_TRUE(refused("127.0.0.1", "image.fwx", 1, 69, 512, FWUPDATE_TFTP_GET, 1));
+
+  if (!testing_support::TftpServer::available()) GTEST_SKIP() << "atftp and atftpd are not installed";
+  testing_support::TftpServer server;
+  const std::string image = fw_image::make("2.15.0", std::string(70000, 'x'));
+  server.put("dir/image.fwx", image);
+  std::string target = (root_.path() / "tmp/target").string();
+  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/image.fwx", fd, server.port(), 512, 0, 0), -1)
+      << "no client in the root";
+  std::filesystem::create_symlink("/usr/bin/atftp", root_.path() / "bin/atftp");
+  ASSERT_EQ(write(fd, "head:", 5), 5);
+  EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/image.fwx", fd, server.port(), 1428, 0, 0), 0);
+  EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/missing.fwx", fd, server.port(), 512, 0, 0), -1);
+  close(fd);
+  EXPECT_TRUE(read("/tmp/target") == "head:" + image) << "written after what the descriptor held";
+  for (const auto &entry : std::filesystem::directory_iterator(root_.path() / "tmp"))
+    EXPECT_NE(entry.path().filename().string().rfind("tftp-download", 0), 0u) << "left behind";
 }
 
 TEST_F(FwFlash, SingleImageBmcReportsNoVersions) {

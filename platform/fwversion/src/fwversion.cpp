@@ -5,9 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
-#include "bmc/sysroot.h"
 #include "fwflash.h"
 #include "libbmccmd.h"
 
@@ -17,14 +15,8 @@ constexpr int kTimeout = 30;
 
 // The version in the header of the image's flash area, when it has one.
 bool flash_area_version(int image, char *version) {
-  char path[64];
-  std::snprintf(path, sizeof path, FWFLASH_AREA_PATH_FORMAT, image);
-  std::ifstream in(bmc::rooted(path), std::ios::binary);
   FWImageHeader header;
-  if (!in.read(reinterpret_cast<char *>(&header), sizeof header) ||
-      std::memcmp(header.Magic, FWIMAGE_MAGIC, sizeof header.Magic) != 0 ||
-      strnlen(header.Version, sizeof header.Version) == sizeof header.Version)
-    return false;
+  if (!fwflash_area_header(image, &header)) return false;
   std::memcpy(version, header.Version, sizeof header.Version);
   return true;
 }

@@ -93,8 +93,8 @@ std::vector<Entry> platform_entries() {
          EXPECT_STREQ(info.Version, "2.15.0");
        }},
       {"Restart_DeviceWithNewFirmware",
-       {},
-       true,
+       {"IPMICMD_ColdReset"},  // the simulated BMC restarts on what its flash holds
+       false,
        [](Ctx &) { return CIM_Restart_DeviceWithNewFirmware(); },
        [](Ctx &c) {
          EXPECT_NE(c.root->read(FWFLASH_STATE_PATH).find("restarts=1"), std::string::npos);

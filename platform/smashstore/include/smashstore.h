@@ -10,6 +10,11 @@
 
 #include "smashstore/accountmgt_service.h"
 #include "smashstore/assign_role.h"
+#include "smashstore/boot_config_setting.h"
+#include "smashstore/boot_order.h"
+#include "smashstore/boot_service.h"
+#include "smashstore/boot_service_capabilities.h"
+#include "smashstore/boot_source_setting.h"
 #include "smashstore/concrete_collection.h"
 #include "smashstore/concretejob.h"
 #include "smashstore/device.h"

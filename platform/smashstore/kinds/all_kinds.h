@@ -53,6 +53,11 @@ extern const Kind<listener_destination> kListenerDestination;
 extern const Kind<indication_filter_cimxml> kIndicationFilterCimxml;
 extern const Kind<indication_service> kIndicationService;
 extern const Kind<MessageID> kMessageId;
+extern const Kind<boot_config_setting> kBootConfigSetting;
+extern const Kind<boot_source_setting> kBootSourceSetting;
+extern const Kind<boot_service> kBootService;
+extern const Kind<boot_service_capabilities> kBootServiceCapabilities;
+extern const Kind<boot_order> kBootOrder;
 extern const Kind<textSAP> kTextSap;
 extern const Kind<trs> kTrs;
 extern const Kind<req_state_change> kReqStateChange;
@@ -90,6 +95,11 @@ inline constexpr const Table* kAllKinds[] = {
     &kinds::kIndicationFilterCimxml.table,  // main
     &kinds::kIndicationService.table,       // main
     &kinds::kMessageId.table,               // main
+    &kinds::kBootConfigSetting.table,       // main
+    &kinds::kBootSourceSetting.table,       // main
+    &kinds::kBootService.table,             // main
+    &kinds::kBootServiceCapabilities.table, // main
+    &kinds::kBootOrder.table,               // main
     &kinds::kTextSap.table,                 // main
     &kinds::kTrs.table,                     // main
     &kinds::kReqStateChange.table,          // main

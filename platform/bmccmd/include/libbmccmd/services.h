@@ -104,6 +104,16 @@ BMC_EXPORT int LIBIPMI_HL_ZOQGetDualImage_CurActiveImg(IPMISession *session, uin
 BMC_EXPORT int LIBIPMI_HL_ZOQGetDualImage_GetFWVersion(IPMISession *session, uint8_t image,
                                                        char *version, int timeout);
 
+/* IPMI Cold Reset: the BMC restarts, on the firmware in its flash.  An
+   image written into a flash area (libfwflash's /mnt/flash/image<n>.fwx)
+   is that image's version from then on.  A dual-image BMC boots the image
+   its boot selector names (automatic: the newer of the two, or the one it
+   ran when neither is newer), a single-image BMC its one image; Get Device
+   ID then reports the booted version "MAJOR.MINOR.AUX" (kept as it was when
+   the version is not of that form), and no reboot is pending.  (Firmware
+   update.) */
+BMC_EXPORT int IPMICMD_ColdReset(IPMISession *session, int timeout);
+
 BMC_END_C
 
 #endif /* LIBBMCCMD_SERVICES_H */

@@ -1,0 +1,278 @@
+// The BMC firmware update behind InstallFromURI.
+//
+// An update takes a "tftp://host[:port]/file" URI, marks the update in
+// /tmp/firmwareupdate_cim, prepares the flash area and then runs the
+// flasher program (/usr/local/bin/cimflasher) to its end: it downloads the
+// image into /mnt/rom.fwx, verifies it, flashes it and restarts the BMC on
+// it, or restarts the BMC as it was after any failure.  The update counts
+// as done only when the flasher reports a verified flash.
+//
+// The flasher is a program of its own, spawned with none of the object
+// manager's descriptors (so none of its sockets, store handles or locks)
+// and with default signal handling, and waited for, so it is always
+// reaped.  One update runs at a time: a lock file under /tmp is held from
+// the request's checks to the flasher's end.
+//
+// The URI must name the scheme "tftp" followed by "//", a host (a name or
+// a dotted address) and a file; a port after the host is the one the
+// download uses (69 without one).  The parse prints its steps to standard
+// output, as the update's log.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "ClassModule.h"
+#include "Firmware.h"
+#include "JobService.h"
+#include "bmc/command.h"
+#include "bmc/sleep.h"
+#include "bmc/sysroot.h"
+#include "fwupdate.h"
+#include "hookgate.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr const char *kFlasher = "/usr/local/bin/cimflasher";
+constexpr const char *kUpdateLock = "/tmp/firmwareupdate_cim.lock";
+constexpr std::size_t kMaxName = 127;  // longest host and file name
+
+// Held while an update runs; only one holder at a time, across threads
+// and processes.
+class UpdateLock {
+ public:
+  UpdateLock() = default;
+  UpdateLock(const UpdateLock &) = delete;
+  UpdateLock &operator=(const UpdateLock &) = delete;
+  ~UpdateLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool acquire() {
+    if (fd_ < 0) fd_ = open(bmc::rooted(kUpdateLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct TftpUri {
+  std::string server;
+  int port = FWUPDATE_TFTP_PORT;
+  std::string file;
+};
+
+void print_step(const char *format, const std::string &text = "") {
+  std::printf(format, text.c_str());
+  std::fflush(stdout);
+}
+
+bool valid_host(std::string_view host) {
+  if (host.empty() || host.size() > kMaxName || host[0] == '-') return false;
+  for (char c : host)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
+  return true;
+}
+
+bool valid_file(std::string_view file) {
+  if (file.empty() || file.size() > kMaxName) return false;
+  for (char c : file)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+// A decimal port, 1-65535.
+bool parse_port(std::string_view text, int *port) {
+  if (text.empty() || text.size() > 5) return false;
+  int value = 0;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > 65535) return false;
+  *port = value;
+  return true;
+}
+
+bool parse_uri(std::string_view uri, TftpUri *out) {
+  std::size_t colon = uri.find(':');
+  print_step("\n protocol = %s\n", std::string(uri.substr(0, std::min<std::size_t>(colon, 6))));
+  if (colon == std::string_view::npos || uri.substr(0, colon) != "tftp") {
+    print_step("\n not tftp ");
+    print_step("\nInvalid URL. PH_ParseURL failed");
+    return false;
+  }
+  std::string_view rest = uri.substr(colon + 1);
+  if (rest.substr(0, 2) != "//") {
+    print_step("\nInvalid URL. PH_ParseURL failed");
+    return false;
+  }
+  rest.remove_prefix(2);
+  std::size_t host_end = std::min(rest.find_first_of("/:"), rest.size());
+  std::string_view host = rest.substr(0, host_end);
+  print_step("\n ip = %s \n", std::string(host));
+  rest.remove_prefix(host_end);
+  bool port_ok = true;
+  if (!rest.empty() && rest[0] == ':') {
+    std::size_t port_end = std::min(rest.find('/'), rest.size());
+    port_ok = parse_port(rest.substr(1, port_end - 1), &out->port);
+    rest.remove_prefix(port_end);
+  }
+  std::string_view file = rest.empty() ? rest : rest.substr(1);
+  print_step("\n\n filename = %s \n\n", std::string(file));
+  if (!port_ok || !valid_host(host) || !valid_file(file)) {
+    print_step("\nInvalid URL");
+    return false;
+  }
+  out->server = host;
+  out->file = file;
+  return true;
+}
+
+// Runs the flasher to its end; *started is set once it runs.  0 when it
+// reports a verified flash.
+int run_flasher(const TftpUri &uri, int *started) {
+  const std::string program = bmc::rooted(kFlasher);
+  const std::string port = std::to_string(uri.port);
+  const char *argv[] = {"cimflasher", uri.server.c_str(), port.c_str(), uri.file.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  sigset_t none, every;
+  sigemptyset(&none);
+  sigfillset(&every);
+  sigdelset(&every, SIGKILL);
+  sigdelset(&every, SIGSTOP);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &every);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  int err = posix_spawn(&pid, program.c_str(), &actions, &attributes,
+                        const_cast<char *const *>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (err != 0) return -1;
+  if (started) *started = 1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) == -1)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+}
+
+// The update with the lock held.
+int update(const char *uri, int *started) {
+  if (started) *started = 0;
+  TftpUri parsed;
+  if (!uri || !parse_uri(uri, &parsed)) return -1;
+  bmc_system("touch /tmp/firmwareupdate_cim");
+  bmc_sleep(3);
+  GetOEMFWImageHeaderSize();
+  if (CIM_Prepare_FlashArea(BeforePrepFlashArea(0)) != 0) {
+    // The flash area is in an unknown state: the BMC restarts as it was.
+    CIM_Restart_DeviceWithNewFirmware();
+    return -1;
+  }
+  bmc_sleep(10);
+  int flasher_started = 0;
+  int rc = run_flasher(parsed, &flasher_started);
+  if (!flasher_started) CIM_Restart_DeviceWithNewFirmware();
+  if (started) *started = flasher_started;
+  return rc;
+}
+
+// The checks of InstallFromURI's arguments, before its job exists.
+struct Request {
+  const char *uri = nullptr;
+  bool option_refused = false;
+};
+
+CMPIStatus check_request(const CMPIBroker *b, const CMPIArgs *in, Request *req) {
+  CMPIStatus rc{CMPI_RC_OK, nullptr};
+  CMPIData options = in ? in->ft->getArg(in, "InstallOptions", &rc) : CMPIData{};
+  uint16_t *values = nullptr;
+  int count = 0;
+  if (!in || rc.rc != CMPI_RC_OK || (options.state & CMPI_nullValue) ||
+      GetUINT16AValue(options, &values, &count) != 0)
+    return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "InstallOptions Parameter is Invalid");
+  for (int i = 0; i < count; ++i)
+    if (values[i] != 4 && values[i] != 5) req->option_refused = true;  // Install, Update
+  std::free(values);
+  CMPIData option_values = in->ft->getArg(in, "InstallOptionsValues", &rc);
+  if (rc.rc == CMPI_RC_OK && !(option_values.state & CMPI_nullValue) &&
+      !(option_values.type & CMPI_ARRAY))
+    return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "InstallOptionsValues Parameter is Invalid");
+  CMPIData uri = in->ft->getArg(in, "URI", &rc);
+  req->uri = rc.rc == CMPI_RC_OK && uri.type == CMPI_string && !(uri.state & CMPI_nullValue) &&
+                     uri.value.string
+                 ? uri.value.string->ft->getCharPtr(uri.value.string, nullptr)
+                 : nullptr;
+  if (!req->uri) return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "URI Parameter is Invalid");
+  return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+int install_from_uri(const CMPIBroker *b, const CMPIResult *result, const CMPIObjectPath *op,
+                     const CMPIArgs *in, CMPIArgs *out, CMPIStatus *status) {
+  Request req;
+  CMPIStatus st = check_request(b, in, &req);
+  if (st.rc == CMPI_RC_OK && req.option_refused) {
+    cw::job_detail::return_value(result, CMPI_uint32, 2);  // no job
+  } else if (st.rc == CMPI_RC_OK) {
+    UpdateLock lock;
+    st = cw::run_under_job(
+        b, op, result, out, {.job_name = "InstallFromURI"},
+        [&] {
+          return lock.acquire()
+                     ? CMPIStatus{CMPI_RC_OK, nullptr}
+                     : cw::status(b, CMPI_RC_ERR_FAILED, "A firmware update is already in progress");
+        },
+        [&] { return update(req.uri, nullptr) == 0; });
+  }
+  if (status) *status = st;
+  return st.rc == CMPI_RC_OK ? 0 : -1;
+}
+
+}  // namespace
+
+int PH_InstallFromURI(const CMPIBroker *broker, const CMPIResult *result, const CMPIObjectPath *path,
+                      const CMPIArgs *in, CMPIArgs *out, CMPIStatus *status) {
+  return cw::guarded([&] { return install_from_uri(broker, result, path, in, out, status); },
+                     [&] {
+                       if (status) *status = CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+                       return -1;
+                     });
+}
+
+int PH_DownloadFirmwareImage(const char *uri, int *started) {
+  return cw::guarded(
+      [&] {
+        UpdateLock lock;
+        if (started) *started = 0;
+        return lock.acquire() ? update(uri, started) : -1;
+      },
+      [] { return -1; });
+}
+
+int PH_CimFlasher(const char *server, const char *file) {
+  return cw::guarded(
+      [&] {
+        UpdateLock lock;
+        TftpUri uri{server ? server : "", FWUPDATE_TFTP_PORT, file ? file : ""};
+        if (!valid_host(uri.server) || !valid_file(uri.file) || !lock.acquire()) return -1;
+        return run_flasher(uri, nullptr);
+      },
+      [] { return -1; });
+}

@@ -1,0 +1,124 @@
+// Boot configuration and firmware end to end: the classes as wbemcli lists
+// them, ChangeBootOrder changing the boot flags and the image selector the
+// simulated BMC reports, and InstallFromURI fetching images from a real
+// TFTP server on loopback (a good one flashed and booted, a corrupted one
+// refused with the old image kept).
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "SystemE2E.h"
+#include "fw_image.h"
+#include "tftp_server.h"
+
+namespace {
+
+using namespace systest_e2e;
+
+const std::string kHostConfig = "CIM_BootConfigSetting.InstanceID=\"HostBootConfigSetting\"";
+const std::string kBmcConfig = "CIM_BootConfigSetting.InstanceID=\"SPBootConfigSetting\"";
+const std::string kInstallService =
+    "CIM_SoftwareInstallationService.SystemCreationClassName=\"CIM_SPComputerSystem\","
+    "SystemName=\"IPMI Controller 32\",CreationClassName=\"CIM_SoftwareInstallationService\","
+    "Name=\"SoftwareInstallationService1\"";
+
+// A boot order argument: wbemcli takes references without a namespace as
+// references into the target's namespace.
+std::string sources(const std::vector<std::string> &ids) {
+  std::string arg = "ChangeBootOrder.Source=";
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    arg += (i ? "," : "") + std::string("CIM_BootSourceSetting.InstanceID=\"") + ids[i] + "\"";
+  return arg;
+}
+
+TEST_F(SystemE2E, BootAndFirmwareClassesListTheServersInstances) {
+  struct Case {
+    const char *cls;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"CIM_BootSourceSetting",
+       {"InstanceID=\"HostBootSource:PXE\"", "-BootString=\"CD/DVD\"",
+        "-StructuredBootString=\"BMC:FirmwareImage:2\"", "-FailThroughSupported=1"}},
+      {"CIM_BootConfigSetting",
+       {"InstanceID=\"HostBootConfigSetting\"", "-ElementName=\"BMC boot configuration\""}},
+      {"CIM_BootService",
+       {"-SystemName=\"Unknown.IPMI BMC DeviceID.32\"", "-SystemName=\"IPMI Controller 32\"",
+        "-Name=\"SP Boot Service\""}},
+      {"CIM_BootServiceCapabilities",
+       {"InstanceID=\"HostBootServiceCapabilities\"", "-BootConfigCapabilities=2",
+        "-ElementNameEditSupported=FALSE"}},
+      {"CIM_SoftwareIdentity",
+       {"InstanceID=\"IPMI:32:1\"", "-VersionString=\"2.14.7\"", "InstanceID=\"IPMI:32:2\"",
+        "-Classifications=13", "-IsEntity=TRUE"}},
+      {"CIM_SoftwareInstallationService", {"-Name=\"SoftwareInstallationService1\""}},
+      {"CIM_SoftwareInstallationServiceCapabilities",
+       {"-SupportedURISchemes=8", "-SupportedInstallOptions=5",
+        "-OtherSupportedExtendedResourceTypeDescriptions=\"Firmware\""}},
+  };
+  for (const Case &c : cases) expect({"ei", "-nl", url(c.cls)}, 0, c.texts);
+}
+
+TEST_F(SystemE2E, ChangeBootOrderSetsWhatTheBmcBoots) {
+  std::string out =
+      expect({"cm", url(kHostConfig), sources({"HostBootSource:CDDVD", "HostBootSource:USB"})}, 0,
+             {"ChangeBootOrder: 0", "Job (reference):"});
+  expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job_of(out) + "\"")}, 0,
+         {"JobState=7", "JobStatus=\"Completed\""});
+  cimom_test::Run flags = bmc("boot-flags");
+  EXPECT_EQ(flags.output, "80 14 00 00 00\n") << "CD/DVD, for the next boot";
+
+  expect({"cm", url(kHostConfig), sources({"HostBootSource:PXE"})}, 0, {"ChangeBootOrder: 0"});
+  EXPECT_EQ(bmc("boot-flags").output, "80 04 00 00 00\n");
+
+  // Refused: an unknown source, and a source named in another letter case.
+  for (const char *id : {"HostBootSource:Tape", "hostbootsource:usb"})
+    expect({"cm", url(kHostConfig), sources({"HostBootSource:USB", id})}, 16,
+           {"CIM_ERR_NOT_SUPPORTED: Invalid Boot Source Setting Array"});
+  EXPECT_EQ(bmc("boot-flags").output, "80 04 00 00 00\n") << "unchanged";
+
+  // The BMC's image 2 boots at its next restart.
+  expect({"cm", url(kBmcConfig), sources({"SPBootSource:Image2", "SPBootSource:Image1"})}, 0,
+         {"ChangeBootOrder: 0"});
+  EXPECT_NE(bmc("firmware").output.find("active=1 pending=1"), std::string::npos);
+  expect({"cm", url(kBmcConfig), sources({"SPBootSource:Image1"})}, 0, {"ChangeBootOrder: 0"});
+  EXPECT_NE(bmc("firmware").output.find("active=1 pending=0"), std::string::npos);
+}
+
+TEST_F(SystemE2E, InstallFromUriFlashesFromTheTftpServer) {
+  if (!testing_support::TftpServer::available()) GTEST_SKIP() << "atftp and atftpd are not installed";
+  testing_support::TftpServer server;
+  const std::string payload(120000, '\x5A');
+  server.put("bmc/bmc-2.15.0.fwx", fw_image::make("2.15.0", payload));
+  server.put("bmc/bmc-2.16.0.fwx", fw_image::make("2.16.0", payload, 1));  // checksum off
+  const std::string from = "tftp://127.0.0.1:" + std::to_string(server.port()) + "/bmc/";
+  ASSERT_EQ(bmc("boot-selector", "0").status, 0) << "the BMC boots the newer image";
+
+  std::string out = expect(
+      {"cm", url(kInstallService), "InstallFromURI.URI=\"" + from + "bmc-2.15.0.fwx\",InstallOptions=5"},
+      0, {"InstallFromURI: 0", "Job (reference):"});
+  expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job_of(out) + "\"")}, 0,
+         {"JobState=7", "JobStatus=\"Completed\"", "OperationalStatus=17,2"});
+  // Image 2, which the BMC was not running, took it; the BMC restarted on it.
+  expect({"gi", "-nl", url("CIM_SoftwareIdentity.InstanceID=\"IPMI:32:2\"")}, 0,
+         {"-VersionString=\"2.15.0\""});
+  EXPECT_NE(bmc("firmware").output.find("active=2 pending=0 revision=2.15.0"), std::string::npos);
+
+  out = expect(
+      {"cm", url(kInstallService), "InstallFromURI.URI=\"" + from + "bmc-2.16.0.fwx\",InstallOptions=4"},
+      0, {"InstallFromURI: 2", "Job (reference):"});
+  const std::string job = job_of(out);
+  expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job + "\"")}, 0,
+         {"JobState=10", "JobStatus=\"Exception\"", "OperationalStatus=17,6"});
+  expect({"cm", url("CIM_ConcreteJob.InstanceID=\"" + job + "\""), "GetErrors"}, 0,
+         {"GetErrors: 0", "CIM_Error", "<VALUE>" + job + "</VALUE>"});
+  expect({"ei", "-nl", url("CIM_SoftwareIdentity")}, 0,
+         {"-VersionString=\"2.14.7\"", "-VersionString=\"2.15.0\""});
+  EXPECT_NE(bmc("firmware").output.find("active=2 pending=0 revision=2.15.0"), std::string::npos)
+      << "the old image kept";
+
+  // Not a tftp URI: a failed job as well.
+  expect({"cm", url(kInstallService), "InstallFromURI.URI=\"ftp://127.0.0.1/bmc.fwx\",InstallOptions=4"},
+         0, {"InstallFromURI: 2"});
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// The BMC firmware classes through the object manager: the identities of
+// the simulated BMC's images, the installation service and its
+// capabilities, and InstallFromURI downloading from a real TFTP server on
+// loopback, with the flasher program flashing the simulated BMC, which
+// then restarts on the new image.  Every refused or failed update leaves
+// the BMC's images as they were, and ends its job in Exception with an
+// error.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "SystemRoot.h"
+#include "bmc_session.h"
+#include "fw_image.h"
+#include "tftp_server.h"
+
+namespace {
+
+using testing_support::TftpServer;
+
+const std::string kPayload(40000, '\x3C');
+
+class Firmware : public systest::SystemRoot {
+ protected:
+  void SetUp() override {
+    SystemRoot::SetUp();
+    if (HasFatalFailure()) return;
+    root_.write("/etc/buildopts.conf",
+                "instance_cache=0\nCONFIG_WVX_FEATURE_GLOBAL_DUAL_IMAGE_SUPPORT=y\n");
+    namespace fs = std::filesystem;
+    fs::create_directories(root_.path() / "usr/local/bin");
+    fs::create_directories(root_.path() / "mnt");
+    fs::create_symlink("/usr/bin/touch", root_.path() / "bin/touch");
+    fs::create_symlink(testing_support::TestRoot::build_dir() / "bin/cimflasher",
+                       root_.path() / "usr/local/bin/cimflasher");
+    if (fs::exists("/usr/bin/atftp")) fs::create_symlink("/usr/bin/atftp", root_.path() / "bin/atftp");
+  }
+
+  CMPIObjectPath *service() {
+    return path("CIM_SoftwareInstallationService",
+                {{"SystemCreationClassName", "CIM_SPComputerSystem"},
+                 {"SystemName", systest::kBmcName},
+                 {"CreationClassName", "CIM_SoftwareInstallationService"},
+                 {"Name", "SoftwareInstallationService1"}});
+  }
+  static void add_options(CMPIArgs *in, std::vector<CMPIUint16> options) {
+    CMPIArray *array =
+        CMNewArray(om::broker(), static_cast<CMPICount>(options.size()), CMPI_uint16, nullptr);
+    for (CMPICount i = 0; i < options.size(); ++i) {
+      CMPIValue v;
+      v.uint16 = options[i];
+      CMSetArrayElementAt(array, i, &v, CMPI_uint16);
+    }
+    CMAddArg(in, "InstallOptions", &array, CMPI_uint16A);
+  }
+  Call install(const std::string &uri, std::vector<CMPIUint16> options = {4}) {
+    CMPIArgs *in = args();
+    add_options(in, options);
+    add(in, "URI", uri.c_str());
+    return invoke(service(), "InstallFromURI", in);
+  }
+  std::string uri(const TftpServer &server, const std::string &file) {
+    return "tftp://127.0.0.1:" + std::to_string(server.port()) + "/" + file;
+  }
+
+  // VersionString of each identity, in order.
+  std::vector<std::string> versions() {
+    std::vector<std::string> v;
+    for (const CMPIInstance *identity : enumerate("CIM_SoftwareIdentity")) v.push_back(prop(identity, "VersionString"));
+    return v;
+  }
+  void single_image_bmc() {
+    nlohmann::json bmc = systest::read_json(systest::fixtures() + "/bmc.json");
+    bmc["sensors"] = nlohmann::json::array();
+    bmc["dual_image"]["supported"] = false;
+    std::string error;
+    ASSERT_TRUE(bmcsim::seed_json(bmc.dump(), &error)) << error;
+    root_.write("/etc/buildopts.conf", "instance_cache=0\n");  // a firmware built for one image
+  }
+  bool flashed(int image) const {
+    return std::filesystem::exists(root_.path() / ("mnt/flash/image" + std::to_string(image) + ".fwx"));
+  }
+};
+
+TEST_F(Firmware, IdentitiesOfTheBmcImages) {
+  om::Status st;
+  auto ids = enumerate("CIM_SoftwareIdentity", &st);
+  ASSERT_EQ(ids.size(), 2u) << st.message;
+  EXPECT_EQ(prop(ids[0], "InstanceID"), "IPMI:32:1");
+  EXPECT_EQ(prop(ids[1], "InstanceID"), "IPMI:32:2");
+  EXPECT_EQ(prop(ids[1], "VersionString"), "2.13.2");
+  EXPECT_EQ(prop(ids[0], "ElementName"), "IPMI:32");
+  EXPECT_EQ(number(ids[0], "IsEntity"), 1);
+  EXPECT_EQ(ints(ids[0], "Classifications"), (std::vector<long long>{13}));
+  for (const char *absent : {"MajorVersion", "MinorVersion", "RevisionNumber", "BuildNumber"})
+    EXPECT_FALSE(has(ids[0], absent)) << absent << " beside a VersionString";
+  EXPECT_EQ(names("CIM_SoftwareIdentity").size(), 2u);
+  EXPECT_NE(get(path("CIM_SoftwareIdentity", {{"InstanceID", "IPMI:32:2"}})), nullptr);
+  EXPECT_EQ(get(path("CIM_SoftwareIdentity", {{"InstanceID", "ipmi:32:2"}}), &st), nullptr);
+
+  // Either image's information failing fails the whole enumeration; so
+  // does a Get Device ID that fails.
+  for (const char *command : {"LIBIPMI_HL_ZOQGetDualImage_GetFWVersion", "IPMICMD_GetDeviceID"}) {
+    SCOPED_TRACE(command);
+    std::string error;
+    ASSERT_TRUE(bmcsim::set_fault({command, bmcsim::FaultMode::kCompletionCode, 0xC3, -1}, &error));
+    EXPECT_TRUE(enumerate("CIM_SoftwareIdentity", &st).empty());
+    EXPECT_EQ(st.message, "Failed to Enumerate Instance");
+    bmcsim::clear_faults();
+  }
+
+  // One image: the version Get Device ID reports, its minor revision read
+  // as BCD ("2.14" is 0x14).
+  single_image_bmc();
+  ids = enumerate("CIM_SoftwareIdentity", &st);
+  ASSERT_EQ(ids.size(), 1u) << st.message;
+  EXPECT_EQ(prop(ids[0], "InstanceID"), "IPMI:32:1");
+  EXPECT_EQ(prop(ids[0], "VersionString"), "2.14.7");
+}
+
+TEST_F(Firmware, ServiceAndCapabilities) {
+  om::Status st;
+  auto services = enumerate("CIM_SoftwareInstallationService", &st);
+  ASSERT_EQ(services.size(), 1u) << st.message;
+  EXPECT_EQ(prop(services[0], "SystemName"), systest::kBmcName);
+  EXPECT_FALSE(has(services[0], "ElementName")) << "the keys alone";
+  EXPECT_NE(get(service()), nullptr);
+  CMPIObjectPath *other = service();
+  CMAddKey(other, "Name", "SoftwareInstallationService2", CMPI_chars);
+  EXPECT_EQ(get(other, &st), nullptr);
+
+  auto caps = enumerate("CIM_SoftwareInstallationServiceCapabilities", &st);
+  ASSERT_EQ(caps.size(), 1u) << st.message;
+  EXPECT_EQ(prop(caps[0], "InstanceID"), "SoftwareInstallationServiceCapabilities1");
+  EXPECT_EQ(ints(caps[0], "SupportedExtendedResourceTypes"), (std::vector<long long>{1}));
+  EXPECT_EQ(texts(caps[0], "OtherSupportedExtendedResourceTypeDescriptions"),
+            (std::vector<std::string>{"Firmware"}));
+  EXPECT_EQ(ints(caps[0], "SupportedAsynchronousActions"), (std::vector<long long>{5}));
+  EXPECT_EQ(ints(caps[0], "SupportedInstallOptions"), (std::vector<long long>{5}));
+  EXPECT_EQ(ints(caps[0], "SupportedURISchemes"), (std::vector<long long>{8}));
+}
+
+TEST_F(Firmware, InstallFromUriFlashesAVerifiedImageAndRestartsOnIt) {
+  if (!TftpServer::available()) GTEST_SKIP() << "atftp and atftpd are not installed";
+  TftpServer server;
+  const std::string image = fw_image::make("2.15.0", kPayload);
+  server.put("images/bmc-2.15.0.fwx", image);
+  // The update option the capabilities advertise, and Install twice.
+  Call call = install(uri(server, "images/bmc-2.15.0.fwx"), {5});
+  ASSERT_EQ(call.status.rc, CMPI_RC_OK) << call.status.message;
+  EXPECT_EQ(call.return_value, 0);
+  EXPECT_EQ(call.done, 1);
+  EXPECT_EQ(job_state(call.job), 7);
+  EXPECT_FALSE(has_error(call.job));
+  EXPECT_TRUE(file("/mnt/rom.fwx") == image) << "the download";
+  EXPECT_TRUE(std::filesystem::exists(root_.path() / "tmp/firmwareupdate_cim"));
+  // The image the BMC was not running took it, and the BMC restarted on it.
+  EXPECT_EQ(versions(), (std::vector<std::string>{"2.14.7", "2.15.0"}));
+  GetDevIDRes_T id = testing_support::bmc_device_id();
+  EXPECT_EQ(id.FirmwareRevision1, 2);
+  EXPECT_EQ(id.FirmwareRevision2, 0x15);
+  EXPECT_EQ(id.AuxFirmwareRevision[0], 0);
+
+  // A shorter image after a longer one: nothing of the old download stays.
+  const std::string next = fw_image::make("2.15.1", "short");
+  server.put("bmc-2.15.1.fwx", next);
+  call = install(uri(server, "bmc-2.15.1.fwx"), {4, 4});
+  EXPECT_EQ(job_state(call.job), 7) << call.status.message;
+  EXPECT_TRUE(file("/mnt/rom.fwx") == next) << "the download, whole and alone";
+  EXPECT_EQ(versions(), (std::vector<std::string>{"2.15.1", "2.15.0"}));
+
+  // A single-image BMC flashes its one image and reports the new version
+  // through Get Device ID.
+  single_image_bmc();
+  std::filesystem::remove_all(root_.path() / "mnt/flash");
+  call = install(uri(server, "images/bmc-2.15.0.fwx"));
+  EXPECT_EQ(job_state(call.job), 7) << call.status.message;
+  EXPECT_EQ(versions(), (std::vector<std::string>{"2.15.0"}));
+}
+
+// Every refused or failed update: its job ends in Exception with an
+// error, ReturnValue 2, and nothing is flashed.
+TEST_F(Firmware, FailedUpdatesFlashNothing) {
+  if (!TftpServer::available()) GTEST_SKIP() << "atftp and atftpd are not installed";
+  TftpServer server;
+  testing_support::LoopbackUdp silent;
+  const std::string good = fw_image::make("2.15.0", kPayload);
+  server.put("good.fwx", good);
+  server.put("corrupted.fwx", fw_image::make("2.15.0", kPayload, 1));
+  server.put("truncated.fwx", good.substr(0, good.size() - 100));
+  server.put("empty.fwx", "");
+  const std::string port = std::to_string(server.port());
+  struct Case {
+    const char *what;
+    std::string uri;
+  } cases[] = {
+      {"another scheme", "ftp://127.0.0.1:" + port + "/good.fwx"},
+      {"no scheme", "127.0.0.1/good.fwx"},
+      {"no slashes after the scheme", "tftp:127.0.0.1/good.fwx"},
+      {"no host", "tftp:///good.fwx"},
+      {"no file", "tftp://127.0.0.1:" + port + "/"},
+      {"nothing after the host", "tftp://127.0.0.1"},
+      {"a port that is no number", "tftp://127.0.0.1:69x/good.fwx"},
+      {"port 0", "tftp://127.0.0.1:0/good.fwx"},
+      {"a host the client would take for an option", "tftp://--verbose/good.fwx"},
+      {"a file the server does not have", "tftp://127.0.0.1:" + port + "/missing.fwx"},
+      {"a server that does not answer", "tftp://127.0.0.1:" + std::to_string(silent.port()) + "/good.fwx"},
+      {"a corrupted image", "tftp://127.0.0.1:" + port + "/corrupted.fwx"},
+      {"a truncated image", "tftp://127.0.0.1:" + port + "/truncated.fwx"},
+      {"an empty file", "tftp://127.0.0.1:" + port + "/empty.fwx"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Call call = install(c.uri);
+    EXPECT_EQ(call.status.rc, CMPI_RC_OK) << call.status.message;
+    EXPECT_EQ(call.return_value, 2);
+    EXPECT_EQ(job_state(call.job), 10);
+    EXPECT_TRUE(has_error(call.job));
+    EXPECT_FALSE(flashed(1) || flashed(2));
+    EXPECT_EQ(versions(), (std::vector<std::string>{"2.14.7", "2.13.2"}));
+  }
+  EXPECT_EQ(bmcsim::call_count("IPMICMD_ColdReset"), 5)
+      << "the BMC restarted as it was after each failure past the preparation";
+
+  // A flash area that cannot be prepared: no download at all.
+  std::filesystem::remove(root_.path() / "mnt/rom.fwx");
+  std::filesystem::create_directories(root_.path() / "tmp/fwflash.state.new");
+  Call call = install("tftp://127.0.0.1:" + port + "/good.fwx");
+  EXPECT_EQ(job_state(call.job), 10);
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "mnt/rom.fwx"));
+}
+
+TEST_F(Firmware, RequestsRefusedBeforeAnyJob) {
+  const int jobs = job_count();
+  CMPIArgs *in = args();
+  add(in, "URI", "tftp://127.0.0.1/good.fwx");
+  Call call = invoke(service(), "InstallFromURI", in);
+  EXPECT_EQ(call.status.rc, CMPI_RC_ERR_INVALID_PARAMETER);
+  EXPECT_EQ(call.status.message, "InstallOptions Parameter is Invalid");
+
+  in = args();
+  add_options(in, {4});
+  add(in, "InstallOptionsValues", "force");
+  add(in, "URI", "tftp://127.0.0.1/good.fwx");
+  call = invoke(service(), "InstallFromURI", in);
+  EXPECT_EQ(call.status.message, "InstallOptionsValues Parameter is Invalid");
+
+  in = args();
+  add_options(in, {4});
+  add(in, "URI", static_cast<CMPIUint16>(7));
+  call = invoke(service(), "InstallFromURI", in);
+  EXPECT_EQ(call.status.message, "URI Parameter is Invalid");
+
+  call = install("tftp://127.0.0.1/good.fwx", {4, 9});  // Uninstall
+  EXPECT_EQ(call.status.rc, CMPI_RC_OK);
+  EXPECT_EQ(call.return_value, 2);
+  EXPECT_TRUE(call.job.empty());
+
+  CMPIObjectPath *bad = path("CIM_SoftwareInstallationService", {{"Name", "SoftwareInstallationService1"}});
+  call = invoke(bad, "InstallFromURI", args());
+  EXPECT_EQ(call.status.rc, CMPI_RC_ERR_FAILED);
+  EXPECT_EQ(call.status.message, "Object path is not valid");
+  call = invoke(service(), "InstallFromUri2", args());
+  EXPECT_EQ(call.status.rc, CMPI_RC_ERR_METHOD_NOT_FOUND);
+  EXPECT_EQ(call.status.message, "Method not found");
+
+  // An update already running: the second request is answered at once.
+  int held = open((root_.path() / "tmp/firmwareupdate_cim.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  call = install("tftp://127.0.0.1/good.fwx");
+  EXPECT_EQ(call.status.rc, CMPI_RC_ERR_FAILED);
+  EXPECT_EQ(call.status.message, "A firmware update is already in progress");
+  close(held);
+  EXPECT_EQ(job_count(), jobs);
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "tmp/firmwareupdate_cim"));
+}
+
+// The flasher is a program of its own: it gets the server, the port and
+// the file, none of the object manager's descriptors, and its exit status
+// decides the job.
+TEST_F(Firmware, FlasherRunsAloneAndDecidesTheJob) {
+  const std::string record = (root_.path() / "tmp/flasher.txt").string();
+  const std::string marker = (root_.path() / "tmp/open-in-the-object-manager").string();
+  int inherited = open(marker.c_str(), O_WRONLY | O_CREAT, 0600);  // no close-on-exec
+  ASSERT_GE(inherited, 0);
+  std::filesystem::remove(root_.path() / "usr/local/bin/cimflasher");
+  for (int status : {0, 5}) {
+    SCOPED_TRACE(status);
+    root_.write("/usr/local/bin/cimflasher",
+                "#!/bin/sh\necho \"$*\" > " + record + "\nls -l /proc/$$/fd >> " + record +
+                    "\nexit " + std::to_string(status) + "\n");
+    chmod((root_.path() / "usr/local/bin/cimflasher").c_str(), 0755);
+    Call call = install("tftp://images.example:6969/bmc/new image.fwx");
+    EXPECT_EQ(job_state(call.job), status == 0 ? 7 : 10);
+    const std::string seen = file("/tmp/flasher.txt");
+    EXPECT_EQ(seen.substr(0, seen.find('\n')), "images.example 6969 bmc/new image.fwx");
+    EXPECT_EQ(seen.find("open-in-the-object-manager"), std::string::npos) << seen;
+  }
+  close(inherited);
+}
+
+}  // namespace

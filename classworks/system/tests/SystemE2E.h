@@ -1,0 +1,104 @@
+// The system classes end to end: one staged root and one cimomd on an
+// ephemeral loopback port for the whole program, driven with wbemcli as a
+// management tool drives them.
+
+#ifndef SYSTEM_TESTS_SYSTEME2E_H
+#define SYSTEM_TESTS_SYSTEME2E_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "testkit.h"
+
+namespace systest_e2e {
+
+using cimom_test::Cimomd;
+using cimom_test::StagedRoot;
+
+inline const std::string kHost =
+    "CIM_HostComputerSystem.Name=\"Unknown.IPMI BMC DeviceID.32\","
+    "CreationClassName=\"CIM_HostComputerSystem\"";
+inline const std::string kBmc =
+    "CIM_SPComputerSystem.Name=\"IPMI Controller 32\",CreationClassName=\"CIM_SPComputerSystem\"";
+inline const std::string kHostService =
+    "CIM_PowerManagementService.SystemCreationClassName=\"CIM_HostComputerSystem\","
+    "CreationClassName=\"CIM_PowerManagementService\","
+    "SystemName=\"Unknown.IPMI BMC DeviceID.32\",Name=\"Host Power Management Service\"";
+inline const std::string kTimeService =
+    "CIM_TimeService.SystemCreationClassName=\"CIM_SPComputerSystem\","
+    "CreationClassName=\"CIM_TimeService\",SystemName=\"IPMI Controller 32\","
+    "Name=\"BMC Time Service\"";
+
+// One staged root and one daemon for the whole program.
+class SystemE2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("BMC_SLEEP_SCALE", "0", 1);  // the daemon and what it runs wait for nothing
+    try {
+      root_ = new StagedRoot();
+      daemon_ = new Cimomd(*root_);
+    } catch (const std::exception &e) {
+      setup_error_ = new std::string(e.what());
+    }
+  }
+  static void TearDownTestSuite() {
+    delete daemon_;
+    delete root_;
+    delete setup_error_;
+    daemon_ = nullptr;
+    root_ = nullptr;
+    setup_error_ = nullptr;
+  }
+  void SetUp() override {
+    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
+    ASSERT_EQ(setup_error_, nullptr) << *setup_error_;
+  }
+
+  static cimom_test::Run wbemcli(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {cimom_test::wbemcli()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return cimom_test::run(argv);
+  }
+  static std::string url(const std::string &object) { return daemon_->url(object); }
+  // Runs one command against the root's simulated BMC (bmccmd-call).
+  static cimom_test::Run bmc(const std::string &command, const std::string &argument = "") {
+    std::vector<std::string> argv = {
+        "/usr/bin/env", "BMC_SYSROOT=" + root_->path().string(),
+        (testing_support::TestRoot::build_dir() / "bin/bmccmd-call").string(), command};
+    if (!argument.empty()) argv.push_back(argument);
+    return cimom_test::run(argv);
+  }
+  // Whether the simulated BMC of the root has the host powered.
+  static bool powered() {
+    cimom_test::Run r = bmc("power-state");
+    EXPECT_LT(r.status, 2) << r.output;
+    return r.status == 1;
+  }
+  // Runs wbemcli and checks its exit status and that each text appears.
+  static std::string expect(const std::vector<std::string> &args, int status,
+                            const std::vector<std::string> &texts) {
+    cimom_test::Run r = wbemcli(args);
+    EXPECT_EQ(r.status, status) << args[0] << " " << args[1] << "\n" << r.output;
+    for (const std::string &t : texts)
+      EXPECT_NE(r.output.find(t), std::string::npos) << "no " << t << " in\n" << r.output;
+    return r.output;
+  }
+  // The InstanceID of the job reference in a method's output.
+  static std::string job_of(const std::string &output) {
+    std::size_t at = output.find("CIM_ConcreteJob.InstanceID=\"");
+    if (at == std::string::npos) return "";
+    at += 28;
+    return output.substr(at, output.find('"', at) - at);
+  }
+
+  static inline StagedRoot *root_ = nullptr;
+  static inline Cimomd *daemon_ = nullptr;
+  static inline std::string *setup_error_ = nullptr;
+};
+
+}  // namespace systest_e2e
+
+#endif  // SYSTEM_TESTS_SYSTEME2E_H

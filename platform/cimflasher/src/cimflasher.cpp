@@ -1,0 +1,80 @@
+// cimflasher SERVER PORT FILE
+//
+// The second half of a firmware update, run by the update (InstallFromURI)
+// once the flash area is prepared, as a program of its own: it downloads
+// FILE from the TFTP server SERVER:PORT into /mnt/rom.fwx (emptied first),
+// verifies the image, flashes it and restarts the BMC on the new firmware.
+// Each step runs only when the one before succeeded; after a failure the
+// BMC restarts on the firmware it has, so the flash area left prepared is
+// released.  What happens is logged to standard output.
+//
+// Exit status: 0 the image was verified, flashed and the BMC restarted on
+// it; 1 bad arguments; 2 /mnt/rom.fwx cannot be written; 3 the download
+// failed; 4 the image may not be verified; 5 the image failed
+// verification; 6 the flash failed; 7 the restart on the new image failed.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bmc/sleep.h"
+#include "bmc/sysroot.h"
+#include "fwflash.h"
+#include "fwupdate.h"
+#include "hookgate.h"
+
+namespace {
+
+enum Exit { kFlashed, kUsage, kNoImageFile, kDownload, kNotVerifiable, kBadImage, kFlash, kRestart };
+
+// Waits between the steps, as the flash needs them to settle.
+constexpr unsigned kSettleSeconds = 10;
+
+int fail(Exit code, const char *message) {
+  std::printf("%s", message);
+  std::fflush(stdout);
+  CIM_Restart_DeviceWithNewFirmware();
+  return code;
+}
+
+// Downloads the image into /mnt/rom.fwx, emptied first so that nothing of
+// an earlier image can remain behind a shorter one.
+Exit download(const char *server, int port, const char *file) {
+  const std::string image = bmc::rooted(FWFLASH_DOWNLOAD_PATH);
+  int fd = open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    std::printf("cannot open local file..%s\n", image.c_str());
+    return kNoImageFile;
+  }
+  int rc = tftp(FWUPDATE_TFTP_GET, server, file, fd, port, FWUPDATE_TFTP_BLOCK_SIZE, 0, 0);
+  return close(fd) == 0 && rc == 0 ? kFlashed : kDownload;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  char *end = nullptr;
+  long port = argc == 4 ? std::strtol(argv[2], &end, 10) : 0;
+  if (argc != 4 || !end || *end != '\0' || port < 1 || port > 65535) {
+    std::fprintf(stderr, "usage: cimflasher SERVER PORT FILE\n");
+    return kUsage;
+  }
+  if (Exit e = download(argv[1], static_cast<int>(port), argv[3]); e != kFlashed)
+    return fail(e, "\nFailed while downloading firmware image");
+  if (BeforeVerifyImage() != 0) return fail(kNotVerifiable, "\nError from VerifyFirmwareImage");
+  char work_area[4096];
+  if (CIM_Verify_FirmwareImage(work_area) != 0)
+    return fail(kBadImage, "\nFailed while verifying firmware image");
+  bmc_sleep(kSettleSeconds);
+  if (CIM_Start_ImageFlash(0, 1) != 0) return fail(kFlash, "\nFailed while flashing firmware image");
+  bmc_sleep(kSettleSeconds);
+  if (CIM_Restart_DeviceWithNewFirmware() != 0) {
+    std::printf("\nFailed to restart on the new firmware image");
+    return kRestart;
+  }
+  std::printf("\nFirmware image flashed; restarting on it\n");
+  return kFlashed;
+}

@@ -1,0 +1,109 @@
+// The image download (see fwupdate.h): the system's TFTP client fetches the
+// file into a temporary file under the root, which is then copied into the
+// caller's descriptor, so that a failed transfer writes nothing there.  The
+// client runs without a shell, with the host after "--", so no text of the
+// request can become an option or a command.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bmc/command.h"
+#include "bmc/sysroot.h"
+#include "fwupdate.h"
+
+namespace {
+
+constexpr double kAnswerSeconds = 5.0;
+
+// The client's wait for each answer: kAnswerSeconds scaled as bmc_sleep
+// scales every wait, and at least a second (its unit).
+int answer_seconds() {
+  double scale = 1.0;
+  if (const char *env = std::getenv("BMC_SLEEP_SCALE"); env && *env) {
+    char *end = nullptr;
+    double f = std::strtod(env, &end);
+    if (end && *end == '\0' && f >= 0.0) scale = f;
+  }
+  return std::max(1, static_cast<int>(std::lround(kAnswerSeconds * scale)));
+}
+
+// A host name or a dotted IPv4 address; nothing the client could take for
+// an option.
+bool valid_server(const char *server) {
+  if (!server || !*server || *server == '-') return false;
+  for (const char *c = server; *c; ++c)
+    if (!(std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-')) return false;
+  return true;
+}
+
+bool valid_file(const char *file) {
+  if (!file || !*file) return false;
+  for (const char *c = file; *c; ++c)
+    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F) return false;
+  return true;
+}
+
+bool copy_all(int from, int to) {
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = read(from, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(to, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
+}
+
+int download(const char *server, const char *remote_file, int fd, int port, int block_size) {
+  std::string temporary = bmc::rooted("/tmp/tftp-download.XXXXXX");
+  int tmp = mkostemp(temporary.data(), O_CLOEXEC);
+  if (tmp < 0) return -1;
+  const std::string port_text = std::to_string(port);
+  const std::string wait_text = std::to_string(answer_seconds());
+  const std::string block_option = "blksize " + std::to_string(block_size);
+  std::vector<const char *> argv = {"atftp", "--get", "--remote-file", remote_file,
+                                    "--local-file", temporary.c_str(), "--tftp-timeout",
+                                    wait_text.c_str()};
+  if (block_size != FWUPDATE_TFTP_BLOCK_SIZE) {
+    argv.push_back("--option");
+    argv.push_back(block_option.c_str());
+  }
+  for (const char *a : {"--", server, port_text.c_str()}) argv.push_back(a);
+  argv.push_back(nullptr);
+  int status = bmc_run(argv.data());
+  bool ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && copy_all(tmp, fd);
+  close(tmp);
+  unlink(temporary.c_str());
+  return ok ? 0 : -1;
+}
+
+}  // namespace
+
+int tftp(int direction, const char *server, const char *remote_file, int fd, int port,
+         int block_size, int reserved1, int reserved2) {
+  if (direction != FWUPDATE_TFTP_GET || !valid_server(server) || !valid_file(remote_file) ||
+      fd < 0 || port < 1 || port > 65535 || block_size < 8 || block_size > 65464 ||
+      reserved1 != 0 || reserved2 != 0)
+    return -1;
+  try {
+    return download(server, remote_file, fd, port, block_size);
+  } catch (...) {
+    return -1;
+  }
+}
