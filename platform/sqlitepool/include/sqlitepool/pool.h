@@ -10,8 +10,14 @@
 // A kept connection is lent again only while its file is still the one it
 // was opened on (see FileState::still): a file that was deleted, replaced
 // or damaged in place gets a fresh connection, which then sees it as it is
-// now.  The pages themselves need no watching: in WAL mode a connection
-// reads its pages again whenever another connection has committed.
+// now.  One limit stays SQLite's own: while the write-ahead log of the old
+// file still holds pages (another connection keeps it, or the old file can
+// no longer be checkpointed), the fresh connection reads those pages over
+// whatever file now bears the name.  So a live database is never written
+// over or replaced: seeding rebuilds its tables in place, and a file is
+// taken away only by deleting it.  The pages themselves need no watching:
+// in WAL mode a connection reads its pages again whenever another
+// connection has committed.
 //
 // Writers queue without polling: the threads of one process on a mutex,
 // the processes on a blocking flock of the database's folder, taken before
