@@ -172,9 +172,12 @@ mkdir -p "$root/mnt/oldconf" "$root/mnt/newconf" "$root/mnt/newbkconf"
 # The SSH server's configuration, read for its port.
 [ -f "$root/etc/ssh/sshd_config" ] || [ ! -f "$fixture/sshd_config" ] ||
   cp "$fixture/sshd_config" "$root/etc/ssh/sshd_config"
-# The live TCP connections the network helpers read.
+# The live TCP connections the network helpers read, IPv4 and IPv6.
 mkdir -p "$root/proc/net"
-[ -f "$root/proc/net/tcp" ] || [ ! -f "$fixture/tcp" ] || cp "$fixture/tcp" "$root/proc/net/tcp"
+for table in tcp tcp6; do
+  [ -f "$root/proc/net/$table" ] || [ ! -f "$fixture/$table" ] ||
+    cp "$fixture/$table" "$root/proc/net/$table"
+done
 
 # Seed the data store and the simulated BMC when their tools are built.
 for seed in smashstore-seed:store.json bmcsim-seed:bmc.json; do

@@ -59,6 +59,12 @@ bool endpoint_version(const char *name, char *version) {
   return true;
 }
 
+const CMPIData *changed_value(const DefaultList &changed, const char *name) {
+  for (int i = 0; i < changed.count && i < DEFAULT_LIST_MAX; ++i)
+    if (std::strcmp(changed.entries[i].name, name) == 0) return &changed.entries[i].value;
+  return nullptr;
+}
+
 void ipv4_text(const uint8_t *address, char (&out)[64]) { ConvertIPnumToStr(address, 4, out); }
 
 void ipv6_text(const uint8_t *address, char (&out)[64]) { ConvertIP6numToStr(address, 16, out); }

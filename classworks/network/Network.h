@@ -102,6 +102,21 @@ int append_store_rows(R **array, int *count, Read &&read, Set &&set) {
   return result;
 }
 
+// The value of a property among a ModifyInstance's changed properties, or
+// nullptr when it is not among them.
+const CMPIData *changed_value(const DefaultList &changed, const char *name);
+
+// A fixed-width text published whenever it is asked for, as "" when empty.
+template <auto M>
+constexpr cw::Property<cw::record_of<M>> text_or_empty(const char *name) {
+  using R = cw::record_of<M>;
+  return {name, [](const CMPIBroker *, const CMPIInstance *inst, const char *n, const void *r) {
+            CMPIValue v;
+            v.chars = const_cast<char *>(static_cast<const R *>(r)->*M);
+            return cw::set_value(inst, n, v, CMPI_chars);
+          }};
+}
+
 // Appends one zeroed record; nullptr (array and count untouched) when
 // memory runs out.
 template <class R>

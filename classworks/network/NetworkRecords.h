@@ -126,6 +126,90 @@ BMC_EXPORT int PH_Fill_DHCPProtocolEndpoint(DHCPProtocolEndpointRecord *record, 
                                             const char *interface_name, int interface_index,
                                             int channel, int ip_version);
 
+/* ---- DNS client ------------------------------------------------------------ */
+
+/* 0 when each of the first length characters of text is a letter, a digit,
+   '-' or '_' (an empty or NULL text is valid), -1 otherwise. */
+BMC_EXPORT int IsValidHostname(const char *text, int length);
+
+/* The first step of ModifyInstance of the DNS settings: collects the
+   changed settable properties into changed.  -1 when the property list
+   names a property that is not settable; without a list, changed
+   properties that are not settable are named in message (1100 bytes) as
+   "Invalid property: <names>" (general settings) or "Invalid property(s):
+   <names>" (DNS settings) and the answer stays 0. */
+#define DNS_MODIFY_MESSAGE_SIZE 1100
+BMC_EXPORT int PH_Modify_DNSGeneralSettingData_Condition(const CMPIInstance *new_instance,
+                                                         const CMPIInstance *current,
+                                                         const char **properties,
+                                                         DefaultList *changed, char *message);
+BMC_EXPORT int PH_Modify_DNSSettingData_Condition(const CMPIInstance *new_instance,
+                                                  const CMPIInstance *current,
+                                                  const char **properties, DefaultList *changed,
+                                                  char *message);
+
+/* ---- remote service access points ------------------------------------------ */
+
+/* One remote service the BMC uses, before it becomes a class record. */
+typedef struct AccessPointEntry {
+  char Name[256];
+  char AccessInfo[256];
+  char ElementName[256];
+  char OtherAccessContext[256];
+  int32_t AccessContext;
+} AccessPointEntry;
+
+typedef struct RemoteServiceAccessPointRecord {
+  char SystemCreationClassName[256];
+  char CreationClassName[256];
+  char SystemName[256];
+  char Name[256];
+  uint16_t AccessContext;
+  char OtherAccessContext[256];
+  char AccessInfo[256];
+  uint16_t InfoFormat;
+  char ElementName[256];
+} RemoteServiceAccessPointRecord;
+
+/* Every remote service as a record appended to the array (-1 when a source
+   fails or memory runs out). */
+BMC_EXPORT int PH_Enum_All_RemoteServiceAccessPoint(RemoteServiceAccessPointRecord **records,
+                                                    int *count);
+/* The record of one entry; -1 for an entry without a Name or when the
+   BMC's name cannot be read. */
+BMC_EXPORT int PH_Fill_RemoteServiceAccessPoint(RemoteServiceAccessPointRecord *record,
+                                                const AccessPointEntry *entry);
+
+/* ---- TCP endpoints ----------------------------------------------------------- */
+
+typedef struct TCPProtocolEndpointRecord {
+  char SystemCreationClassName[256];
+  char CreationClassName[256];
+  char SystemName[256];
+  char Name[256];
+  char NameFormat[64];
+  char ElementName[64];
+  uint16_t ProtocolIFType;
+  uint32_t PortNumber;
+  uint16_t EnabledState;
+} TCPProtocolEndpointRecord;
+
+/* Describes an endpoint by its Name (which the keys already hold) and
+   port: type, number, state, name format and element name. */
+BMC_EXPORT void PH_Fill_TCPProtocolEndpoint(TCPProtocolEndpointRecord *record, uint32_t port);
+
+/* The BMC's own addresses as a list of 128-byte texts (IPv4 dotted, IPv6
+   compressed; 0.0.0.0, :: and ::1 left out) and its count.  The list
+   belongs to the caller, who frees it with PH_FreeIPList.  -1 (the list
+   freed) when the BMC cannot be asked or memory runs out. */
+BMC_EXPORT int PH_RetrieveAllIPAddressesFromIPMI(char ***list, int *count);
+/* Appends a copy of text (at most 127 characters).  -1 for a missing or
+   empty text, or when the list cannot grow; the list then stays as it
+   was. */
+BMC_EXPORT int PH_AddIPtoList(char ***list, int *count, const char *text);
+/* Frees every text and the array; the list becomes NULL and the count 0. */
+BMC_EXPORT void PH_FreeIPList(char ***list, int *count);
+
 BMC_END_C
 
 #endif /* NETWORK_NETWORKRECORDS_H */

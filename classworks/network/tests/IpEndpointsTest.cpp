@@ -101,8 +101,8 @@ TEST_F(IpEndpoints, UnusableAddressesHaveNoEndpoint) {
 TEST_F(IpEndpoints, AssignmentSettingsComeFromTheStore) {
   auto settings = enumerate("CIM_IPAssignmentSettingData");
   // The parent class reaches its subclasses: the two settings, the pending
-  // static settings and the two DHCP settings.
-  ASSERT_EQ(settings.size(), 5u);
+  // static settings, the two DHCP settings and the two DNS settings.
+  ASSERT_EQ(settings.size(), 7u);
   EXPECT_EQ(prop(settings[0], "InstanceID"), "IPAssignmentSettingData-DHCP");
   EXPECT_EQ(number(settings[0], "AddressOrigin"), 4);
   EXPECT_EQ(prop(settings[1], "ElementName"), "Static IP Configuration");

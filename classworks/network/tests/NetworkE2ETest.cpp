@@ -76,6 +76,32 @@ class NetworkE2E : public ::testing::Test {
     return std::to_string(source) + " " + at + "/" + mt + " " + gt;
   }
 
+  // The BMC's DNS client as its commands report it: "<first two servers>
+  // <domain name> <host name>".
+  static std::string bmc_dns() {
+    IPMISession s{};
+    uint8_t privilege = IPMI_PRIV_ADMIN;
+    if (LIBIPMI_Create_IPMI_Local_Session(&s, "", "", &privilege, 0, 2, 30) != 0)
+      return "no session";
+    std::string out;
+    int rc = 0;
+    for (uint8_t i = 1; i <= 2; ++i) {
+      uint8_t a[16] = {}, length = 0;
+      rc |= LIBIPMI_HL_ZOQGetDNSIPAddress(&s, i, a, &length, 500);
+      char text[INET6_ADDRSTRLEN] = {};
+      inet_ntop(length == 16 ? AF_INET6 : AF_INET, a, text, sizeof text);
+      out += std::string(i > 1 ? "," : "") + text;
+    }
+    char domain[LIBIPMI_DNS_DOMAIN_NAME_SIZE] = {};
+    for (uint8_t b = 1; b <= LIBIPMI_DNS_DOMAIN_BLOCKS; ++b)
+      rc |= LIBIPMI_HL_ZOQGetDNSDomainName(&s, b, domain + 64 * (b - 1), 500);
+    DNSHostSetting_T host{};
+    rc |= LIBIPMI_HL_ZOQGetDNSHostSetting(&s, &host, 500);
+    LIBIPMI_CloseSession(&s);
+    if (rc != 0) return "no answer";
+    return out + " " + domain + " " + host.HostName;
+  }
+
   static std::string apply(const char *setting, const char *endpoint) {
     return std::string(
                "ApplySettingToIPProtocolEndpoint.Configuration=root/cimv2:"
@@ -118,6 +144,20 @@ TEST_F(NetworkE2E, EveryClassListsTheBmcsInterfaces) {
        {"Name=\"DHCPProtocolEndpoint*Channel-1*eth0-4\"",
         "Name=\"DHCPProtocolEndpoint*Channel-8*eth1-6\"", "-ClientState=8"}},
       {"CIM_DHCPSettingData", {"-ElementName=\"DHCP v6 Settings\""}},
+      {"CIM_DNSGeneralSettingData", {"-DNSSuffixesToAppend=\"bmc.example.com\""}},
+      {"CIM_DNSProtocolEndpoint",
+       {"Name=\"DNSProtocolEndpoint1\"", "-Hostname=\"bmc-sim\"",
+        "-RegisterThisConnectionsAddress=TRUE"}},
+      {"CIM_DNSSettingData",
+       {"-DNSServerAddresses=\"192.0.2.53\",\"192.0.2.54\",\"2001:db8:0:1::53\"",
+        "-DomainName=\"bmc.example.com\""}},
+      {"CIM_RemoteServiceAccessPoint",
+       {"Name=\"RemoteServiceAccessPoint:Other*MediaRedirection*RemoteMediaRedirection\"",
+        "-AccessInfo=\"192.0.2.80\"", "Name=\"RemoteServiceAccessPoint:DNS-3*Channel-8*eth1-6\"",
+        "-AccessInfo=\"2001:db8:0:8::1\"", "-InfoFormat=4"}},
+      {"CIM_TCPProtocolEndpoint",
+       {"Name=\"TCP*ssh*Configured*192.0.2.10-22\"", "-PortNumber=7582",
+        "-ElementName=\"TCP Endpoint for listening port 443\""}},
   };
   for (const Case &c : cases) {
     cimom_test::Run r = wbemcli("ei", c.cls);
@@ -162,6 +202,49 @@ TEST_F(NetworkE2E, StaticSettingsAndDhcpAreAppliedToTheBmc) {
              "endpoints after the switch to DHCP");
   expect_all(wbemcli("ei", "CIM_DHCPProtocolEndpoint"), {"-ClientState=8"},
              "the client has its lease");
+}
+
+TEST_F(NetworkE2E, DnsChangesReachTheBmcAndAreReadBack) {
+  const std::string settings = "CIM_DNSSettingData.InstanceID=\"DNSSettingData1\"";
+  const std::string general = "CIM_DNSGeneralSettingData.InstanceID=\"DNSGeneralSettingData1\"";
+  ASSERT_EQ(bmc_dns(), "192.0.2.53,192.0.2.54 bmc.example.com bmc-sim");
+
+  cimom_test::Run r = wbemcli("mi", settings,
+                              {"DNSServerAddresses=\"10.1.1.1\",\"10.1.1.2\","
+                               "RequestedHostname=\"bmc-rack7\",DomainName=\"corp.example.org\""});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(bmc_dns(), "10.1.1.1,10.1.1.2 corp.example.org bmc-rack7");
+  expect_all(wbemcli("gi", settings),
+             {"DNSServerAddresses=\"10.1.1.1\",\"10.1.1.2\",\"2001:db8:0:1::53\"",
+              "RequestedHostname=\"bmc-rack7\"", "DomainName=\"corp.example.org\""},
+             "settings after the change");
+
+  // A refused value changes nothing.
+  r = wbemcli("mi", settings, {"RequestedHostname=\"rack7.corp\""});
+  EXPECT_NE(r.status, 0);
+  expect_all(r, {"Hostname can contain only alpha, numerics, hyphen and underscore"}, "bad host");
+  EXPECT_EQ(bmc_dns(), "10.1.1.1,10.1.1.2 corp.example.org bmc-rack7");
+
+  // The suffix is the domain name, for every DNS class.
+  r = wbemcli("mi", general, {"DNSSuffixesToAppend=\"lab.example.net\""});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(bmc_dns(), "10.1.1.1,10.1.1.2 lab.example.net bmc-rack7");
+  expect_all(wbemcli("ei", "CIM_DNSProtocolEndpoint"),
+             {"-DomainName=\"lab.example.net\"", "-DNSSuffixesToAppend=\"lab.example.net\""},
+             "endpoint after the suffix change");
+}
+
+TEST_F(NetworkE2E, TcpEndpointsShowTheConnectionTables) {
+  cimom_test::Run r = wbemcli("ein", "CIM_TCPProtocolEndpoint");
+  ASSERT_EQ(r.status, 0) << r.output;
+  expect_all(
+      r,
+      {"TCP*https*Established*2001:db8:0:1::10-443*2001:db8:0:1::77-51512",
+       "TCP*https*Established*192.0.2.10-443*192.0.2.78-50220",
+       "TCP*kvm-secure*Established*192.0.2.10-7582*192.0.2.77-50412",
+       "TCP*http*Listening*2001:db8:0:8::23-80", "TCP*cd-media*Listening*198.51.100.23-5120"},
+      "TCP endpoints");
+  EXPECT_EQ(r.output.find("192.168.0.120"), std::string::npos) << "not the BMC's address";
 }
 
 TEST_F(NetworkE2E, PortDisableEnableRoundTrip) {

@@ -1,8 +1,9 @@
 // The class test root (tests/support/class_root.h) serving the network
-// classes and the job classes, with the Ethernet settings file of the
-// default fixture; a test can reseed the simulated BMC from a change of the
-// default fixture, run SQL on the state behind the classes, and call
-// methods.  Waits the providers ask for are recorded instead of waited.
+// classes (DNS, remote access points and TCP endpoints included) and the
+// job classes, with the Ethernet settings file of the default fixture; a
+// test can reseed the simulated BMC from a change of the default fixture,
+// run SQL on the state behind the classes, and call methods.  Waits the
+// providers ask for are recorded instead of waited.
 
 #ifndef NETWORK_TESTS_NETWORKROOT_H
 #define NETWORK_TESTS_NETWORKROOT_H
@@ -48,7 +49,10 @@ class NetworkRoot : public testing_support::ClassRoot {
                    "CIM_IPProtocolEndpoint", "CIM_IPAssignmentSettingData",
                    "CIM_StaticIPAssignmentSettingData CIM_IPAssignmentSettingData",
                    "CIM_DHCPSettingData CIM_IPAssignmentSettingData", "CIM_IPConfigurationService",
-                   "CIM_DHCPCapabilities", "CIM_DHCPProtocolEndpoint", "CIM_ConcreteJob",
+                   "CIM_DHCPCapabilities", "CIM_DHCPProtocolEndpoint",
+                   "CIM_DNSGeneralSettingData CIM_IPAssignmentSettingData",
+                   "CIM_DNSSettingData CIM_IPAssignmentSettingData", "CIM_DNSProtocolEndpoint",
+                   "CIM_RemoteServiceAccessPoint", "CIM_TCPProtocolEndpoint", "CIM_ConcreteJob",
                    "CIM_Error"}) {}
 
   void SetUp() override {
@@ -81,6 +85,23 @@ class NetworkRoot : public testing_support::ClassRoot {
     sqlite3_free(error);
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << why;
+  }
+
+  // The first column of the first row of a query on a state database, as
+  // text ("" when there is no row).
+  std::string sql_text(const std::string &which, const std::string &query) {
+    std::string path =
+        which == "bmc" ? bmcsim::state_path() : (root_.path() / "conf/smash/main.db").string();
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    std::string out;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+      out = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
   }
 
   using ClassRoot::path;

@@ -91,6 +91,34 @@ TEST_F(BmccmdRobustnessTest, RefusedFixturesLeaveTheStateAsItWas) {
        [](nlohmann::json &f) { f["lan"]["channels"][0]["destinations"][0]["index"] = 16; }},
       {"four DNS servers", [](nlohmann::json &f) { f["dns"]["servers"].push_back("192.0.2.99"); }},
       {"a bad time", [](nlohmann::json &f) { f["sel"]["entries"][0]["timestamp"] = "yesterday"; }},
+      {"four DNS servers in a lease",
+       [](nlohmann::json &f) {
+         f["lan"]["channels"][1]["ipv4"]["dhcp"]["dns_servers"] = {"1.1.1.1", "1.1.1.2", "1.1.1.3",
+                                                                   "1.1.1.4"};
+       }},
+      {"an IPv6 DNS server in an IPv4 lease",
+       [](nlohmann::json &f) {
+         f["lan"]["channels"][1]["ipv4"]["dhcp"]["dns_servers"] = {"2001:db8::53"};
+       }},
+      {"a leased DNS server that is no address",
+       [](nlohmann::json &f) {
+         f["lan"]["channels"][1]["ipv6"]["dhcp"]["dns_servers"] = {"ns1.example.net"};
+       }},
+      {"an empty leased DNS server",
+       [](nlohmann::json &f) { f["lan"]["channels"][1]["ipv4"]["dhcp"]["dns_servers"] = {""}; }},
+      {"a leased domain name over 255 characters",
+       [](nlohmann::json &f) {
+         f["lan"]["channels"][1]["ipv4"]["dhcp"]["domain_name"] = std::string(256, 'd');
+       }},
+      {"a leased host name over 63 characters",
+       [](nlohmann::json &f) {
+         f["lan"]["channels"][1]["ipv4"]["dhcp"]["host_name"] = std::string(64, 'h');
+       }},
+      {"DNS taken from the DHCP of no interface",
+       [](nlohmann::json &f) {
+         f["dns"]["servers_from_dhcp"] = true;
+         f["dns"]["dhcp_interface"] = 9;
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

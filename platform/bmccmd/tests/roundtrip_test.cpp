@@ -285,7 +285,8 @@ TEST_F(BmccmdRoundTripTest, SetsAreReadBack) {
          EXPECT_EQ(reg.RegisterBMC[0], 1);
        },
        [](IPMISession *s) {
-         DNSSetting_T setting{1, 0, 1};
+         // Explicit servers: a DHCP choice would read the leases' servers.
+         DNSSetting_T setting{0, 1, 2};
          DNSDomainSetting_T domain{0, 1, 2, 11};
          DNSHostSetting_T host{0, 4, "node"};
          DNSRegister_T reg{{0, 1, 0}};
@@ -304,7 +305,7 @@ TEST_F(BmccmdRoundTripTest, SetsAreReadBack) {
          ASSERT_EQ(LIBIPMI_HL_ZOQGetDNSDomainSetting(s, &domain, 500), 0);
          ASSERT_EQ(LIBIPMI_HL_ZOQGetDNSHostSetting(s, &host, 500), 0);
          ASSERT_EQ(LIBIPMI_HL_ZOQGetDNSRegister(s, &reg, 500), 0);
-         EXPECT_TRUE(same(setting, DNSSetting_T{1, 0, 1}));
+         EXPECT_TRUE(same(setting, DNSSetting_T{0, 1, 2}));
          EXPECT_TRUE(same(domain, DNSDomainSetting_T{0, 1, 2, 11}));
          EXPECT_TRUE(same(host, DNSHostSetting_T{0, 4, "node"}));
          EXPECT_TRUE(same(reg, DNSRegister_T{{0, 1, 0}}));

@@ -10,7 +10,7 @@
 //            [--no-http] [--no-local] [--no-walk]
 //            [--sensors] [--get CLASS] [--load] [--login] [--seconds S]
 //
-// --sensors, --load and --login add focused figures (see figures.h): the
+// --sensors, --load and --login add focused figures (see focused.h): the
 // numeric sensors' cost per sensor and GetInstance at 1, 4 and 16 clients
 // (S seconds each, default 5), and the same GetInstance figures for any
 // class (--get); bursts of 16, 64 and 200 clients and a
@@ -29,7 +29,7 @@
 #include <utility>
 
 #include "bmc/sysroot.h"
-#include "figures.h"
+#include "focused.h"
 #include "http_walk.h"
 #include "local_walk.h"
 #include "measure.h"

@@ -1,28 +1,37 @@
-// cimbench's focused figures: the sensor classes (the requests that reach
-// the BMC once per sensor), load and attack, and the cost of a login.
+// What the size benchmarks (hwbench, netbench) share: timing a request a
+// few times, printing its figure, and running one in-process request in a
+// scope of its own.
 #ifndef CIMBENCH_FIGURES_H
 #define CIMBENCH_FIGURES_H
 
-#include <chrono>
+#include <cmpidt.h>
+
+#include <functional>
 #include <string>
+
+#include "measure.h"
+#include "om/object_manager.h"
 
 namespace cimbench {
 
-// CIM_NumericSensor over CIM-XML: an enumeration's time per sensor, and
-// GetInstance of one sensor at 1, 4 and 16 clients for `duration` each.
-void sensor_figures(const std::string& url, std::chrono::milliseconds duration);
+// Runs `run` repeat times; the tally keeps each latency and the count of
+// objects the last run reported.
+Tally timed(const std::string& name, int repeat, const std::function<long()>& run);
 
-// GetInstance of one instance of `cls` at 1, 4 and 16 clients.
-void get_figures(const std::string& url, const std::string& cls,
-                 std::chrono::milliseconds duration);
+// One line: count, unit, median, 95th percentile and the cost per unit.
+void print_figure(const Tally& t, const char* unit);
 
-// Bursts of 16, 64 and 200 simultaneous clients, and one client's requests
-// while 64 connections stall the server slow-loris fashion.
-void load_figures(const std::string& url);
+// A path of a class of root/cimv2, without keys.
+CMPIObjectPath* class_path(const char* cls);
 
-// The login cimomd makes for each request, in this process on the root's
-// simulated BMC: the right password, a wrong one, an unknown user.
-void login_figures(const std::string& user, const std::string& password, int count);
+// Serves the staged root in process (its registration and providers, waits
+// of the simulated BMC cut to nothing) and runs `run` on it; throws
+// std::runtime_error when the registration cannot be read.
+void serve_root(const std::string& root, const std::function<void(om::ObjectManager&)>& run);
+
+// One request in a scope of its own; the number of instances and paths it
+// returned.  A failing request is reported on stderr by `who`.
+long request(const char* who, const std::function<om::Status(const CMPIResult*)>& call);
 
 }  // namespace cimbench
 

@@ -13,7 +13,6 @@
 #include <cmpimacs.h>
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,17 +25,15 @@
 
 #include "bmc/sysroot.h"
 #include "bmcsim/bmcsim.h"
+#include "figures.h"
 #include "http_walk.h"
-#include "measure.h"
 #include "om/object_manager.h"
-#include "om/recorder.h"
 #include "om/scope.h"
 #include "smashstore/seed.h"
 
 namespace {
 
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
 
 struct Options {
   std::string root, url, fixtures = BENCH_FIXTURES;
@@ -81,33 +78,13 @@ void seed(const Options& o, int sel_entries, int copies) {
   if (!error.empty()) throw std::runtime_error(error);
 }
 
-cimbench::Tally timed(const std::string& name, int repeat, const std::function<long()>& run) {
-  cimbench::Tally t{name, {}, 0, 0};
-  for (int i = 0; i < repeat; ++i) {
-    auto start = Clock::now();
-    t.instances = run();
-    t.add(Clock::now() - start);
-  }
-  return t;
-}
+using cimbench::class_path;
+using cimbench::timed;
 
-void print(const cimbench::Tally& t, const char* unit) {
-  const double per = t.instances > 0 ? t.median() * 1000.0 / static_cast<double>(t.instances) : 0;
-  std::printf("  %-46s %6ld %-9s median %9.2f ms  p95 %9.2f ms  %8.1f us per %s\n",
-              t.name.c_str(), t.instances, unit, t.median(), t.p95(), per, unit);
-}
+void print(const cimbench::Tally& t, const char* unit) { cimbench::print_figure(t, unit); }
 
-CMPIObjectPath* class_path(const char* cls) {
-  return CMNewObjectPath(om::broker(), "root/cimv2", cls, nullptr);
-}
-
-// One request in a scope of its own; the number of objects it returned.
 long request(const std::function<om::Status(const CMPIResult*)>& call) {
-  om::RequestScope scope;
-  om::Recorder out;
-  om::Status st = call(out);
-  if (!st.ok()) std::fprintf(stderr, "hwbench: %s\n", st.message.c_str());
-  return static_cast<long>(out.instances().size() + out.paths().size());
+  return cimbench::request("hwbench", call);
 }
 
 void sel_figures(const Options& o, om::ObjectManager& m, cimbench::CimClient* client) {
@@ -226,18 +203,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: hwbench --root STAGED_ROOT [--url URL] [--repeat N]\n");
     return 1;
   }
-  setenv("BMC_SYSROOT", o.root.c_str(), 1);
-  setenv("BMC_SLEEP_SCALE", "0", 1);
   try {
-    om::Registry registry;
-    if (om::Status st = registry.load_file(bmc::rooted("/etc/cimom/providers.reg")); !st.ok())
-      throw std::runtime_error(st.message);
-    om::ObjectManager manager(std::move(registry));
-    manager.load_providers();
     std::unique_ptr<cimbench::CimClient> client;
     if (!o.url.empty()) client = std::make_unique<cimbench::CimClient>(o.url);
-    sel_figures(o, manager, client.get());
-    health_figures(o, manager);
+    cimbench::serve_root(o.root, [&](om::ObjectManager& manager) {
+      sel_figures(o, manager, client.get());
+      health_figures(o, manager);
+    });
     seed(o, -1, 1);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "hwbench: %s\n", e.what());

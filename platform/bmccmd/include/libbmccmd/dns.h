@@ -4,7 +4,13 @@
  * a restart that applies them.
  *
  * The callers fix the byte they test in each record; the other bytes are our
- * own choice, and every set keeps what it is given so that a get returns it.
+ * own choice, and every set keeps what it is given so that a get returns it,
+ * except for what DHCP supplies: while a setting takes its values from DHCP,
+ * the servers, the domain name (and its length) or the host name read are
+ * those the DHCP leases of the named LAN interface hand out (the IPv4 lease
+ * first, or the IPv6 lease with priority 2), and none while that interface
+ * runs no DHCP.  A setting that takes its values from DHCP must name a LAN
+ * interface and priority 1 or 2 (0xCC otherwise).
  */
 #ifndef LIBBMCCMD_DNS_H
 #define LIBBMCCMD_DNS_H
@@ -30,11 +36,13 @@ typedef struct LIBIPMI_PACKED DNSDomainSetting_T {
   uint8_t DHCPEnable;     /* 0: 0 set explicitly, non-zero from DHCP */
   uint8_t DHCPInterface;  /* 1 */
   uint8_t DHCPIPPriority; /* 2 */
-  uint8_t DomainNameLen;  /* 3: length of the explicit domain name */
+  uint8_t DomainNameLen;  /* 3: length of the domain name in use */
 } DNSDomainSetting_T;
 LIBIPMI_LAYOUT(DNSDomainSetting_T, 4);
 
-/* The host name (66 bytes); a length above 63 is refused (0xCC). */
+/* The host name (66 bytes); a length above 63 is refused (0xCC).  The
+   DHCP choices of the DNS setting name the leases an automatic host name
+   comes from; without a leased name the name set stays. */
 typedef struct LIBIPMI_PACKED DNSHostSetting_T {
   uint8_t HostSetting;                       /* 0: 0 set explicitly, non-zero automatic (DHCP) */
   uint8_t HostNameLen;                       /* 1 */

@@ -75,6 +75,12 @@ CREATE TABLE dhcp_offers(
   channel INTEGER NOT NULL, family INTEGER NOT NULL CHECK(family IN (4, 6)),
   server TEXT NOT NULL, address BLOB NOT NULL, netmask BLOB, gateway BLOB, prefix INTEGER,
   PRIMARY KEY(channel, family));
+-- What a lease hands the DNS client: servers as 17-byte DNS server records
+-- one after the other (NULL for none), and the names as given.
+CREATE TABLE dhcp_dns(
+  channel INTEGER NOT NULL, family INTEGER NOT NULL CHECK(family IN (4, 6)),
+  servers BLOB, domain_name TEXT NOT NULL, host_name TEXT NOT NULL,
+  PRIMARY KEY(channel, family));
 
 CREATE TABLE lan_destinations(
   channel INTEGER NOT NULL, idx INTEGER NOT NULL,

@@ -7,7 +7,7 @@ namespace bmcsim {
 
 // Bumped whenever a table changes; kept as the database's user_version, and
 // a database of another version is refused rather than misread.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // Creates every table in an empty database.
 extern const char kSchemaSql[];

@@ -3,6 +3,7 @@
 // image.
 
 #include "libbmccmd.h"
+#include "sim/dns_leases.h"
 #include "sim/seed.h"
 #include "sim/services_file.h"
 #include "sim/state.h"
@@ -32,6 +33,10 @@ Bytes dns_server(const json &servers, size_t n) {
 void seed_dns_records(Database &db, const json &dns) {
   uint8_t iface = static_cast<uint8_t>(number(dns, "dhcp_interface", 0));
   uint8_t priority = static_cast<uint8_t>(number(dns, "dhcp_ip_priority", 1));
+  bool from_dhcp = flag(dns, "servers_from_dhcp", false) || flag(dns, "domain_from_dhcp", false) ||
+                   flag(dns, "host_from_dhcp", false);
+  if (from_dhcp && !valid_lease_choice(db, iface, priority))
+    throw Error("fixture: dns: dhcp_interface names no LAN interface, or dhcp_ip_priority not 1-2");
   put_record(
       db, "dns_setting", 0,
       DNSSetting_T{static_cast<uint8_t>(flag(dns, "servers_from_dhcp", false)), iface, priority});
@@ -81,7 +86,10 @@ void seed_dual_image(Database &db, const json &d) {
 
 }  // namespace
 
-void seed_dns(Database &db, const json &fixture) { seed_dns_records(db, fixture.at("dns")); }
+void seed_dns(Database &db, const json &fixture) {
+  seed_lease_dns(db, fixture);
+  seed_dns_records(db, fixture.at("dns"));
+}
 
 void seed_services(Database &db, const json &fixture) {
   for (const json &s : fixture.value("services", json::array())) {
