@@ -18,13 +18,11 @@
 #include "alertmaild.h"
 #include "named_threads.h"
 #include "smashstore/seed.h"
-#include "testkit.h"
+#include "wbem_suite.h"
 
 namespace {
 
 using alertmaild_test::ListenerSocket;
-using cimom_test::Cimomd;
-using cimom_test::StagedRoot;
 
 constexpr const char *kCritical = "select * from CIM_AlertIndication where PerceivedSeverity=6";
 constexpr const char *kWarnings = "select * from CIM_AlertIndication where PerceivedSeverity=3";
@@ -44,13 +42,15 @@ std::string key(const CIMInstanceName *name, const char *key_name) {
   return value;
 }
 
-class Subscriptions : public ::testing::Test {
+class Subscriptions : public cimom_test::WbemSuite<Subscriptions> {
+ public:
+  static constexpr bool kNeedsWbemcli = false;  // the client speaks CIM-XML itself
+
  protected:
   // The default server, with the Indications profile also registered under
   // the InstanceID "Indications Profile".
   static void SetUpTestSuite() {
-    try {
-      root_ = new StagedRoot();
+    start({}, [] {
       const std::string fixture = std::string(CIMOM_SOURCE_DIR) + "/fixtures/default/";
       std::ifstream in(fixture + "store.json");
       nlohmann::json store = nlohmann::json::parse(in);
@@ -65,21 +65,11 @@ class Subscriptions : public ::testing::Test {
       std::ofstream(file) << store.dump();
       const std::string seeded = smashstore::seed(file);
       if (!seeded.empty()) throw std::runtime_error(seeded);
-      daemon_ = new Cimomd(*root_);
-    } catch (const std::exception &e) {
-      error_ = new std::string(e.what());
-    }
-  }
-  static void TearDownTestSuite() {
-    delete daemon_;
-    delete root_;
-    delete error_;
-    daemon_ = nullptr;
-    root_ = nullptr;
-    error_ = nullptr;
+    });
   }
   void SetUp() override {
-    ASSERT_EQ(error_, nullptr) << *error_;
+    WbemSuite::SetUp();
+    if (HasFatalFailure()) return;
     handle_ = OpenHandle("127.0.0.1", daemon_->port(), "root/interop", cimom_test::kUser,
                          cimom_test::kPassword);
     ASSERT_NE(handle_, nullptr);
@@ -112,14 +102,7 @@ class Subscriptions : public ::testing::Test {
   }
 
   ClientHandle *handle_ = nullptr;
-  static StagedRoot *root_;
-  static Cimomd *daemon_;
-  static std::string *error_;
 };
-
-StagedRoot *Subscriptions::root_ = nullptr;
-Cimomd *Subscriptions::daemon_ = nullptr;
-std::string *Subscriptions::error_ = nullptr;
 
 TEST_F(Subscriptions, SubscribesOnceAndReceivesTheAlertsOfItsDestination) {
   ListenerSocket listener;

@@ -151,16 +151,8 @@ int AddPropertyValToBuffer(char *buffer, const char *name, const char *value) {
 }
 
 int GetEventSev(int severity, char *buffer) {
-  const char *text = nullptr;
-  switch (severity) {
-    case 0: text = "Unknown"; break;
-    case 2: text = "Ok"; break;
-    case 3: text = "Warning"; break;
-    case 6: text = "Critical"; break;
-    case 7: text = "Non Recoverable"; break;
-    default: break;
-  }
-  if (text) AddPropertyValToBuffer(buffer, "Severity", text);
+  if (const char *text = mail_severity_text(severity))
+    AddPropertyValToBuffer(buffer, "Severity", text);
   return 0;
 }
 

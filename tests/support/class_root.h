@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -36,59 +37,43 @@ inline nlohmann::json read_json(const std::string &path) {
   return nlohmann::json::parse(in);
 }
 
-class ClassRoot : public ::testing::Test {
+// What the class roots share: a temporary root, the declared types the
+// object manager checks what the classes publish against, the object
+// manager (each root registers its classes and loads it in SetUp), the
+// instance operations run through it in one namespace, and readers of the
+// instances and paths they answer.
+class ServedRoot : public ::testing::Test {
  protected:
-  // The CIM classes the object manager serves from libcmpiMgmt_Profile, each
-  // "CIM_Class", or "CIM_Class CIM_Parent" for a class below another served
-  // one (an enumeration of the parent then reaches it).
-  explicit ClassRoot(std::vector<std::string> classes) : classes_(std::move(classes)) {}
+  explicit ServedRoot(const char *name_space = "root/cimv2") : namespace_(name_space) {}
 
-  void SetUp() override {
-    root_.link_library("libClassWorks.so", "libClassWorks.so");
-    root_.write("/etc/buildopts.conf", features_);
+  // Seeds the simulated BMC and the data store from the default fixture.
+  static void seed_default() {
     std::string error;
     ASSERT_TRUE(bmcsim::seed_file(fixtures() + "/bmc.json", &error)) << error;
     ASSERT_EQ(smashstore::seed(fixtures() + "/store.json"), "");
-    std::string lib =
-        (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
+  }
+  // The built library the classes are served from.
+  static std::string provider_library() {
+    return (TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
+  }
+  // The object manager for these registration lines, checking what the
+  // classes publish against their declared types; `before_loading` runs
+  // before the providers are loaded.
+  void serve(const std::string &registration, const char *origin,
+             const std::function<void()> &before_loading = {}) {
     om::Registry registry;
-    std::string reg;
-    for (const std::string &entry : classes_) {
-      std::size_t blank = entry.find(' ');
-      std::string parent = blank == std::string::npos ? "-" : entry.substr(blank + 1);
-      reg += entry.substr(0, blank) + " " + parent + " root/cimv2 " + lib +
-             " Mgmt_Profile instance,method\n";
-    }
-    ASSERT_TRUE(registry.add(reg, "class-test").ok());
+    ASSERT_TRUE(registry.add(registration, origin).ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
     ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
     types_.check(*manager_);
+    if (before_loading) before_loading();
     for (const om::Status &loaded : manager_->load_providers())
       ASSERT_TRUE(loaded.ok()) << loaded.message;
   }
-  void TearDown() override { manager_.reset(); }
 
-  // Reseeds the store from the default fixture with other rows of some
-  // kinds ({"kind": [rows]}): in place of the fixture's rows of every main
-  // kind but the session and device rows (kReplace), or beside all of the
-  // fixture's rows (kAdd).
-  enum class Rows { kReplace, kAdd };
-  void seed_store(const nlohmann::json &kinds, Rows how = Rows::kReplace) {
-    nlohmann::json store = read_json(fixtures() + "/store.json");
-    store.erase("sensors");
-    if (how == Rows::kReplace)
-      store = {{"main",
-                {{"ipmi_session_info", store["main"]["ipmi_session_info"]},
-                 {"device", store["main"]["device"]}}}};
-    for (const auto &[kind, rows] : kinds.items())
-      for (const auto &row : rows) store["main"][kind].push_back(row);
-    std::string path = (root_.path() / "store-fixture.json").string();
-    std::ofstream(path) << store.dump(2);
-    ASSERT_EQ(smashstore::seed(path), "");
-  }
-
+  // The path of a class in the root's namespace.
   CMPIObjectPath *path(const char *cls) {
-    return CMNewObjectPath(om::broker(), "root/cimv2", cls, nullptr);
+    return CMNewObjectPath(om::broker(), namespace_, cls, nullptr);
   }
 
   std::vector<const CMPIInstance *> enumerate(const char *cls, om::Status *st = nullptr,
@@ -107,10 +92,12 @@ class ClassRoot : public ::testing::Test {
   const CMPIInstance *get(const CMPIObjectPath *op, om::Status *st,
                           const char **properties = nullptr) {
     out_.clear();
-    *st = manager_->get_instance(nullptr, op, properties, out_);
+    om::Status s = manager_->get_instance(nullptr, op, properties, out_);
+    if (st) *st = s;
     auto got = out_.instances();
     return got.empty() ? nullptr : got[0];
   }
+  const CMPIInstance *get(const CMPIObjectPath *op) { return get(op, nullptr); }
 
   static std::string text(CMPIData d) {
     return d.type == CMPI_string && d.value.string ? CMGetCharPtr(d.value.string) : "";
@@ -143,15 +130,60 @@ class ClassRoot : public ::testing::Test {
     return text(CMGetKey(p, name, nullptr));
   }
 
-  std::vector<std::string> classes_;
-  // The build features: the instance cache on, and no other feature (no
-  // alert delivery thread).
-  std::string features_ = "instance_cache=1\n";
+  const char *namespace_;
   testing_support::TestRoot root_;
   testing_support::DeclaredTypes types_;
   om::RequestScope scope_;
   om::Recorder out_;
   std::unique_ptr<om::ObjectManager> manager_;
+};
+
+class ClassRoot : public ServedRoot {
+ protected:
+  // The CIM classes the object manager serves from libcmpiMgmt_Profile, each
+  // "CIM_Class", or "CIM_Class CIM_Parent" for a class below another served
+  // one (an enumeration of the parent then reaches it).
+  explicit ClassRoot(std::vector<std::string> classes) : classes_(std::move(classes)) {}
+
+  void SetUp() override {
+    root_.link_library("libClassWorks.so", "libClassWorks.so");
+    root_.write("/etc/buildopts.conf", features_);
+    ASSERT_NO_FATAL_FAILURE(seed_default());
+    const std::string lib = provider_library();
+    std::string reg;
+    for (const std::string &entry : classes_) {
+      std::size_t blank = entry.find(' ');
+      std::string parent = blank == std::string::npos ? "-" : entry.substr(blank + 1);
+      reg += entry.substr(0, blank) + " " + parent + " root/cimv2 " + lib +
+             " Mgmt_Profile instance,method\n";
+    }
+    serve(reg, "class-test");
+  }
+  void TearDown() override { manager_.reset(); }
+
+  // Reseeds the store from the default fixture with other rows of some
+  // kinds ({"kind": [rows]}): in place of the fixture's rows of every main
+  // kind but the session and device rows (kReplace), or beside all of the
+  // fixture's rows (kAdd).
+  enum class Rows { kReplace, kAdd };
+  void seed_store(const nlohmann::json &kinds, Rows how = Rows::kReplace) {
+    nlohmann::json store = read_json(fixtures() + "/store.json");
+    store.erase("sensors");
+    if (how == Rows::kReplace)
+      store = {{"main",
+                {{"ipmi_session_info", store["main"]["ipmi_session_info"]},
+                 {"device", store["main"]["device"]}}}};
+    for (const auto &[kind, rows] : kinds.items())
+      for (const auto &row : rows) store["main"][kind].push_back(row);
+    std::string path = (root_.path() / "store-fixture.json").string();
+    std::ofstream(path) << store.dump(2);
+    ASSERT_EQ(smashstore::seed(path), "");
+  }
+
+  std::vector<std::string> classes_;
+  // The build features: the instance cache on, and no other feature (no
+  // alert delivery thread).
+  std::string features_ = "instance_cache=1\n";
 };
 
 }  // namespace testing_support

@@ -23,10 +23,9 @@
 #include "bmc/command.h"
 #include "bmc/sleep.h"
 #include "bmcsim/bmcsim.h"
-#include "declared_types.h"
+#include "class_root.h"
 #include "om/object_manager.h"
 #include "smashstore/seed.h"
-#include "test_root.h"
 
 namespace accesstest {
 
@@ -48,7 +47,7 @@ inline std::vector<unsigned long> &waits() {
   return recorded;
 }
 
-class AccessRoot : public ::testing::Test {
+class AccessRoot : public testing_support::ServedRoot {
  protected:
   void SetUp() override {
     waits().clear();
@@ -57,9 +56,7 @@ class AccessRoot : public ::testing::Test {
     root_.link_library("libclppacket.so", "libclppacket.so");
     features("instance_cache=1\nCONFIG_WVX_FEATURE_KVM_PROFILE=y\n"
              "CONFIG_WVX_FEATURE_MEDIA_REDIRECTION_PROFILE=y\n");
-    std::string error;
-    ASSERT_TRUE(bmcsim::seed_file(fixture("bmc.json"), &error)) << error;
-    ASSERT_EQ(smashstore::seed(fixture("store.json")), "");
+    ASSERT_NO_FATAL_FAILURE(seed_default());
     root_.write("/etc/ssh/sshd_config", slurp(fixture("sshd_config")));
     root_.write("/proc/net/tcp", slurp(fixture("tcp")));
     for (const char *tool : {"sh", "grep", "rm", "cat", "sleep"}) link_machine_tool(tool);
@@ -69,9 +66,7 @@ class AccessRoot : public ::testing::Test {
     install_tool("clpshelld", "/usr/local/bin/clpshelld");
     root_.write("/conf/clpshelld.json", slurp(fixture("clpshelld.json")));
 
-    std::string lib =
-        (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
-    om::Registry registry;
+    const std::string lib = provider_library();
     std::string reg;
     for (const char *cls :
          {"CIM_ProtocolService", "CIM_CLPCapabilities", "CIM_CLPProtocolEndpoint",
@@ -82,12 +77,7 @@ class AccessRoot : public ::testing::Test {
           "CIM_MediaRedirectionSAP", "CIM_MediaAccessDevice", "CIM_MediaRedirectionCapabilities",
           "CIM_ConcreteJob", "CIM_Error"})
       reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
-    ASSERT_TRUE(registry.add(reg, "access-test").ok());
-    manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
-    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
-    types_.check(*manager_);
-    for (const om::Status &loaded : manager_->load_providers())
-      ASSERT_TRUE(loaded.ok()) << loaded.message;
+    serve(reg, "access-test");
   }
   void TearDown() override {
     // A daemon that a test had the providers start ends with the test.
@@ -128,9 +118,6 @@ class AccessRoot : public ::testing::Test {
 
   std::string file(const std::string &bmc_path) { return slurp(root_.path() / bmc_path.substr(1)); }
 
-  CMPIObjectPath *path(const char *cls) {
-    return CMNewObjectPath(om::broker(), "root/cimv2", cls, nullptr);
-  }
   // A path of a class scoped to the BMC, with the four keys.
   CMPIObjectPath *scoped(const char *cls, const std::string &name) {
     CMPIObjectPath *op = path(cls);
@@ -146,25 +133,6 @@ class AccessRoot : public ::testing::Test {
     return op;
   }
 
-  std::vector<const CMPIInstance *> enumerate(const char *cls, om::Status *st = nullptr) {
-    out_.clear();
-    om::Status s = manager_->enumerate_instances(nullptr, path(cls), nullptr, out_);
-    if (st) *st = s;
-    return out_.instances();
-  }
-  std::vector<const CMPIObjectPath *> names(const char *cls, om::Status *st = nullptr) {
-    out_.clear();
-    om::Status s = manager_->enumerate_instance_names(nullptr, path(cls), out_);
-    if (st) *st = s;
-    return out_.paths();
-  }
-  const CMPIInstance *get(const CMPIObjectPath *op, om::Status *st = nullptr) {
-    out_.clear();
-    om::Status s = manager_->get_instance(nullptr, op, nullptr, out_);
-    if (st) *st = s;
-    auto got = out_.instances();
-    return got.empty() ? nullptr : got[0];
-  }
   // What a method call answered: the status, ReturnValue (-1: none), the
   // InstanceID of the "Job" reference ("" when none) and that job's state
   // (-1 when none), and how often the result was closed.
@@ -204,12 +172,6 @@ class AccessRoot : public ::testing::Test {
     return nullptr;
   }
 
-  static std::string text(CMPIData d) {
-    return d.type == CMPI_string && d.value.string ? CMGetCharPtr(d.value.string) : "";
-  }
-  static std::string prop(const CMPIInstance *i, const char *name) {
-    return text(CMGetProperty(i, name, nullptr));
-  }
   static long long number(const CMPIInstance *i, const char *name) {
     CMPIData d = CMGetProperty(i, name, nullptr);
     switch (d.type) {
@@ -220,25 +182,6 @@ class AccessRoot : public ::testing::Test {
       default: return -1;
     }
   }
-  static bool has(const CMPIInstance *i, const char *name) {
-    CMPIStatus rc{CMPI_RC_OK, nullptr};
-    CMGetProperty(i, name, &rc);
-    return rc.rc == CMPI_RC_OK;
-  }
-  static std::vector<long long> ints(const CMPIInstance *i, const char *name) {
-    std::vector<long long> v;
-    CMPIData d = CMGetProperty(i, name, nullptr);
-    if (!(d.type & CMPI_ARRAY) || !d.value.array) return v;
-    for (CMPICount k = 0; k < CMGetArrayCount(d.value.array, nullptr); ++k)
-      v.push_back(CMGetArrayElementAt(d.value.array, k, nullptr).value.uint16);
-    return v;
-  }
-
-  testing_support::TestRoot root_;
-  testing_support::DeclaredTypes types_;
-  om::RequestScope scope_;
-  om::Recorder out_;
-  std::unique_ptr<om::ObjectManager> manager_;
 };
 
 }  // namespace accesstest

@@ -9,44 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "testkit.h"
+#include "wbem_suite.h"
 
 namespace {
 
-using cimom_test::Cimomd;
-using cimom_test::StagedRoot;
-
-class AccountsE2E : public ::testing::Test {
+class AccountsE2E : public cimom_test::WbemSuite<AccountsE2E> {
  protected:
-  static void SetUpTestSuite() {
-    try {
-      root_ = new StagedRoot();
-      daemon_ = new Cimomd(*root_);
-    } catch (const std::exception &e) {
-      setup_error_ = new std::string(e.what());
-    }
-  }
-  static void TearDownTestSuite() {
-    delete daemon_;
-    delete root_;
-    delete setup_error_;
-    daemon_ = nullptr;
-    root_ = nullptr;
-    setup_error_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_EQ(setup_error_, nullptr) << *setup_error_;
-    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
-  }
-
-  static cimom_test::Run wbemcli(std::vector<std::string> args) {
-    args.insert(args.begin(), cimom_test::wbemcli());
-    return cimom_test::run(args);
-  }
-  static std::string url(const std::string &object, const std::string &user = cimom_test::kUser,
-                         const std::string &password = cimom_test::kPassword) {
-    return daemon_->url(object, user, password);
-  }
   // True when the user gets in with that password.
   static bool logs_in(const std::string &user, const std::string &password) {
     cimom_test::Run r = wbemcli({"ein", url("CIM_AccountSettingData", user, password)});
@@ -72,15 +40,7 @@ class AccountsE2E : public ::testing::Test {
     }
     return name;
   }
-
-  static StagedRoot *root_;
-  static Cimomd *daemon_;
-  static std::string *setup_error_;
 };
-
-StagedRoot *AccountsE2E::root_ = nullptr;
-Cimomd *AccountsE2E::daemon_ = nullptr;
-std::string *AccountsE2E::setup_error_ = nullptr;
 
 TEST_F(AccountsE2E, EveryClassListsTheDefaultServer) {
   struct Case {
@@ -105,12 +65,7 @@ TEST_F(AccountsE2E, EveryClassListsTheDefaultServer) {
        {"-Name=\"CLP Role Based Authorization Service\"",
         "-Name=\"IPMI Role Based Authorization Service\""}},
   };
-  for (const Case &c : cases) {
-    cimom_test::Run r = wbemcli({"ei", "-nl", url(c.cls)});
-    EXPECT_EQ(r.status, 0) << c.cls << "\n" << r.output;
-    for (const std::string &e : c.expected)
-      EXPECT_NE(r.output.find(e), std::string::npos) << c.cls << ": no " << e << "\n" << r.output;
-  }
+  for (const Case &c : cases) expect({"ei", "-nl", url(c.cls)}, 0, c.expected);
 }
 
 TEST_F(AccountsE2E, AnAccountFromCreationToDeletion) {

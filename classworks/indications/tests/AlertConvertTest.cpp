@@ -259,11 +259,6 @@ class AlertIndication : public AlertConvert {
     EXPECT_EQ(Create_AlertIndication_Instance(om::broker(), nullptr, &a, &inst, &r), 0);
     return inst;
   }
-  static bool has(const CMPIInstance *i, const char *name) {
-    CMPIStatus rc{CMPI_RC_OK, nullptr};
-    CMGetProperty(i, name, &rc);
-    return rc.rc == CMPI_RC_OK;
-  }
 };
 
 TEST_F(AlertIndication, PropertiesOfTheDeclaredTypes) {

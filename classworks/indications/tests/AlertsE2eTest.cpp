@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,45 +19,36 @@
 #include "http_listener.h"
 #include "named_threads.h"
 #include "smtp_sink.h"
+#include "wbem_suite.h"
 
 namespace {
 
 using alerttest::SelEntry;
-using cimom_test::Cimomd;
-using cimom_test::StagedRoot;
 using testing_support::HttpListener;
 using testing_support::SmtpSink;
 using std::chrono::seconds;
 
-class AlertsE2e : public ::testing::Test {
+class AlertsE2e : public cimom_test::WbemSuite<AlertsE2e> {
  protected:
+  // cimomd's alert delivery sends mail to a loopback SMTP server.
   static void SetUpTestSuite() {
-    try {
-      root_ = new StagedRoot();
-      sink_ = new SmtpSink();
+    start({}, [] {
+      sink_ = std::make_unique<SmtpSink>();
       alerttest::use_mail_server(sink_->port());
-      daemon_ = new Cimomd(*root_);
-    } catch (const std::exception &e) {
-      error_ = new std::string(e.what());
-    }
+    });
   }
   static void TearDownTestSuite() {
     if (daemon_) {
       // Every delivery thread is stopped and joined before cimomd exits.
       EXPECT_EQ(daemon_->process().stop(SIGTERM, seconds(20)), 0) << daemon_->process().output();
     }
-    delete daemon_;
-    delete sink_;
-    delete root_;
-    delete error_;
-    daemon_ = nullptr;
-    sink_ = nullptr;
-    root_ = nullptr;
-    error_ = nullptr;
+    daemon_.reset();
+    sink_.reset();
+    stop();
   }
   void SetUp() override {
-    ASSERT_EQ(error_, nullptr) << *error_;
-    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
+    WbemSuite::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // Alerts are posted once the start-up delivery thread reads the pipe.
     ASSERT_TRUE(testing_support::named_threads_up(daemon_->process().pid(), "sel-delivery", 1));
   }
@@ -71,16 +63,8 @@ class AlertsE2e : public ::testing::Test {
     return daemon_->process().wait_for_line(text, seconds(20));
   }
 
-  static StagedRoot *root_;
-  static SmtpSink *sink_;
-  static Cimomd *daemon_;
-  static std::string *error_;
+  static inline std::unique_ptr<SmtpSink> sink_;
 };
-
-StagedRoot *AlertsE2e::root_ = nullptr;
-SmtpSink *AlertsE2e::sink_ = nullptr;
-Cimomd *AlertsE2e::daemon_ = nullptr;
-std::string *AlertsE2e::error_ = nullptr;
 
 TEST_F(AlertsE2e, ThresholdAlertArrivesAsMail) {
   const std::size_t before = sink_->mails().size();

@@ -11,40 +11,14 @@
 #include <vector>
 
 #include "libbmccmd.h"
-#include "testkit.h"
+#include "wbem_suite.h"
 
 namespace {
 
-using cimom_test::Cimomd;
-using cimom_test::StagedRoot;
-
-class IndicationsE2e : public ::testing::Test {
+class IndicationsE2e : public cimom_test::WbemSuite<IndicationsE2e> {
  protected:
-  static void SetUpTestSuite() {
-    try {
-      root_ = new StagedRoot();
-      daemon_ = new Cimomd(*root_);
-    } catch (const std::exception &e) {
-      error_ = new std::string(e.what());
-    }
-  }
-  static void TearDownTestSuite() {
-    delete daemon_;
-    delete root_;
-    delete error_;
-    daemon_ = nullptr;
-    root_ = nullptr;
-    error_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_EQ(error_, nullptr) << *error_;
-    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
-  }
-
-  static std::string url(const std::string &object) {
-    return "http://admin:fixture-admin@127.0.0.1:" + std::to_string(daemon_->port()) +
-           "/root/interop:" + object;
-  }
+  // The indication classes live in root/interop.
+  static std::string url(const std::string &object) { return url_in("root/interop", object); }
   // The object path of a BMC-scoped instance.
   static std::string instance(const std::string &cls, const std::string &name) {
     return cls + ".SystemCreationClassName=\"CIM_SPComputerSystem\",CreationClassName=\"" + cls +
@@ -57,21 +31,6 @@ class IndicationsE2e : public ::testing::Test {
     return "SystemCreationClassName=\"CIM_SPComputerSystem\",CreationClassName=\"" + cls +
            "\",SystemName=\"IPMI Controller 32\",Name=\"" + name + "\"," + more;
   }
-  static cimom_test::Run wbemcli(const std::vector<std::string> &args) {
-    std::vector<std::string> argv = {cimom_test::wbemcli()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return cimom_test::run(argv);
-  }
-  static void expect(const std::vector<std::string> &args, int status,
-                     const std::vector<std::string> &present,
-                     const std::vector<std::string> &absent = {}) {
-    cimom_test::Run r = wbemcli(args);
-    EXPECT_EQ(r.status, status) << args[0] << " " << args[1] << "\n" << r.output;
-    for (const std::string &p : present)
-      EXPECT_NE(r.output.find(p), std::string::npos) << "no " << p << "\n" << r.output;
-    for (const std::string &a : absent)
-      EXPECT_EQ(r.output.find(a), std::string::npos) << a << "\n" << r.output;
-  }
   template <class F>
   static void with_bmc(F &&fn) {
     IPMISession session;
@@ -80,15 +39,7 @@ class IndicationsE2e : public ::testing::Test {
     fn(&session);
     LIBIPMI_CloseSession(&session);
   }
-
-  static StagedRoot *root_;
-  static Cimomd *daemon_;
-  static std::string *error_;
 };
-
-StagedRoot *IndicationsE2e::root_ = nullptr;
-Cimomd *IndicationsE2e::daemon_ = nullptr;
-std::string *IndicationsE2e::error_ = nullptr;
 
 TEST_F(IndicationsE2e, EveryClassListsTheDefaultServer) {
   expect({"ei", "-nl", url("CIM_IndicationFilter")}, 0,

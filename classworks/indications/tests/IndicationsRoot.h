@@ -24,31 +24,28 @@
 
 #include "BmcAccess.h"
 #include "bmcsim/bmcsim.h"
-#include "declared_types.h"
+#include "class_root.h"
 #include "libbmccmd.h"
 #include "cimxml/listener_exports.h"
 #include "om/object_manager.h"
 #include "om/subscriptions.h"
 #include "smashstore/seed.h"
-#include "test_root.h"
 
 namespace indtest {
 
-inline std::string fixtures() { return std::string(BMC_SOURCE_DIR) + "/fixtures/default"; }
+using testing_support::fixtures;
 
 constexpr const char *kNamespace = "root/interop";
 
-class IndicationsRoot : public ::testing::Test {
+class IndicationsRoot : public testing_support::ServedRoot {
  protected:
+  IndicationsRoot() : ServedRoot(kNamespace) {}
+
   void SetUp() override {
     root_.link_library("libClassWorks.so", "libClassWorks.so");
     root_.write("/etc/buildopts.conf", "instance_cache=0\n");
-    std::string error;
-    ASSERT_TRUE(bmcsim::seed_file(fixtures() + "/bmc.json", &error)) << error;
-    ASSERT_EQ(smashstore::seed(fixtures() + "/store.json"), "");
-    std::string lib =
-        (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
-    om::Registry registry;
+    ASSERT_NO_FATAL_FAILURE(seed_default());
+    const std::string lib = provider_library();
     std::string reg;
     for (const char *cls :
          {"CIM_IndicationFilter", "CIM_ListenerDestinationCIMXML", "CIM_ListenerDestinationSMTP",
@@ -59,18 +56,15 @@ class IndicationsRoot : public ::testing::Test {
     reg += "CIM_AlertIndication - root/interop " + lib + " Mgmt_Profile indication\n";
     reg += "CIM_IndicationSubscription - root/interop builtin IndicationSubscription instance "
            "keys=Filter,Handler\n";
-    ASSERT_TRUE(registry.add(reg, "indications-test").ok());
-    manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
-    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
-    types_.check(*manager_);
-    exports_ = std::make_unique<cimxml::ListenerExports>();
-    subscriptions_ = std::make_unique<om::SubscriptionService>(
-        *manager_, (root_.path() / "conf/cimom/subscriptions.json").string(),
-        [this](const std::string &url, const CMPIInstance *indication) {
-          exports_->send(url, indication);
-        });
-    for (const om::Status &loaded : manager_->load_providers())
-      ASSERT_TRUE(loaded.ok()) << loaded.message;
+    // The subscriptions send what they deliver through the export queues.
+    ASSERT_NO_FATAL_FAILURE(serve(reg, "indications-test", [this] {
+      exports_ = std::make_unique<cimxml::ListenerExports>();
+      subscriptions_ = std::make_unique<om::SubscriptionService>(
+          *manager_, (root_.path() / "conf/cimom/subscriptions.json").string(),
+          [this](const std::string &url, const CMPIInstance *indication) {
+            exports_->send(url, indication);
+          });
+    }));
     char name[256] = {};
     ASSERT_EQ(PH_GetSPSystemName(name), 0);
     system_name_ = name;
@@ -96,9 +90,7 @@ class IndicationsRoot : public ::testing::Test {
     ASSERT_EQ(smashstore::seed(file), "");
   }
 
-  CMPIObjectPath *class_path(const char *cls) {
-    return CMNewObjectPath(om::broker(), kNamespace, cls, nullptr);
-  }
+  CMPIObjectPath *class_path(const char *cls) { return ServedRoot::path(cls); }
   // The path of a BMC-scoped instance.
   CMPIObjectPath *path(const char *cls, const std::string &name) {
     CMPIObjectPath *p = class_path(cls);
@@ -116,25 +108,6 @@ class IndicationsRoot : public ::testing::Test {
     return i;
   }
 
-  std::vector<const CMPIInstance *> enumerate(const char *cls, om::Status *st = nullptr) {
-    out_.clear();
-    om::Status s = manager_->enumerate_instances(nullptr, class_path(cls), nullptr, out_);
-    if (st) *st = s;
-    return out_.instances();
-  }
-  std::vector<const CMPIObjectPath *> names(const char *cls, om::Status *st = nullptr) {
-    out_.clear();
-    om::Status s = manager_->enumerate_instance_names(nullptr, class_path(cls), out_);
-    if (st) *st = s;
-    return out_.paths();
-  }
-  const CMPIInstance *get(const CMPIObjectPath *op, om::Status *st = nullptr) {
-    out_.clear();
-    om::Status s = manager_->get_instance(nullptr, op, nullptr, out_);
-    if (st) *st = s;
-    auto got = out_.instances();
-    return got.empty() ? nullptr : got[0];
-  }
   // Creates a BMC-scoped instance named `name` (path and instance) with the
   // other properties given; the status, and the path the create answered
   // first in *created.
@@ -172,16 +145,6 @@ class IndicationsRoot : public ::testing::Test {
     return nullptr;
   }
 
-  static std::string text(CMPIData d) {
-    return d.type == CMPI_string && d.value.string ? CMGetCharPtr(d.value.string) : "";
-  }
-  static std::string prop(const CMPIInstance *i, const char *name) {
-    return text(CMGetProperty(i, name, nullptr));
-  }
-  static std::string key(const CMPIObjectPath *p, const char *name) {
-    return text(CMGetKey(p, name, nullptr));
-  }
-
   // Runs fn over a local session of the simulated BMC.
   template <class F>
   static void with_bmc(F &&fn) {
@@ -197,11 +160,6 @@ class IndicationsRoot : public ::testing::Test {
     return e;
   }
 
-  testing_support::TestRoot root_;
-  testing_support::DeclaredTypes types_;
-  om::RequestScope scope_;
-  om::Recorder out_;
-  std::unique_ptr<om::ObjectManager> manager_;
   std::unique_ptr<cimxml::ListenerExports> exports_;
   std::unique_ptr<om::SubscriptionService> subscriptions_;
   std::string system_name_;

@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "testkit.h"
+#include "wbem_suite.h"
 
 namespace systest_e2e {
-
-using cimom_test::Cimomd;
-using cimom_test::StagedRoot;
 
 inline const std::string kHost =
     "CIM_HostComputerSystem.Name=\"Unknown.IPMI BMC DeviceID.32\","
@@ -33,36 +30,13 @@ inline const std::string kTimeService =
     "Name=\"BMC Time Service\"";
 
 // One staged root and one daemon for the whole program.
-class SystemE2E : public ::testing::Test {
+class SystemE2E : public cimom_test::WbemSuite<SystemE2E> {
  protected:
   static void SetUpTestSuite() {
     setenv("BMC_SLEEP_SCALE", "0", 1);  // the daemon and what it runs wait for nothing
-    try {
-      root_ = new StagedRoot();
-      daemon_ = new Cimomd(*root_);
-    } catch (const std::exception &e) {
-      setup_error_ = new std::string(e.what());
-    }
-  }
-  static void TearDownTestSuite() {
-    delete daemon_;
-    delete root_;
-    delete setup_error_;
-    daemon_ = nullptr;
-    root_ = nullptr;
-    setup_error_ = nullptr;
-  }
-  void SetUp() override {
-    if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
-    ASSERT_EQ(setup_error_, nullptr) << *setup_error_;
+    start();
   }
 
-  static cimom_test::Run wbemcli(const std::vector<std::string> &args) {
-    std::vector<std::string> argv = {cimom_test::wbemcli()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return cimom_test::run(argv);
-  }
-  static std::string url(const std::string &object) { return daemon_->url(object); }
   // Runs one command against the root's simulated BMC (bmccmd-call).
   static cimom_test::Run bmc(const std::string &command, const std::string &argument = "") {
     std::vector<std::string> argv = {
@@ -77,15 +51,6 @@ class SystemE2E : public ::testing::Test {
     EXPECT_LT(r.status, 2) << r.output;
     return r.status == 1;
   }
-  // Runs wbemcli and checks its exit status and that each text appears.
-  static std::string expect(const std::vector<std::string> &args, int status,
-                            const std::vector<std::string> &texts) {
-    cimom_test::Run r = wbemcli(args);
-    EXPECT_EQ(r.status, status) << args[0] << " " << args[1] << "\n" << r.output;
-    for (const std::string &t : texts)
-      EXPECT_NE(r.output.find(t), std::string::npos) << "no " << t << " in\n" << r.output;
-    return r.output;
-  }
   // The InstanceID of the job reference in a method's output.
   static std::string job_of(const std::string &output) {
     std::size_t at = output.find("CIM_ConcreteJob.InstanceID=\"");
@@ -93,10 +58,6 @@ class SystemE2E : public ::testing::Test {
     at += 28;
     return output.substr(at, output.find('"', at) - at);
   }
-
-  static inline StagedRoot *root_ = nullptr;
-  static inline Cimomd *daemon_ = nullptr;
-  static inline std::string *setup_error_ = nullptr;
 };
 
 }  // namespace systest_e2e

@@ -25,20 +25,15 @@
 #include <vector>
 
 #include "bmcsim/bmcsim.h"
-#include "declared_types.h"
+#include "class_root.h"
 #include "libbmccmd.h"
 #include "om/object_manager.h"
 #include "smashstore/seed.h"
-#include "test_root.h"
 
 namespace systest {
 
-inline std::string fixtures() { return std::string(BMC_SOURCE_DIR) + "/fixtures/default"; }
-
-inline nlohmann::json read_json(const std::string &path) {
-  std::ifstream in(path);
-  return nlohmann::json::parse(in);
-}
+using testing_support::fixtures;
+using testing_support::read_json;
 
 using Keys = std::initializer_list<std::pair<const char *, const char *>>;
 
@@ -46,7 +41,7 @@ using Keys = std::initializer_list<std::pair<const char *, const char *>>;
 inline constexpr const char *kHostName = "Unknown.IPMI BMC DeviceID.32";
 inline constexpr const char *kBmcName = "IPMI Controller 32";
 
-class SystemRoot : public ::testing::Test {
+class SystemRoot : public testing_support::ServedRoot {
  protected:
   void SetUp() override {
     setenv("BMC_SLEEP_SCALE", "0", 1);
@@ -58,11 +53,8 @@ class SystemRoot : public ::testing::Test {
     fs::create_symlink(testing_support::TestRoot::build_dir() / "bin/bmcsim-date",
                        root_.path() / "sbin/date");
     stage_reboot(0);
-    std::string error;
-    ASSERT_TRUE(bmcsim::seed_file(fixtures() + "/bmc.json", &error)) << error;
-    ASSERT_EQ(smashstore::seed(fixtures() + "/store.json"), "");
-    std::string lib =
-        (testing_support::TestRoot::build_dir() / "lib/libcmpiMgmt_Profile.so").string();
+    ASSERT_NO_FATAL_FAILURE(seed_default());
+    const std::string lib = provider_library();
     std::string reg = "CIM_ServiceAffectsElement - root/cimv2 - - association\n";
     for (const char *cls :
          {"CIM_HostComputerSystem", "CIM_SPComputerSystem", "CIM_PowerManagementService",
@@ -72,13 +64,7 @@ class SystemRoot : public ::testing::Test {
           "CIM_BootServiceCapabilities", "CIM_SoftwareIdentity", "CIM_SoftwareInstallationService",
           "CIM_SoftwareInstallationServiceCapabilities"})
       reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
-    om::Registry registry;
-    ASSERT_TRUE(registry.add(reg, "system-test").ok());
-    manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
-    ASSERT_TRUE(types_.loaded().ok()) << types_.loaded().message;
-    types_.check(*manager_);  // what the classes publish fits their declarations
-    for (const om::Status &loaded : manager_->load_providers())
-      ASSERT_TRUE(loaded.ok()) << loaded.message;
+    serve(reg, "system-test");
   }
   void TearDown() override {
     manager_.reset();
@@ -141,31 +127,9 @@ class SystemRoot : public ::testing::Test {
   }
 
   CMPIObjectPath *path(const char *cls, Keys keys = {}) {
-    CMPIObjectPath *p = CMNewObjectPath(om::broker(), "root/cimv2", cls, nullptr);
+    CMPIObjectPath *p = ServedRoot::path(cls);
     for (const auto &[name, value] : keys) CMAddKey(p, name, value, CMPI_chars);
     return p;
-  }
-
-  std::vector<const CMPIInstance *> enumerate(const char *cls, om::Status *st = nullptr,
-                                              const char **properties = nullptr) {
-    out_.clear();
-    om::Status s = manager_->enumerate_instances(nullptr, path(cls), properties, out_);
-    if (st) *st = s;
-    return out_.instances();
-  }
-  std::vector<const CMPIObjectPath *> names(const char *cls, om::Status *st = nullptr) {
-    out_.clear();
-    om::Status s = manager_->enumerate_instance_names(nullptr, path(cls), out_);
-    if (st) *st = s;
-    return out_.paths();
-  }
-  const CMPIInstance *get(const CMPIObjectPath *op, om::Status *st = nullptr,
-                          const char **properties = nullptr) {
-    out_.clear();
-    om::Status s = manager_->get_instance(nullptr, op, properties, out_);
-    if (st) *st = s;
-    auto got = out_.instances();
-    return got.empty() ? nullptr : got[0];
   }
 
   // An extrinsic method call and what it answered.
@@ -222,47 +186,11 @@ class SystemRoot : public ::testing::Test {
     return false;
   }
 
-  static std::string text(CMPIData d) {
-    return d.type == CMPI_string && d.value.string ? CMGetCharPtr(d.value.string) : "";
-  }
   static std::string message(const om::Status &st) { return st.message; }
-  static std::string prop(const CMPIInstance *i, const char *name) {
-    return text(CMGetProperty(i, name, nullptr));
-  }
-  static bool has(const CMPIInstance *i, const char *name) {
-    CMPIStatus rc{CMPI_RC_OK, nullptr};
-    CMGetProperty(i, name, &rc);
-    return rc.rc == CMPI_RC_OK;
-  }
   static long long number(const CMPIInstance *i, const char *name) {
     CMPIData d = CMGetProperty(i, name, nullptr);
     return d.type == CMPI_boolean ? d.value.boolean : d.value.uint16;
   }
-  static std::vector<long long> ints(const CMPIInstance *i, const char *name) {
-    std::vector<long long> v;
-    CMPIData d = CMGetProperty(i, name, nullptr);
-    if (!(d.type & CMPI_ARRAY) || !d.value.array) return v;
-    for (CMPICount k = 0; k < CMGetArrayCount(d.value.array, nullptr); ++k)
-      v.push_back(CMGetArrayElementAt(d.value.array, k, nullptr).value.uint16);
-    return v;
-  }
-  static std::vector<std::string> texts(const CMPIInstance *i, const char *name) {
-    std::vector<std::string> v;
-    CMPIData d = CMGetProperty(i, name, nullptr);
-    if (!(d.type & CMPI_ARRAY) || !d.value.array) return v;
-    for (CMPICount k = 0; k < CMGetArrayCount(d.value.array, nullptr); ++k)
-      v.push_back(text(CMGetArrayElementAt(d.value.array, k, nullptr)));
-    return v;
-  }
-  static std::string key(const CMPIObjectPath *p, const char *name) {
-    return text(CMGetKey(p, name, nullptr));
-  }
-
-  testing_support::TestRoot root_;
-  testing_support::DeclaredTypes types_;
-  om::RequestScope scope_;
-  om::Recorder out_;
-  std::unique_ptr<om::ObjectManager> manager_;
 };
 
 }  // namespace systest

@@ -12,6 +12,7 @@
 
 #include "messages.h"
 #include "testkit.h"
+#include "wbem_suite.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ using cimom_test::http_body;
 using cimom_test::http_exchange;
 using cimom_test::http_header;
 using cimom_test::http_status;
-using cimom_test::StagedRoot;
 using cimxml_test::class_name;
 using cimxml_test::imethod;
 using cimxml_test::iparam;
@@ -40,55 +40,31 @@ const std::string kNamesOfJobQueue =
 // One staged root and one daemon per test program run; the idle time-out
 // and the body limit (1 MiB) are small so that the tests that reach them
 // end quickly.
-class CimomdTest : public ::testing::Test {
+class CimomdTest : public cimom_test::WbemSuite<CimomdTest> {
+ public:
+  // Most tests speak HTTP themselves; those that drive wbemcli say so.
+  static constexpr bool kNeedsWbemcli = false;
+
  protected:
   static void SetUpTestSuite() {
-    try {
-      root_ = new StagedRoot();
-      daemon_ = new Cimomd(*root_, {"--timeout", "2", "--max-body", "1048576"});
+    start({"--timeout", "2", "--max-body", "1048576"}, {}, [] {
       // The BMC's system name is part of the job queue's name.
       std::string names = http_exchange(
           daemon_->port(), cim_post(cim_headers("EnumerateInstanceNames"), kNamesOfJobQueue));
-      job_queue_ = new std::string(
+      job_queue_ =
           "CIM_JobQueue.SystemCreationClassName=\"CIM_SPComputerSystem\","
           "CreationClassName=\"CIM_JobQueue\",SystemName=\"" +
           xpath1(http_body(names), "//KEYBINDING[@NAME='SystemName']/KEYVALUE") +
-          "\",Name=\"CLP Service JobQueue\"");
-    } catch (const std::exception& e) {
-      setup_error_ = new std::string(e.what());
-    }
+          "\",Name=\"CLP Service JobQueue\"";
+    });
   }
-  static void TearDownTestSuite() {
-    delete daemon_;
-    delete root_;
-    delete setup_error_;
-    delete job_queue_;
-    job_queue_ = nullptr;
-    daemon_ = nullptr;
-    root_ = nullptr;
-    setup_error_ = nullptr;
-  }
-  void SetUp() override { ASSERT_EQ(setup_error_, nullptr) << *setup_error_; }
 
-  static cimom_test::Run wbemcli(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {cimom_test::wbemcli()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return cimom_test::run(argv);
-  }
   static std::string post(const std::string& request) {
     return http_exchange(daemon_->port(), request);
   }
 
-  static StagedRoot* root_;
-  static Cimomd* daemon_;
-  static std::string* setup_error_;
-  static std::string* job_queue_;  // the instance name of the one CIM_JobQueue
+  static inline std::string job_queue_;  // the instance name of the one CIM_JobQueue
 };
-
-StagedRoot* CimomdTest::root_ = nullptr;
-Cimomd* CimomdTest::daemon_ = nullptr;
-std::string* CimomdTest::setup_error_ = nullptr;
-std::string* CimomdTest::job_queue_ = nullptr;
 
 TEST_F(CimomdTest, SaysWhatIsInForce) {
   const std::string& out = daemon_->process().output();
@@ -106,8 +82,7 @@ TEST_F(CimomdTest, SaysWhatIsInForce) {
 
 TEST_F(CimomdTest, WbemcliDrivesEveryOperation) {
   if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
-  const auto url = [](const std::string& object) { return daemon_->url(object); };
-  const std::string& kJobQueue = *job_queue_;
+  const std::string& kJobQueue = job_queue_;
   struct Case {
     const char* what;
     std::vector<std::string> args;

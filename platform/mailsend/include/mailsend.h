@@ -54,6 +54,19 @@ typedef struct __attribute__((packed)) MailRecord {
 /* Sends the mail; 0 when the server accepted it, -1 otherwise. */
 BMC_EXPORT int smtp_mail(MailRecord *mail);
 
+/* The word an alert mail shows for a CIM PerceivedSeverity (0, 2, 3, 6, 7),
+ * or NULL for a value alert mails leave out. */
+static inline const char *mail_severity_text(int perceived_severity) {
+  switch (perceived_severity) {
+    case 0: return "Unknown";
+    case 2: return "Ok";
+    case 3: return "Warning";
+    case 6: return "Critical";
+    case 7: return "Non Recoverable";
+    default: return 0;
+  }
+}
+
 BMC_END_C
 
 #ifdef __cplusplus
