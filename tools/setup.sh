@@ -13,6 +13,7 @@ PACKAGES="
   libcurl4-openssl-dev
   libxml2-dev
   libmicrohttpd-dev
+  nettle-dev
   nlohmann-json3-dev
   sblim-wbemcli
   atftp atftpd

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 
 #include "AlertsRoot.h"
 
@@ -100,7 +101,9 @@ TEST_F(AlertConvert, NumericSensorWinsOverADiscreteOneOfTheSameNumber) {
 }
 
 TEST_F(AlertConvert, SensorsThatCannotBeReadDropTheAlert) {
-  root_.write("/conf/smash/main.db", std::string(4096, 'x'));  // not a store any more
+  // No store any more.  (Written over or replaced, the file would still be
+  // read through the write-ahead log its open connections keep.)
+  std::filesystem::remove(root_.path() / "conf/smash/main.db");
   AlertRecord a{};
   SelAlertRecord r = SelEntry{}.record();
   EXPECT_EQ(SelToAlert(&r, &a, 1, 1), -1);

@@ -18,6 +18,7 @@
 #include "bmc/sysroot.h"
 #include "export_request.h"
 #include "http_listener.h"
+#include "named_threads.h"
 #include "smtp_sink.h"
 
 namespace {
@@ -37,6 +38,8 @@ class AlertDelivery : public AlertsRoot {
     ASSERT_EQ(PH_Init_Indication(), 0);
     arg_ = {om::broker(), nullptr, eventfd(0, EFD_CLOEXEC)};
     thread_ = std::thread([this] { ReadSELEvents_And_Deliver(&arg_); });
+    // Alerts are posted without blocking: the pipe must have its reader.
+    ASSERT_TRUE(testing_support::named_threads_up(getpid(), "sel-delivery", 1));
   }
   void TearDown() override {
     const uint64_t one = 1;

@@ -73,6 +73,7 @@ TEST_F(BmccmdRobustnessTest, RefusedFixturesLeaveTheStateAsItWas) {
       {"password too long",
        [](nlohmann::json &f) { f["users"]["list"][1]["password"] = std::string(21, 'p'); }},
       {"user id beyond max_users", [](nlohmann::json &f) { f["users"]["list"][1]["id"] = 11; }},
+      {"no session time-out", [](nlohmann::json &f) { f["users"]["session_timeout"] = 0; }},
       {"a name longer than the BMC keeps",
        [](nlohmann::json &f) { f["users"]["list"][1]["name"] = std::string(17, 'n'); }},
       {"a name twice", [](nlohmann::json &f) { f["users"]["list"][2]["name"] = "admin"; }},
@@ -132,8 +133,12 @@ TEST_F(BmccmdRobustnessTest, RefusedFixturesLeaveTheStateAsItWas) {
   std::string error;
   EXPECT_FALSE(bmcsim::seed_json("{ not json", &error));
   EXPECT_FALSE(bmcsim::seed_json("[1, 2]", &error));
-  for (const auto &entry : fs::directory_iterator(fs::path(bmcsim::state_path()).parent_path()))
-    EXPECT_EQ(entry.path().filename(), "bmc.db") << "no half-seeded file is left behind";
+  // The state, and its WAL and index while a connection is open.
+  for (const auto &entry : fs::directory_iterator(fs::path(bmcsim::state_path()).parent_path())) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "bmc.db" || name == "bmc.db-wal" || name == "bmc.db-shm")
+        << name << ": no half-seeded file is left behind";
+  }
 }
 
 TEST_F(BmccmdRobustnessTest, TheSeedToolSeedsTheRootItIsGiven) {

@@ -7,17 +7,29 @@
 //
 //   cimbench [--url http://[USER:PASSWORD@]HOST:PORT] [--pid CIMOMD_PID]
 //            [--root DIR] [--registration FILE] [--requests N]
-//            [--no-http] [--no-local]
+//            [--no-http] [--no-local] [--no-walk]
+//            [--sensors] [--get CLASS] [--load] [--login] [--seconds S]
+//
+// --sensors, --load and --login add focused figures (see focused.h): the
+// numeric sensors' cost per sensor and GetInstance at 1, 4 and 16 clients
+// (S seconds each, default 5), and the same GetInstance figures for any
+// class (--get); bursts of 16, 64 and 200 clients and a
+// client's requests while 64 connections stall; the cost of a login with
+// the URL's credentials.  --no-walk leaves out the class walk (and the
+// memory figures that replay it).
 //
 // The root (default $BMC_SYSROOT) gives the registration (its
-// /etc/cimom/providers.reg) and the providers for the in-process walk.
+// /etc/cimom/providers.reg), the providers for the in-process walk and the
+// simulated BMC the logins are made on.
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bmc/sysroot.h"
+#include "focused.h"
 #include "http_walk.h"
 #include "local_walk.h"
 #include "measure.h"
@@ -32,7 +44,10 @@ struct Options {
   std::string root;
   std::string registration;
   long requests = 10000;
-  bool http = true, local = true;
+  bool http = true, local = true, walk = true;
+  bool sensors = false, load = false, login = false;
+  std::string get_class;
+  long seconds = 5;
 };
 
 bool parse(int argc, char** argv, Options* o) {
@@ -44,6 +59,18 @@ bool parse(int argc, char** argv, Options* o) {
       o->http = false;
     } else if (a == "--no-local") {
       o->local = false;
+    } else if (a == "--no-walk") {
+      o->walk = false;
+    } else if (a == "--sensors") {
+      o->sensors = true;
+    } else if (a == "--get" && (v = value())) {
+      o->get_class = v;
+    } else if (a == "--load") {
+      o->load = true;
+    } else if (a == "--login") {
+      o->login = true;
+    } else if (a == "--seconds" && (v = value())) {
+      o->seconds = std::atol(v);
     } else if (a == "--url" && (v = value())) {
       o->url = v;
     } else if (a == "--pid" && (v = value())) {
@@ -58,7 +85,7 @@ bool parse(int argc, char** argv, Options* o) {
       return false;
     }
   }
-  return o->requests >= 100;
+  return o->requests >= 100 && o->seconds > 0;
 }
 
 // The URL as it may be printed.
@@ -66,6 +93,16 @@ std::string without_credentials(const std::string& url) {
   const std::size_t scheme = url.find("://"), at = url.find('@');
   if (scheme == std::string::npos || at == std::string::npos) return url;
   return url.substr(0, scheme + 3) + url.substr(at + 1);
+}
+
+// The USER:PASSWORD of the URL ("" and "" without).
+std::pair<std::string, std::string> credentials(const std::string& url) {
+  const std::size_t scheme = url.find("://"), at = url.rfind('@');
+  if (scheme == std::string::npos || at == std::string::npos) return {};
+  const std::string both = url.substr(scheme + 3, at - scheme - 3);
+  const std::size_t colon = both.find(':');
+  if (colon == std::string::npos) return {both, ""};
+  return {both.substr(0, colon), both.substr(colon + 1)};
 }
 
 // Every class with an instance provider, in its first namespace.
@@ -88,6 +125,8 @@ void memory_growth(const char* who, pid_t pid, long requests, Replay&& replay) {
   });
   std::printf("%s resident memory: %ld kB after 100 requests, %ld kB after %ld (%+ld kB)\n", who,
               after_100, after_all, requests, after_all - after_100);
+  std::printf("%s resident memory now: %ld kB anonymous, %ld kB of mapped files (libraries)\n", who,
+              cimbench::memory_kb(pid, "RssAnon"), cimbench::memory_kb(pid, "RssFile"));
 }
 
 }  // namespace
@@ -98,7 +137,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: cimbench [--url http://[USER:PASSWORD@]HOST:PORT] [--pid CIMOMD_PID]\n"
                  "                [--root DIR] [--registration FILE] [--requests N>=100]\n"
-                 "                [--no-http] [--no-local]\n");
+                 "                [--no-http] [--no-local] [--no-walk]\n"
+                 "                [--sensors] [--get CLASS] [--load] [--login] [--seconds S]\n");
     return 1;
   }
   if (!o.root.empty()) setenv("BMC_SYSROOT", o.root.c_str(), 1);
@@ -112,7 +152,17 @@ int main(int argc, char** argv) {
   const std::vector<cimbench::Target> classes = targets(registry);
   std::printf("cimbench: %zu served classes from %s\n", classes.size(), registration.c_str());
 
-  if (o.http) {
+  if (o.http && o.sensors)
+    cimbench::sensor_figures(o.url, std::chrono::milliseconds(o.seconds * 1000));
+  if (o.http && !o.get_class.empty())
+    cimbench::get_figures(o.url, o.get_class, std::chrono::milliseconds(o.seconds * 1000));
+  if (o.http && o.load) cimbench::load_figures(o.url);
+  if (o.login) {
+    auto [user, password] = credentials(o.url);
+    cimbench::login_figures(user, password, 200);
+  }
+
+  if (o.http && o.walk) {
     cimbench::CimClient client(o.url);
     std::vector<cimbench::Call> calls;
     cimbench::print_table("CIM-XML walk (" + without_credentials(o.url) + ")",
@@ -124,7 +174,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (o.local) {
+  if (o.local && o.walk) {
     om::ObjectManager manager(std::move(registry));
     manager.load_providers();
     std::vector<cimbench::LocalCall> calls;

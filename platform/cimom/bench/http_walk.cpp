@@ -26,18 +26,6 @@ std::string namespace_path(const std::string& ns) {
   return out + "</LOCALNAMESPACEPATH>";
 }
 
-Call intrinsic(const std::string& method, const std::string& ns, const std::string& params) {
-  return {method, ns,
-          "<?xml version=\"1.0\" encoding=\"utf-8\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\">"
-          "<MESSAGE ID=\"1\" PROTOCOLVERSION=\"1.0\"><SIMPLEREQ><IMETHODCALL NAME=\"" +
-              method + "\">" + namespace_path(ns) + params +
-              "</IMETHODCALL></SIMPLEREQ></MESSAGE></CIM>"};
-}
-
-std::string class_param(const std::string& cls) {
-  return "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"" + cls + "\"/></IPARAMVALUE>";
-}
-
 size_t collect(char* data, size_t size, size_t n, void* out) {
   static_cast<std::string*>(out)->append(data, size * n);
   return size * n;
@@ -82,9 +70,40 @@ class Answer {
 
 }  // namespace
 
+Call intrinsic(const std::string& method, const std::string& ns, const std::string& params) {
+  return {method, ns,
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\">"
+          "<MESSAGE ID=\"1\" PROTOCOLVERSION=\"1.0\"><SIMPLEREQ><IMETHODCALL NAME=\"" +
+              method + "\">" + namespace_path(ns) + params +
+              "</IMETHODCALL></SIMPLEREQ></MESSAGE></CIM>"};
+}
+
+std::string class_param(const std::string& cls) {
+  return "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"" + cls + "\"/></IPARAMVALUE>";
+}
+
+std::string instance_param(const std::string& instance_name) {
+  return "<IPARAMVALUE NAME=\"InstanceName\">" + instance_name + "</IPARAMVALUE>";
+}
+
+std::vector<std::string> instance_names(const std::string& response) {
+  Answer a(response);
+  std::vector<std::string> out;
+  for (xmlNode* n : a.nodes("//IRETURNVALUE/INSTANCENAME")) out.push_back(a.text_of(n));
+  return out;
+}
+
+long instance_count(const std::string& response) {
+  return static_cast<long>(Answer(response).nodes("//VALUE.NAMEDINSTANCE").size());
+}
+
+bool answer_ok(const std::string& response) { return Answer(response).ok(); }
+
 struct CimClient::Impl {
   CURL* curl = nullptr;
   std::string url;
+  long status = 0;
+  long timeout_ms = 60000;
 };
 
 CimClient::CimClient(const std::string& url) : impl_(std::make_unique<Impl>()) {
@@ -94,6 +113,12 @@ CimClient::CimClient(const std::string& url) : impl_(std::make_unique<Impl>()) {
 }
 
 CimClient::~CimClient() { curl_easy_cleanup(impl_->curl); }
+
+long CimClient::status() const { return impl_->status; }
+
+void CimClient::set_timeout(std::chrono::milliseconds limit) {
+  impl_->timeout_ms = static_cast<long>(limit.count());
+}
 
 bool CimClient::send(const Call& call, std::string* response) {
   CURL* c = impl_->curl;
@@ -114,11 +139,12 @@ bool CimClient::send(const Call& call, std::string* response) {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, response);
   curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, impl_->timeout_ms);
   CURLcode rc = curl_easy_perform(c);
   curl_slist_free_all(headers);
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  impl_->status = status;
   if (rc != CURLE_OK || status != 200) {
     *response = rc != CURLE_OK ? curl_easy_strerror(rc) : "HTTP " + std::to_string(status);
     return false;
@@ -146,24 +172,21 @@ std::vector<Tally> walk_http(CimClient& client, const std::vector<Target>& targe
     };
     std::vector<std::string> names;
     if (timed(enumerate_call(t, true))) {
-      Answer a(response);
-      if (!a.ok()) ++tally.errors;
-      for (xmlNode* n : a.nodes("//IRETURNVALUE/INSTANCENAME")) names.push_back(a.text_of(n));
+      if (!answer_ok(response)) ++tally.errors;
+      names = instance_names(response);
     } else {
       ++tally.errors;
     }
     if (timed(enumerate_call(t, false))) {
-      Answer a(response);
-      if (!a.ok()) ++tally.errors;
-      tally.instances += static_cast<long>(a.nodes("//VALUE.NAMEDINSTANCE").size());
+      if (!answer_ok(response)) ++tally.errors;
+      tally.instances += instance_count(response);
     } else {
       ++tally.errors;
     }
-    for (const std::string& name : names) {
-      const std::string param = "<IPARAMVALUE NAME=\"InstanceName\">" + name + "</IPARAMVALUE>";
-      if (!timed(intrinsic("GetInstance", t.name_space, param)) || !Answer(response).ok())
+    for (const std::string& name : names)
+      if (!timed(intrinsic("GetInstance", t.name_space, instance_param(name))) ||
+          !answer_ok(response))
         ++tally.errors;
-    }
     out.push_back(std::move(tally));
   }
   return out;

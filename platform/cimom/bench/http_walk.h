@@ -3,6 +3,7 @@
 #ifndef CIMBENCH_HTTP_WALK_H
 #define CIMBENCH_HTTP_WALK_H
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,19 @@ struct Call {
   std::string method, name_space, body;
 };
 
+// The request of an intrinsic method with its IPARAMVALUE elements.
+Call intrinsic(const std::string& method, const std::string& name_space, const std::string& params);
+// The IPARAMVALUE naming a class, and the one naming an instance (an
+// INSTANCENAME element as a text).
+std::string class_param(const std::string& cls);
+std::string instance_param(const std::string& instance_name);
+
+// What an answer holds: its INSTANCENAME elements (as texts), its number of
+// instances, and whether it is a CIM-XML answer without ERROR.
+std::vector<std::string> instance_names(const std::string& response);
+long instance_count(const std::string& response);
+bool answer_ok(const std::string& response);
+
 class CimClient {
  public:
   // `url`: http://[user:password@]host:port (the path /cimom is added).
@@ -34,6 +48,11 @@ class CimClient {
   // Sends the call over the kept connection; false when no HTTP 200 came
   // back (the reason in *response).
   bool send(const Call& call, std::string* response);
+  // The HTTP status of the last answer; 0 when none came (connection
+  // refused, reset or timed out).
+  long status() const;
+  // Gives up on a request after this long (default 60 s).
+  void set_timeout(std::chrono::milliseconds limit);
 
  private:
   struct Impl;

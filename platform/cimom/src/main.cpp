@@ -10,12 +10,15 @@
 // provider (which stops the providers' threads).
 //
 //   cimomd [--address ADDR] [--port N] [--root DIR] [--registration FILE]
-//          [--classes FILE] [--auth on|off] [--timeout S] [--max-body BYTES]
+//          [--classes FILE] [--auth on|off] [--timeout S] [--read-timeout S]
+//          [--deadline S] [--max-connections N] [--workers N] [--max-body BYTES]
 //
 // It says on standard output which system root, registration and
 // authentication are in force, and the URL it serves once it listens
 // ("serving CIM-XML on http://ADDR:PORT/cimom", the port chosen when 0 was
-// asked).  Exit status: 0 after a signal, 1 bad arguments, registration or
+// asked), and then the events an administrator should know of: failed
+// logins, a BMC that cannot check a login, requests past their deadline.
+// Exit status: 0 after a signal, 1 bad arguments, registration or
 // declarations, 3 the address cannot be listened on.
 
 #include <signal.h>
@@ -106,7 +109,12 @@ int serve(const cimom::Options& o) {
   server_options.address = o.address;
   server_options.port = o.port;
   server_options.timeout_seconds = o.timeout_seconds;
+  server_options.read_timeout_seconds = o.read_timeout_seconds;
+  server_options.deadline_seconds = o.deadline_seconds;
+  server_options.max_connections = o.max_connections;
+  server_options.workers = o.workers;
   server_options.max_body = o.max_body;
+  server_options.log = say;
   if (o.authenticate) server_options.authenticator = cimom::ipmi_login;
   cimxml::Server server(front, server_options);
   if (om::Status st = server.start(); !st.ok()) return fail(3, st.message);

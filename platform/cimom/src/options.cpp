@@ -30,7 +30,15 @@ const char* usage() {
          "  --classes FILE       class declarations (default: ROOT/etc/cimom/classes.mof if "
          "present)\n"
          "  --auth on|off        HTTP Basic authentication against the BMC's users (default on)\n"
-         "  --timeout SECONDS    idle connection time-out (default 30)\n"
+         "  --timeout SECONDS    a connection silent this long is closed (default 30)\n"
+         "  --read-timeout SECONDS\n"
+         "                       time a client has to send one whole request; then 408\n"
+         "                       (default 10)\n"
+         "  --deadline SECONDS   time a request has from its headers to its answer; then a\n"
+         "                       CIM error says so (default 60)\n"
+         "  --max-connections N  connections served at once; the next ones are answered 503\n"
+         "                       (default 256)\n"
+         "  --workers N          threads that check logins and carry out requests (default 8)\n"
          "  --max-body BYTES     largest request body accepted (default 4194304)\n";
 }
 
@@ -67,6 +75,16 @@ std::string parse_options(int argc, char** argv, Options* o) {
       o->authenticate = value == "on";
     } else if (name == "timeout") {
       if (!number<unsigned>(value, 1, 3600, &o->timeout_seconds)) return "bad timeout " + value;
+    } else if (name == "read-timeout") {
+      if (!number<unsigned>(value, 1, 3600, &o->read_timeout_seconds))
+        return "bad read timeout " + value;
+    } else if (name == "deadline") {
+      if (!number<unsigned>(value, 1, 86400, &o->deadline_seconds)) return "bad deadline " + value;
+    } else if (name == "max-connections") {
+      if (!number<unsigned>(value, 1, 4096, &o->max_connections))
+        return "bad connection limit " + value;
+    } else if (name == "workers") {
+      if (!number<unsigned>(value, 1, 256, &o->workers)) return "bad worker count " + value;
     } else if (name == "max-body") {
       if (!number<std::size_t>(value, 1024, std::size_t{1} << 30, &o->max_body))
         return "bad body limit " + value;

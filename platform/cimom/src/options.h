@@ -16,6 +16,10 @@ struct Options {
   std::string declarations;   // empty: /etc/cimom/classes.mof under the root, if present
   bool authenticate = true;
   unsigned timeout_seconds = 30;
+  unsigned read_timeout_seconds = 10;
+  unsigned deadline_seconds = 60;
+  unsigned max_connections = 256;
+  unsigned workers = 8;
   std::size_t max_body = 4 * 1024 * 1024;
   bool help = false;
 };

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base64.h"
+
 namespace cimom_test {
 
 namespace fs = std::filesystem;
@@ -31,25 +33,6 @@ std::string slurp(const fs::path& file) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-std::string base64(const std::string& in) {
-  static constexpr char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0;
-  int count = 0;
-  for (unsigned char c : in) {
-    bits = (bits << 8) | c;
-    count += 8;
-    while (count >= 6) {
-      count -= 6;
-      out += kDigits[(bits >> count) & 0x3F];
-    }
-  }
-  if (count > 0) out += kDigits[(bits << (6 - count)) & 0x3F];
-  while (out.size() % 4) out += '=';
-  return out;
 }
 
 int ms_left(Clock::time_point deadline) {
@@ -176,33 +159,56 @@ Run run(const std::vector<std::string>& argv, milliseconds limit) {
 
 std::string wbemcli() { return WBEMCLI_PROGRAM; }
 
-std::string http_exchange(std::uint16_t port, const std::string& request, milliseconds limit) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return "";
+RawClient::RawClient(std::uint16_t port) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    // The server may answer and close before it has read everything.
-    for (std::size_t sent = 0; sent < request.size();) {
-      ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    const auto deadline = Clock::now() + limit;
-    char buffer[4096];
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, ms_left(deadline)) <= 0) break;
-      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      answer.append(buffer, static_cast<std::size_t>(n));
-    }
+  if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd_);
+    fd_ = -1;
   }
-  close(fd);
+}
+
+RawClient::~RawClient() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool RawClient::send(const std::string& bytes) {
+  if (fd_ < 0) return false;
+  for (std::size_t sent = 0; sent < bytes.size();) {
+    ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void RawClient::close_sending() {
+  if (fd_ >= 0) shutdown(fd_, SHUT_WR);
+}
+
+std::string RawClient::receive(milliseconds limit) {
+  std::string answer;
+  const auto deadline = Clock::now() + limit;
+  char buffer[4096];
+  while (fd_ >= 0) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms_left(deadline)) <= 0) break;
+    ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
   return answer;
+}
+
+std::string http_exchange(std::uint16_t port, const std::string& request, milliseconds limit) {
+  RawClient client(port);
+  // The server may answer and close before it has read everything.
+  client.send(request);
+  return client.receive(limit);
 }
 
 int http_status(const std::string& answer) {
@@ -238,8 +244,10 @@ std::string cim_post(const std::string& cim_headers, const std::string& body, bo
       "Connection: close\r\nContent-Length: " +
       std::to_string(body.size()) + "\r\n";
   if (credentials)
-    request += "Authorization: Basic " + base64(std::string(kUser) + ":" + kPassword) + "\r\n";
+    request += "Authorization: " + basic(std::string(kUser) + ":" + kPassword) + "\r\n";
   return request + cim_headers + "\r\n" + body;
 }
+
+std::string basic(const std::string& text) { return "Basic " + testing_support::base64(text); }
 
 }  // namespace cimom_test

@@ -82,6 +82,28 @@ Run run(const std::vector<std::string>& argv,
 // wbemcli's path, or "" when it is not installed.
 std::string wbemcli();
 
+// A loopback client connection driven by hand, for requests sent piece by
+// piece or not at all.  Closed by the destructor.
+class RawClient {
+ public:
+  explicit RawClient(std::uint16_t port);
+  ~RawClient();
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  // False when the server has closed (or reset) the connection.
+  bool send(const std::string& bytes);
+  // Tells the server that nothing more will be sent.
+  void close_sending();
+  // All that comes back until the server closes the connection or `limit`
+  // passes.
+  std::string receive(std::chrono::milliseconds limit);
+
+ private:
+  int fd_ = -1;
+};
+
 // Sends `request` to 127.0.0.1:port and returns all that comes back until
 // the server closes the connection or `limit` passes.
 std::string http_exchange(std::uint16_t port, const std::string& request,
@@ -96,6 +118,9 @@ std::string http_body(const std::string& answer);
 // each ending in \r\n) and body; with "Connection: close".
 std::string cim_post(const std::string& cim_headers, const std::string& body,
                      bool credentials = true);
+
+// "Basic " and the base64 of text, for an Authorization header.
+std::string basic(const std::string& text);
 
 }  // namespace cimom_test
 

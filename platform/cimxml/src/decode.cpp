@@ -74,6 +74,12 @@ std::string read_namespace_path(const xmlNode* node, std::string* host) {
 
 }  // namespace
 
+void check_count(std::size_t count, std::size_t limit, const std::string& what) {
+  if (count > limit)
+    invalid_parameter(what + ": more than " + std::to_string(limit) + " (" + std::to_string(count) +
+                      ")");
+}
+
 std::string read_namespace(const xmlNode* node) {
   if (!xml::is(node, "LOCALNAMESPACEPATH")) invalid_parameter("LOCALNAMESPACEPATH expected");
   std::string ns;
@@ -101,6 +107,7 @@ CMPIObjectPath* read_instance_name(const xmlNode* node, std::string_view ns,
     add_key(path, keys[0], parts[0], ns, registry);
     return path;
   }
+  check_count(parts.size(), kMaxKeyBindings, "INSTANCENAME of class " + cls + " key bindings");
   for (const xmlNode* binding : parts) {
     if (!xml::is(binding, "KEYBINDING")) invalid_parameter("INSTANCENAME holds only KEYBINDING");
     const std::string name = required(binding, "NAME");
@@ -156,7 +163,9 @@ CMPIInstance* read_instance(const xmlNode* node, std::string_view ns, const CMPI
   CMPIInstance* inst = CMNewInstance(b(), path ? path : new_path(ns, cls), nullptr);
   if (!inst) invalid_parameter("INSTANCE of class " + cls + " cannot be made");
   std::vector<std::string> seen;
-  for (const xmlNode* p : xml::elements(node)) {
+  const auto parts = xml::elements(node);
+  check_count(parts.size(), kMaxProperties, "INSTANCE of class " + cls + " properties");
+  for (const xmlNode* p : parts) {
     if (xml::is(p, "QUALIFIER")) continue;
     const bool array = xml::is(p, "PROPERTY.ARRAY");
     const bool reference = xml::is(p, "PROPERTY.REFERENCE");

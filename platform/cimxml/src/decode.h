@@ -17,6 +17,18 @@
 
 namespace cimxml {
 
+// The most named values one element may carry.  The broker finds a name
+// among its values one by one, so refusing more than any class has (its
+// keys, its properties, a method's parameters) keeps a request's cost
+// linear in its size.
+inline constexpr std::size_t kMaxKeyBindings = 64;
+inline constexpr std::size_t kMaxProperties = 512;
+inline constexpr std::size_t kMaxParameters = 256;
+
+// Refuses an element holding more than `limit` children (CimError
+// CMPI_RC_ERR_INVALID_PARAMETER naming `what`).
+void check_count(std::size_t count, std::size_t limit, const std::string& what);
+
 // LOCALNAMESPACEPATH: its NAMESPACE names joined by '/'.
 std::string read_namespace(const xmlNode* local_namespace_path);
 

@@ -63,7 +63,9 @@ CMPIType parameter_type(const xmlNode* param, const xmlNode* content, const Feat
 CMPIArgs* read_arguments(const Request& r, const MethodDecl* decl) {
   CMPIArgs* in = CMNewArgs(om::broker(), nullptr);
   std::vector<std::string> seen;
-  for (const xmlNode* p : xml::elements(r.call)) {
+  const auto parts = xml::elements(r.call);
+  check_count(parts.size(), kMaxParameters + 1, "METHODCALL parameters");
+  for (const xmlNode* p : parts) {
     if (p == r.target) continue;
     if (!xml::is(p, "PARAMVALUE"))
       invalid_parameter("METHODCALL holds " + std::string(xml::name(p)));

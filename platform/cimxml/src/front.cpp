@@ -157,6 +157,24 @@ std::optional<Answer> Front::check_headers(const OperationHeaders& h) {
   return std::nullopt;
 }
 
+Answer Front::deadline_passed(const OperationHeaders& headers, std::string_view body,
+                              unsigned seconds) const noexcept {
+  try {
+    if (auto refused = check_headers(headers)) return *refused;
+    xml::Doc doc = xml::parse(body);
+    const Envelope e = read_envelope(doc.get());
+    check_against_body(headers, e);
+    const std::string message =
+        "the request was not carried out within its deadline of " + std::to_string(seconds) + " s";
+    return Answer{200, respond(e, [&](Writer& w) { write_error(w, CMPI_RC_ERR_FAILED, message); }),
+                  ""};
+  } catch (const ProtocolError& error) {
+    return refusal(error.http_status, error.cim_error);
+  } catch (...) {
+    return refusal(500, "");
+  }
+}
+
 Answer Front::handle(const OperationHeaders& headers, std::string_view body,
                      std::string_view principal) const noexcept {
   try {

@@ -1,218 +1,271 @@
-// The HTTP side of the CIM-XML server on libmicrohttpd (see
-// cimxml/server.h).  libmicrohttpd calls the access handler once when a
-// request's headers are in, then once per piece of body, then once more
-// with no data; the exchange state lives from the first call to the
-// request's completion notice.  Nothing thrown leaves the handlers: they
-// are called from C.
+// The HTTP side of the CIM-XML server on libmicrohttpd: the access
+// handler, libmicrohttpd's callbacks, start and stop (see
+// http_server_impl.h).  Nothing thrown leaves the handlers: they are called
+// from C.
 
 #include <arpa/inet.h>
-#include <microhttpd.h>
 #include <netinet/in.h>
 #include <string.h>
+#include <sys/socket.h>
 
-#include <cctype>
-#include <cstdlib>
-#include <optional>
-
-#include "cimxml/server.h"
+#include "http_framing.h"
+#include "http_headers.h"
+#include "http_server_impl.h"
 
 namespace cimxml {
 
-namespace {
-
-constexpr const char* kPath = "/cimom";
-constexpr const char* kMapping = "http://www.dmtf.org/cim/mapping/http/v1.0";
-constexpr std::size_t kMaxCredential = 255;
-
-struct Exchange {
-  OperationHeaders headers;
-  std::string prefix;  // "NN-" of an M-POST's header extension
-  bool mpost = false;
-  std::string principal;
-  std::string body;
-  std::size_t received = 0;  // body bytes, kept or not
-  bool answered = false;
-};
-
-// A credential libmicrohttpd decoded for us; wiped and freed when dropped.
-class Secret {
- public:
-  explicit Secret(char* text) : text_(text) {}
-  ~Secret() {
-    if (text_) {
-      explicit_bzero(text_, strlen(text_));
-      MHD_free(text_);
-    }
-  }
-  Secret(const Secret&) = delete;
-  Secret& operator=(const Secret&) = delete;
-  const char* get() const { return text_; }
-
- private:
-  char* text_;
-};
-
-std::optional<std::string> header(MHD_Connection* c, const std::string& name) {
-  const char* value = MHD_lookup_connection_value(c, MHD_HEADER_KIND, name.c_str());
-  if (!value) return std::nullopt;
-  return std::string(value);
+MHD_Result Server::Impl::send(Exchange& ex, const Answer& a, bool challenge, const char* allow) {
+  MHD_Connection* c = ex.connection;
+  set_phase(ex, Exchange::Phase::kDone);
+  MHD_Response* r = MHD_create_response_from_buffer(a.body.size(), const_cast<char*>(a.body.data()),
+                                                    MHD_RESPMEM_MUST_COPY);
+  if (!r) return MHD_NO;
+  if (!a.body.empty())
+    MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "application/xml; charset=\"utf-8\"");
+  if (!a.body.empty() || !a.cim_error.empty())
+    MHD_add_response_header(r, (ex.prefix + "CIMOperation").c_str(), "MethodResponse");
+  if (!a.cim_error.empty())
+    MHD_add_response_header(r, (ex.prefix + "CIMError").c_str(), a.cim_error.c_str());
+  // An M-POST answer acknowledges the mandatory extension with an empty
+  // Ext header; libmicrohttpd refuses empty values, a blank reads the same.
+  if (ex.mpost) MHD_add_response_header(r, "Ext", " ");
+  if (allow) MHD_add_response_header(r, MHD_HTTP_HEADER_ALLOW, allow);
+  if (a.http_status == MHD_HTTP_SERVICE_UNAVAILABLE)
+    MHD_add_response_header(r, MHD_HTTP_HEADER_RETRY_AFTER, "5");
+  MHD_Result queued = challenge ? MHD_queue_basic_auth_fail_response(c, options.realm.c_str(), r)
+                                : MHD_queue_response(c, static_cast<unsigned>(a.http_status), r);
+  MHD_destroy_response(r);
+  return queued;
 }
 
-// The "NN-" prefix an M-POST's Man header declares for the CIM mapping.
-std::optional<std::string> mpost_prefix(MHD_Connection* c) {
-  auto man = header(c, "Man");
-  if (!man) return std::nullopt;
-  std::size_t at = man->find(kMapping);
-  if (at == std::string::npos) return std::nullopt;
-  std::size_t ns = man->find("ns=", at);
-  if (ns == std::string::npos) return std::nullopt;
-  std::string digits;
-  for (std::size_t i = ns + 3; i < man->size() && isdigit(static_cast<unsigned char>((*man)[i]));
-       ++i)
-    digits += (*man)[i];
-  if (digits.empty() || digits.size() > 2) return std::nullopt;
-  return digits + "-";
+void Server::Impl::set_reading(Link* link, bool reading) {
+  if (!link) return;
+  std::lock_guard<std::mutex> lock(links_mutex);
+  link->reading = reading;
+  link->reading_since = Clock::now();
 }
 
-}  // namespace
-
-struct Server::Impl {
-  const Front& front;
-  ServerOptions options;
-  MHD_Daemon* daemon = nullptr;
-  std::uint16_t port = 0;
-
-  Impl(const Front& f, ServerOptions o) : front(f), options(std::move(o)) {}
-
-  MHD_Result send(MHD_Connection* c, Exchange& ex, const Answer& a, bool challenge = false,
-                  const char* allow = nullptr) {
-    ex.answered = true;
-    MHD_Response* r = MHD_create_response_from_buffer(
-        a.body.size(), const_cast<char*>(a.body.data()), MHD_RESPMEM_MUST_COPY);
-    if (!r) return MHD_NO;
-    if (!a.body.empty())
-      MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE,
-                              "application/xml; charset=\"utf-8\"");
-    if (!a.body.empty() || !a.cim_error.empty())
-      MHD_add_response_header(r, (ex.prefix + "CIMOperation").c_str(), "MethodResponse");
-    if (!a.cim_error.empty())
-      MHD_add_response_header(r, (ex.prefix + "CIMError").c_str(), a.cim_error.c_str());
-    // An M-POST answer acknowledges the mandatory extension with an empty
-    // Ext header; libmicrohttpd refuses empty values, a blank reads the same.
-    if (ex.mpost) MHD_add_response_header(r, "Ext", " ");
-    if (allow) MHD_add_response_header(r, MHD_HTTP_HEADER_ALLOW, allow);
-    MHD_Result queued = challenge ? MHD_queue_basic_auth_fail_response(c, options.realm.c_str(), r)
-                                  : MHD_queue_response(c, static_cast<unsigned>(a.http_status), r);
-    MHD_destroy_response(r);
-    return queued;
+MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const char* url,
+                                    const char* method) {
+  MHD_Connection* c = ex->connection;
+  Exchange& e = *ex;
+  e.arrived = Clock::now();
+  set_reading(e.link, false);
+  if (e.link && e.link->overflow) return send(e, Answer{503, "", ""});
+  const std::string verb = method ? method : "";
+  e.mpost = verb == "M-POST";
+  if (e.mpost) {
+    auto prefix = mpost_prefix(c);
+    if (!prefix) return send(e, Answer{501, "", ""});
+    e.prefix = *prefix;
   }
-
-  // Checks the credentials of a Basic header; sets the principal.
-  bool authenticate(MHD_Connection* c, Exchange& ex) {
-    char* password_text = nullptr;
-    Secret user(MHD_basic_auth_get_username_password(c, &password_text));
-    Secret password(password_text);
-    if (!options.authenticator) {
-      if (user.get()) ex.principal = user.get();
-      return true;
-    }
-    if (!user.get() || !password.get()) return false;
-    const std::size_t user_length = strlen(user.get());
-    if (user_length == 0 || user_length > kMaxCredential || strlen(password.get()) > kMaxCredential)
-      return false;
-    std::string secret(password.get());
-    bool ok = false;
-    try {
-      ok = options.authenticator(user.get(), secret);
-    } catch (...) {
-      ok = false;
-    }
-    explicit_bzero(secret.data(), secret.size());
-    if (ok) ex.principal = user.get();
-    return ok;
+  if (!url || std::string(url) != kPath) return send(e, Answer{404, "", ""});
+  if (verb != "POST" && !e.mpost) return send(e, Answer{405, "", ""}, false, "POST, M-POST");
+  const Framing framing = read_framing(header_values(c, MHD_HTTP_HEADER_CONTENT_LENGTH),
+                                       header_values(c, MHD_HTTP_HEADER_TRANSFER_ENCODING));
+  if (!framing.plain) return send(e, Answer{400, "", ""});
+  if (framing.length && *framing.length > options.max_body) return send(e, Answer{413, "", ""});
+  auto cim = [&](const char* name) { return header(c, e.prefix + name); };
+  e.headers.operation = cim("CIMOperation");
+  e.headers.method = cim("CIMMethod");
+  e.headers.object = cim("CIMObject");
+  if (e.headers.object) {
+    // CIMObject is URL-encoded; unescaping only shortens the text.
+    std::string& object = *e.headers.object;
+    object.resize(MHD_http_unescape(object.data()));
   }
+  e.headers.protocol_version = cim("CIMProtocolVersion");
+  e.headers.batch = cim("CIMBatch").has_value();
+  if (auto refused = Front::check_headers(e.headers)) return send(e, *refused);
 
-  // The first call: everything the headers alone decide.
-  MHD_Result first_look(MHD_Connection* c, const char* url, const char* method, Exchange& ex) {
-    const std::string verb = method ? method : "";
-    ex.mpost = verb == "M-POST";
-    if (ex.mpost) {
-      auto prefix = mpost_prefix(c);
-      if (!prefix) return send(c, ex, Answer{501, "", ""});
-      ex.prefix = *prefix;
+  auto authorization = header(c, MHD_HTTP_HEADER_AUTHORIZATION);
+  std::optional<Credentials> credentials =
+      authorization ? basic_credentials(*authorization, kMaxCredential) : std::nullopt;
+  if (!options.authenticator) {
+    if (credentials) e.principal = credentials->user;
+    return start_body(e);
+  }
+  if (!credentials) {
+    // Credentials that cannot be what they seem count as a failed login.
+    if (authorization && guard.failed(e.peer).worth_logging)
+      log("unreadable credentials from " + e.peer);
+    return send(e, Answer{401, "", ""}, true);
+  }
+  e.credentials = std::move(credentials);
+  if (!start_wait(ex, Exchange::Phase::kLogin)) return send(e, Answer{503, "", ""});
+  workers->submit([this, ex] { check_login(ex); });
+  return MHD_YES;
+}
+
+void Server::Impl::set_phase(Exchange& e, Exchange::Phase phase) {
+  std::lock_guard<std::mutex> lock(e.mutex);
+  e.phase = phase;
+}
+
+MHD_Result Server::Impl::start_body(Exchange& e) {
+  set_phase(e, Exchange::Phase::kBody);
+  set_reading(e.link, true);
+  return MHD_YES;
+}
+
+MHD_Result Server::Impl::after_login(Exchange& e) {
+  Login verdict;
+  {
+    std::lock_guard<std::mutex> lock(e.mutex);
+    verdict = e.verdict;
+  }
+  if (verdict == Login::kAccepted) e.principal = e.credentials->user;
+  e.credentials.reset();
+  if (verdict == Login::kRefused) return send(e, Answer{401, "", ""}, true);
+  if (verdict == Login::kUnavailable) return send(e, Answer{503, "", ""});
+  return start_body(e);
+}
+
+MHD_Result Server::Impl::take_body(const std::shared_ptr<Exchange>& ex, const char* upload,
+                                   std::size_t* upload_size) {
+  Exchange& e = *ex;
+  if (*upload_size) {
+    const std::size_t size = *upload_size;
+    *upload_size = 0;
+    e.received += size;
+    // libmicrohttpd cannot answer in the middle of a body: one that grows
+    // past the limit (chunked, so its size was not declared) is drained
+    // and refused at its end, or the connection is closed if it goes on
+    // past twice the limit.
+    if (e.received > 2 * options.max_body) {
+      set_phase(e, Exchange::Phase::kDone);  // closed without a word
+      return MHD_NO;
     }
-    if (!url || std::string(url) != kPath) return send(c, ex, Answer{404, "", ""});
-    if (verb != "POST" && !ex.mpost) return send(c, ex, Answer{405, "", ""}, false, "POST, M-POST");
-    if (!authenticate(c, ex)) return send(c, ex, Answer{401, "", ""}, true);
-    if (auto length = header(c, MHD_HTTP_HEADER_CONTENT_LENGTH)) {
-      char* end = nullptr;
-      unsigned long long declared = std::strtoull(length->c_str(), &end, 10);
-      if (end && *end == '\0' && declared > options.max_body)
-        return send(c, ex, Answer{413, "", ""});
+    if (e.received > options.max_body) {
+      e.body.clear();
+      e.body.shrink_to_fit();
+    } else {
+      e.body.append(upload, size);
     }
-    auto cim = [&](const char* name) { return header(c, ex.prefix + name); };
-    ex.headers.operation = cim("CIMOperation");
-    ex.headers.method = cim("CIMMethod");
-    ex.headers.object = cim("CIMObject");
-    if (ex.headers.object) {
-      // CIMObject is URL-encoded; unescaping only shortens the text.
-      std::string& object = *ex.headers.object;
-      object.resize(MHD_http_unescape(object.data()));
-    }
-    ex.headers.protocol_version = cim("CIMProtocolVersion");
-    ex.headers.batch = cim("CIMBatch").has_value();
-    if (auto refused = Front::check_headers(ex.headers)) return send(c, ex, *refused);
     return MHD_YES;
   }
+  set_reading(e.link, false);
+  if (e.received > options.max_body) return send(e, Answer{413, "", ""});
+  if (!start_wait(ex, Exchange::Phase::kWork)) return send(e, Answer{503, "", ""});
+  workers->submit([this, ex] { carry_out(ex); });
+  return MHD_YES;
+}
 
-  MHD_Result on_request(MHD_Connection* c, const char* url, const char* method, const char* upload,
-                        std::size_t* upload_size, void** state) {
-    auto* ex = static_cast<Exchange*>(*state);
-    if (!ex) {
-      ex = new Exchange;
-      *state = ex;
-      return first_look(c, url, method, *ex);
-    }
-    if (ex->answered) {
-      *upload_size = 0;  // refused already: the rest of the body is dropped
-      return MHD_YES;
-    }
-    if (*upload_size) {
-      const std::size_t size = *upload_size;
-      *upload_size = 0;
-      ex->received += size;
-      // libmicrohttpd cannot answer in the middle of a body: one that grows
-      // past the limit (chunked, so its size was not declared) is drained
-      // and refused at its end, or the connection is closed if it goes on
-      // past twice the limit.
-      if (ex->received > 2 * options.max_body) return MHD_NO;
-      if (ex->received > options.max_body) {
-        ex->body.clear();
-        ex->body.shrink_to_fit();
-      } else {
-        ex->body.append(upload, size);
-      }
-      return MHD_YES;
-    }
-    if (ex->received > options.max_body) return send(c, *ex, Answer{413, "", ""});
-    return send(c, *ex, front.handle(ex->headers, ex->body, ex->principal));
+MHD_Result Server::Impl::on_request(MHD_Connection* c, const char* url, const char* method,
+                                    const char* upload, std::size_t* upload_size, void** state) {
+  Link* link = link_of(c);
+  std::shared_ptr<Exchange> ex = link ? link->exchange : nullptr;
+  if (!ex || ex.get() != *state) {
+    // No request line was announced (libmicrohttpd always does): start
+    // the exchange here.
+    ex = begin_exchange(c, link);
+    *state = ex.get();
   }
+  Exchange::Phase phase;
+  {
+    std::lock_guard<std::mutex> lock(ex->mutex);
+    phase = ex->phase;
+  }
+  switch (phase) {
+    case Exchange::Phase::kHeaders:
+      return first_look(ex, url, method);
+    case Exchange::Phase::kLoginDone:
+      return after_login(*ex);
+    case Exchange::Phase::kBody:
+      return take_body(ex, upload, upload_size);
+    case Exchange::Phase::kDone:
+      return send(*ex, ex->answer);
+    case Exchange::Phase::kLogin:
+    case Exchange::Phase::kWork:
+      break;  // waiting: nothing to do until resumed
+  }
+  if (*upload_size) *upload_size = 0;
+  return MHD_YES;
+}
 
-  static MHD_Result access(void* cls, MHD_Connection* c, const char* url, const char* method,
-                           const char*, const char* upload, std::size_t* upload_size,
-                           void** state) noexcept {
-    try {
-      return static_cast<Impl*>(cls)->on_request(c, url, method, upload, upload_size, state);
-    } catch (...) {
-      return MHD_NO;  // closes the connection
-    }
+std::shared_ptr<Exchange> Server::Impl::begin_exchange(MHD_Connection* c, Link* link) {
+  auto ex = std::make_shared<Exchange>();
+  ex->connection = c;
+  ex->link = link;
+  if (link) {
+    ex->peer = link->peer;
+    std::lock_guard<std::mutex> lock(links_mutex);
+    link->exchange = ex;
+    link->request_started = true;
   }
+  return ex;
+}
 
-  static void completed(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) noexcept {
-    delete static_cast<Exchange*>(*state);
-    *state = nullptr;
+MHD_Result Server::Impl::access(void* cls, MHD_Connection* c, const char* url, const char* method,
+                                const char*, const char* upload, std::size_t* upload_size,
+                                void** state) noexcept {
+  try {
+    return static_cast<Impl*>(cls)->on_request(c, url, method, upload, upload_size, state);
+  } catch (...) {
+    return MHD_NO;  // closes the connection
   }
-};
+}
+
+void* Server::Impl::request_line(void* cls, const char*, MHD_Connection* c) noexcept {
+  try {
+    auto* self = static_cast<Impl*>(cls);
+    return self->begin_exchange(c, link_of(c)).get();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void Server::Impl::completed(void* cls, MHD_Connection* c, void** state,
+                             MHD_RequestTerminationCode toe) noexcept {
+  auto* self = static_cast<Impl*>(cls);
+  *state = nullptr;
+  Link* link = link_of(c);
+  if (!link) return;
+  std::lock_guard<std::mutex> lock(self->links_mutex);
+  std::shared_ptr<Exchange> ex = std::move(link->exchange);
+  // A body that ended before its declared length (the client closed its
+  // side): the client is told, straight on the socket, whose writing side
+  // libmicrohttpd shuts only after this call.
+  if (ex && ex->phase == Exchange::Phase::kBody && toe != MHD_REQUEST_TERMINATED_COMPLETED_OK &&
+      !link->answered)
+    write_raw(*link, kShortBodyAnswer);
+  link->reading = true;
+  link->reading_since = Clock::now();
+  link->request_started = false;
+}
+
+void Server::Impl::connection(void* cls, MHD_Connection* c, void** socket_context,
+                              MHD_ConnectionNotificationCode code) noexcept {
+  auto* self = static_cast<Impl*>(cls);
+  try {
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* link = new Link;
+      const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+      link->fd = fd ? fd->connect_fd : -1;
+      const MHD_ConnectionInfo* peer =
+          MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+      link->peer = address_text(peer ? peer->client_addr : nullptr);
+      link->reading_since = Clock::now();
+      std::lock_guard<std::mutex> lock(self->links_mutex);
+      link->overflow = ++self->open_links > self->options.max_connections;
+      self->links.insert(link);
+      *socket_context = link;
+      return;
+    }
+  } catch (...) {
+    *socket_context = nullptr;
+    return;
+  }
+  auto* link = static_cast<Link*>(*socket_context);
+  if (!link) return;
+  {
+    std::lock_guard<std::mutex> lock(self->links_mutex);
+    self->links.erase(link);
+    --self->open_links;
+  }
+  delete link;
+  *socket_context = nullptr;
+}
 
 Server::Server(const Front& front, ServerOptions options)
     : impl_(std::make_unique<Impl>(front, std::move(options))) {}
@@ -239,30 +292,58 @@ om::Status Server::start() {
       return {CMPI_RC_ERR_FAILED, "not an IPv4 address: " + o.address};
     address = reinterpret_cast<const sockaddr*>(&in4);
   }
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL;
+  impl_->workers = std::make_unique<WorkerPool>(o.workers, o.workers * kHeldWorkersFactor);
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   if (v6) flags |= MHD_USE_IPv6;
-  impl_->daemon =
-      MHD_start_daemon(flags, o.port, nullptr, nullptr, &Impl::access, impl_.get(),  //
-                       MHD_OPTION_SOCK_ADDR, address,                                //
-                       MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(o.timeout_seconds),
-                       MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(o.max_connections),
-                       MHD_OPTION_NOTIFY_COMPLETED, &Impl::completed, nullptr,  //
-                       MHD_OPTION_END);
-  if (!impl_->daemon)
+  const unsigned limit = o.max_connections + std::max(kMinOverflow, o.max_connections / 8);
+  impl_->daemon = MHD_start_daemon(
+      flags, o.port, nullptr, nullptr, &Impl::access, impl_.get(),  //
+      MHD_OPTION_SOCK_ADDR, address,                                //
+      MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(o.timeout_seconds),
+      MHD_OPTION_CONNECTION_LIMIT, limit,  //
+      MHD_OPTION_URI_LOG_CALLBACK, &Impl::request_line, impl_.get(), MHD_OPTION_NOTIFY_COMPLETED,
+      &Impl::completed, impl_.get(),  //
+      MHD_OPTION_NOTIFY_CONNECTION, &Impl::connection, impl_.get(), MHD_OPTION_END);
+  if (!impl_->daemon) {
+    impl_->workers.reset();
     return {CMPI_RC_ERR_FAILED, "cannot listen on " + o.address + ":" + std::to_string(o.port) +
                                     " (in use, or not an address of this machine)"};
+  }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(impl_->daemon, MHD_DAEMON_INFO_BIND_PORT);
   impl_->port = info ? info->port : o.port;
+  impl_->watchdog = std::thread([this] { impl_->watch(); });
   return {};
 }
 
 std::uint16_t Server::port() const { return impl_->port; }
 
 void Server::stop() {
-  if (impl_->daemon) {
-    MHD_stop_daemon(impl_->daemon);
-    impl_->daemon = nullptr;
+  Impl& s = *impl_;
+  if (!s.daemon) return;
+  // No new waits; the ones there are get 503 now (the workers' late results
+  // are dropped).
+  std::vector<std::shared_ptr<Exchange>> waiting;
+  {
+    std::lock_guard<std::mutex> lock(s.waiting_mutex);
+    s.stopping = true;
+    waiting.assign(s.waiting.begin(), s.waiting.end());
   }
+  for (const auto& ex : waiting)
+    s.finish_wait(ex, [](Exchange& e) {
+      e.verdict = Login::kUnavailable;
+      e.answer = Answer{503, "", ""};
+      if (e.phase == Exchange::Phase::kWork) e.phase = Exchange::Phase::kDone;
+      if (e.phase == Exchange::Phase::kLogin) e.phase = Exchange::Phase::kLoginDone;
+    });
+  {
+    std::lock_guard<std::mutex> lock(s.watchdog_mutex);
+    s.watchdog_stop = true;
+  }
+  s.watchdog_wake.notify_all();
+  if (s.watchdog.joinable()) s.watchdog.join();
+  MHD_stop_daemon(s.daemon);
+  s.daemon = nullptr;
+  s.workers->stop();
 }
 
 }  // namespace cimxml

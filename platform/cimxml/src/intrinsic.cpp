@@ -92,7 +92,10 @@ class Params {
     if (!v) return std::nullopt;
     if (!xml::is(v, "VALUE.ARRAY")) invalid_parameter("PropertyList must be a VALUE.ARRAY");
     std::vector<std::string> names;
-    for (const xmlNode* e : xml::elements(v)) {
+    const auto items = xml::elements(v);
+    // Each answered property is looked up in the list.
+    check_count(items.size(), kMaxProperties, "PropertyList names");
+    for (const xmlNode* e : items) {
       if (!xml::is(e, "VALUE")) invalid_parameter("PropertyList holds only VALUE");
       names.push_back(xml::text(e));
     }

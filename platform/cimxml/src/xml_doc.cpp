@@ -12,6 +12,52 @@
 
 namespace cimxml::xml {
 
+namespace {
+
+// Skips from `at` past the next `end`; the body's end when there is none
+// (the parser then reports the document as not well-formed).
+std::size_t past(std::string_view body, std::size_t at, std::string_view end) {
+  std::size_t found = body.find(end, at);
+  return found == std::string_view::npos ? body.size() : found + end.size();
+}
+
+// The linear pass of parse(): every markup construct is stepped over once,
+// quoted attribute values in one jump each.
+void check_shape(std::string_view body) {
+  std::size_t at = 0;
+  while ((at = body.find('<', at)) != std::string_view::npos) {
+    std::string_view rest = body.substr(at);
+    if (rest.starts_with("<!--")) {
+      at = past(body, at + 4, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      at = past(body, at + 9, "]]>");
+    } else if (rest.starts_with("<?")) {
+      at = past(body, at + 2, "?>");
+    } else {
+      // A tag, or a declaration (only the document type belongs in a
+      // request, and without an internal subset).  Attributes are the '='
+      // signs outside quoted values.
+      const bool declaration = rest.starts_with("<!");
+      std::size_t attributes = 0;
+      ++at;
+      while (at < body.size() && body[at] != '>') {
+        const char c = body[at];
+        if (c == '"' || c == '\'') {
+          std::size_t close = body.find(c, at + 1);
+          at = close == std::string_view::npos ? body.size() : close + 1;
+          continue;
+        }
+        if (declaration && c == '[') not_valid("a document type with an internal subset");
+        if (c == '=' && ++attributes > kMaxAttributes)
+          not_valid("an element with more than " + std::to_string(kMaxAttributes) + " attributes");
+        ++at;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void init() {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
@@ -20,6 +66,7 @@ void init() {
 Doc parse(std::string_view body) {
   init();
   if (body.size() > INT_MAX) throw ProtocolError{413, "", "body too large for the parser"};
+  check_shape(body);
   // No network, no error printing (the parser's messages would go to
   // standard error for every bad request), blanks kept (values may be
   // blank text).

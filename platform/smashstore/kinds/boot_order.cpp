@@ -62,7 +62,7 @@ int db_replace_boot_order(DBHandle handle, const boot_order* rows, int count) no
   if (!handle || handle->store != Store::kMain || count < 0 || (count > 0 && !rows))
     return kFailed;
   try {
-    WriteTransaction tx(handle->db);
+    WriteTransaction tx(handle->connection());
     if (!tx.ok() || kinds::delete_all(handle) != kOk) return kFailed;
     for (int i = 0; i < count; ++i)
       if (upsert(handle, kBootOrder, &rows[i]) != kOk) return kFailed;

@@ -6,7 +6,11 @@
 // CLP daemon's scratch files (/tmp/smash*), which its start clears.  The
 // folder and the file are created private to the owner
 // (0700, 0600): the main store holds the password of the local IPMI session.
-// A store's tables are created the first time a handle finds them missing.
+//
+// A handle lends a connection of the store's pool (sqlitepool): the process
+// keeps its connections and their statements for the next handle, as long
+// as the file stays the same.  A new connection puts the file in WAL mode
+// and creates the store's tables that are missing.
 //
 // The main and SMASH stores are made by the seeding (smashstore-seed) and
 // never by an open: a store file that is missing or empty (no database in
@@ -22,7 +26,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <new>
 #include <system_error>
 
 #include "all_kinds.h"
@@ -62,11 +65,13 @@ bool make_folder(const std::filesystem::path& folder) {
   return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Creates the file with owner-only access before SQLite opens it, which
-// would create it readable by all; SQLite gives its journal the same mode.
+// Creates a missing store file with owner-only access before SQLite opens
+// it, which would create it readable by all; SQLite gives its WAL the same
+// mode.  Only a new file's descriptor is closed here: closing one of a file
+// SQLite has open would drop the process's locks on it.
 bool make_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST;
   ::close(fd);
   return true;
 }
@@ -81,14 +86,51 @@ std::string create_table_sql(const Table& t) {
   return sql + ")";
 }
 
+// A new connection (in WAL mode, see sqlitepool): a small page cache (a
+// connection re-reads its pages after another's commit anyway), and the
+// store's tables.
+void set_up(sqlitepool::Connection& c, Store store) {
+  for (const char* pragma : {"PRAGMA synchronous = NORMAL", "PRAGMA cache_size = -128"})
+    if (sqlite3_exec(c.db(), pragma, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw sqlitepool::Error(std::string(pragma) + ": " + sqlite3_errmsg(c.db()));
+  if (!ensure_tables(c, store)) throw sqlitepool::Error("the store's tables cannot be made");
+}
+
+sqlitepool::Setup setup_of(Store store) {
+  return sqlitepool::Setup{
+      .open_flags = SQLITE_OPEN_READWRITE,
+      .busy_timeout_ms = kBusyTimeoutMs,
+      .on_open = [store](sqlitepool::Connection& c) { set_up(c, store); },
+  };
+}
+
+// The process's connections to each store, closed when the library is
+// unloaded (or the process ends).
+sqlitepool::Pool& pool_of(Store store) {
+  static sqlitepool::Pool main_pool(setup_of(Store::kMain));
+  static sqlitepool::Pool tmp_pool(setup_of(Store::kTmp));
+  static sqlitepool::Pool smash_pool(setup_of(Store::kSmash));
+  switch (store) {
+    case Store::kTmp:
+      return tmp_pool;
+    case Store::kSmash:
+      return smash_pool;
+    case Store::kMain:
+      break;
+  }
+  return main_pool;
+}
+
+}  // namespace
+
 // Creates the tables of this store that the file does not have yet.  The
 // common case, all present, only reads.  (A table whose kind gained fields
 // since the file was made is not altered: reseed the store.)
-bool ensure_tables(sqlite3* db, Store store) {
+bool ensure_tables(sqlitepool::Connection& c, Store store) {
   bool missing = false;
-  {
-    Statement s(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-    if (!s) return false;
+  try {
+    sqlitepool::Statement s =
+        c.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
     for (const Table* t : kAllKinds) {
       if (t->store != store) continue;
       sqlite3_reset(s.get());
@@ -100,16 +142,16 @@ bool ensure_tables(sqlite3* db, Store store) {
       else if (rc != SQLITE_ROW)
         return false;
     }
+  } catch (const sqlitepool::Error&) {
+    return false;
   }
   if (!missing) return true;
-  WriteTransaction tx(db);
+  WriteTransaction tx(c);
   if (!tx.ok()) return false;
   for (const Table* t : kAllKinds)
-    if (t->store == store && !exec(db, create_table_sql(*t))) return false;
+    if (t->store == store && !exec(c, create_table_sql(*t))) return false;
   return tx.commit();
 }
-
-}  // namespace
 
 std::string store_file(Store store) { return bmc::rooted(file_of(store).path); }
 
@@ -136,24 +178,11 @@ int open_store(Store store, DBHandle* out, Create create) noexcept {
     if (path.empty()) return kFailed;
     if (create == Create::kNever) {
       if (!has_content(path)) return kFailed;
-    } else if (!make_folder(std::filesystem::path(path).parent_path()) || !make_file(path)) {
+    } else if (struct stat st; ::stat(path.c_str(), &st) != 0 &&
+               (!make_folder(std::filesystem::path(path).parent_path()) || !make_file(path))) {
       return kFailed;
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      sqlite3_close(db);
-      return kFailed;
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    if (!ensure_tables(db, store)) {
-      sqlite3_close(db);
-      return kFailed;
-    }
-    *out = new (std::nothrow) db_handle{db, store};
-    if (!*out) {
-      sqlite3_close(db);
-      return kFailed;
-    }
+    *out = new db_handle{pool_of(store).take(path), store};
     return kOk;
   } catch (...) {
     return kFailed;
@@ -182,9 +211,7 @@ int smash_db_init(DBHandle* handle) noexcept {
 
 int db_close(DBHandle handle) noexcept {
   if (!handle) return smashstore::kFailed;
-  // Every statement is finalised by the operation that made it, so the close
-  // itself cannot be refused; close_v2 also never leaves the handle half-open.
-  sqlite3_close_v2(handle->db);
+  // The connection goes back to the store's pool, its statements reset.
   delete handle;
   return smashstore::kOk;
 }

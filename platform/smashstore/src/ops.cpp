@@ -1,5 +1,6 @@
 // The generic operations (see ops.h): SQL built from a kind's column names,
-// every value bound as a parameter, every write in a write transaction.
+// every value bound as a parameter, every write in a write transaction.  A
+// text is prepared once per connection, which keeps its statement.
 
 #include "ops.h"
 
@@ -13,7 +14,7 @@
 namespace smashstore {
 namespace {
 
-bool usable(DBHandle h, const Table& t) { return h && h->db && h->store == t.store; }
+bool usable(DBHandle h, const Table& t) { return h && h->store == t.store; }
 
 std::string column_list(const Table& t) {
   std::string out;
@@ -66,12 +67,12 @@ std::string insert_sql(const Table& t) {
 template <typename Bind>
 int write(DBHandle h, const std::string& sql, Bind bind, int* changed = nullptr,
           std::int64_t* seq = nullptr) {
-  WriteTransaction tx(h->db);
+  WriteTransaction tx(h->connection());
   if (!tx.ok()) return kFailed;
-  Statement s(h->db, sql);
-  if (!s || !bind(s.get()) || sqlite3_step(s.get()) != SQLITE_DONE) return kFailed;
-  if (changed) *changed = sqlite3_changes(h->db);
-  if (seq) *seq = sqlite3_last_insert_rowid(h->db);
+  sqlitepool::Statement s = h->connection().prepare(sql);
+  if (!bind(s.get()) || sqlite3_step(s.get()) != SQLITE_DONE) return kFailed;
+  if (changed) *changed = sqlite3_changes(h->db());
+  if (seq) *seq = sqlite3_last_insert_rowid(h->db());
   return tx.commit() ? kOk : kFailed;
 }
 
@@ -88,8 +89,8 @@ int read_rows(DBHandle h, const Table& t, std::initializer_list<Match> where, bo
     if (!where_clause(t, where, 1, sql)) return kFailed;
     sql += " ORDER BY " + quoted(kSequenceColumn);
     if (first_only) sql += " LIMIT 1";
-    Statement s(h->db, sql);
-    if (!s || !bind_keys(s.get(), where, 1)) return kFailed;
+    sqlitepool::Statement s = h->connection().prepare(sql);
+    if (!bind_keys(s.get(), where, 1)) return kFailed;
 
     std::vector<unsigned char> block;
     std::size_t n = 0;
@@ -151,7 +152,7 @@ int insert_named(DBHandle h, const Table& t, const void* record, std::string_vie
   if (!usable(h, t) || !record || !key || key->type != FieldType::kText || !out || out_size == 0)
     return kFailed;
   try {
-    WriteTransaction tx(h->db);
+    WriteTransaction tx(h->connection());
     if (!tx.ok()) return kFailed;
     std::int64_t seq = 0;
     if (insert_row(h, t, record, &seq) != kOk) return kFailed;
@@ -159,8 +160,8 @@ int insert_named(DBHandle h, const Table& t, const void* record, std::string_vie
     if (id.size() >= key->width || id.size() >= out_size) return kFailed;
     std::string sql = "UPDATE " + quoted(t.name) + " SET " + quoted(key->name) + " = ?1 WHERE " +
                       quoted(kSequenceColumn) + " = ?2";
-    Statement s(h->db, sql);
-    if (!s || !bind_key(s.get(), 1, id.c_str()) || !bind_key(s.get(), 2, seq) ||
+    sqlitepool::Statement s = h->connection().prepare(sql);
+    if (!bind_key(s.get(), 1, id.c_str()) || !bind_key(s.get(), 2, seq) ||
         sqlite3_step(s.get()) != SQLITE_DONE || !tx.commit())
       return kFailed;
     std::memcpy(out, id.c_str(), id.size() + 1);
@@ -174,15 +175,15 @@ int put_row(DBHandle h, const Table& t, std::initializer_list<Match> where,
             const void* record) noexcept {
   if (!usable(h, t) || !record || where.size() == 0) return kFailed;
   try {
-    WriteTransaction tx(h->db);
+    WriteTransaction tx(h->connection());
     if (!tx.ok()) return kFailed;
     std::string find = "SELECT " + quoted(kSequenceColumn) + " FROM " + quoted(t.name);
     if (!where_clause(t, where, 1, find)) return kFailed;
     find += " ORDER BY " + quoted(kSequenceColumn) + " LIMIT 1";
     std::int64_t seq = -1;
     {
-      Statement s(h->db, find);
-      if (!s || !bind_keys(s.get(), where, 1)) return kFailed;
+      sqlitepool::Statement s = h->connection().prepare(find);
+      if (!bind_keys(s.get(), where, 1)) return kFailed;
       int rc = sqlite3_step(s.get());
       if (rc == SQLITE_ROW)
         seq = sqlite3_column_int64(s.get(), 0);

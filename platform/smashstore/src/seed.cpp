@@ -3,8 +3,12 @@
 // The whole fixture is turned into records and checked first: an unknown
 // store, kind or field, a kind filed under the wrong store, a value of the
 // wrong JSON type, a number outside its field or a text too long for it
-// refuses the fixture before any store is touched.  Only then are the three
-// store files deleted and recreated, each filled in one transaction.
+// refuses the fixture before any store is touched.  Only then is each of
+// the three stores emptied and filled in one transaction: its tables are
+// dropped and made again, so other processes' connections (kept open, see
+// handle.cpp) see the old content or the new, never a mix, and never a file
+// swapped under them.  A store file that cannot be opened (damaged) is
+// deleted, with its WAL and index, and made anew.
 
 #include "smashstore/seed.h"
 
@@ -127,15 +131,31 @@ void remove_store_files(Store store) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::remove((path + suffix).c_str());
 }
 
+// Every table of the file, the store's own and any other.
+std::vector<std::string> tables_of(sqlitepool::Connection& c) {
+  std::vector<std::string> out;
+  sqlitepool::Statement s =
+      c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+  while (sqlite3_step(s.get()) == SQLITE_ROW)
+    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)));
+  return out;
+}
+
 void recreate(Store store, const std::vector<Rows>& content) {
   std::string name(store_name(store));
-  remove_store_files(store);
   DBHandle h = nullptr;
-  if (open_store(store, &h, Create::kIfMissing) != kOk) refuse(name, "store cannot be created");
+  if (open_store(store, &h, Create::kIfMissing) != kOk) {
+    remove_store_files(store);
+    if (open_store(store, &h, Create::kIfMissing) != kOk) refuse(name, "store cannot be created");
+  }
   bool ok;
   {
-    WriteTransaction tx(h->db);
+    WriteTransaction tx(h->connection());
     ok = tx.ok();
+    // A dropped table takes its store order numbers with it.
+    for (const std::string& table : tables_of(h->connection()))
+      ok = ok && exec(h->connection(), "DROP TABLE " + smashstore::quoted(table));
+    ok = ok && ensure_tables(h->connection(), store);
     for (const Rows& rows : content)
       for (std::size_t at = 0; ok && at < rows.records.size(); at += rows.table->record_size)
         ok = insert_row(h, *rows.table, rows.records.data() + at) == kOk;

@@ -1,6 +1,5 @@
-// Small RAII helpers over the SQLite C API: a prepared statement that is
-// always finalised, and a write transaction that is rolled back unless
-// committed.
+// Small helpers over the store's connections: quoted names, one-statement
+// runs, and a write transaction that is rolled back unless committed.
 
 #pragma once
 
@@ -8,6 +7,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "sqlitepool/pool.h"
 
 namespace smashstore {
 
@@ -21,48 +22,40 @@ inline std::string quoted(std::string_view name) {
   return out;
 }
 
-class Statement {
- public:
-  Statement(sqlite3* db, const std::string& sql) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-        SQLITE_OK)
-      stmt_ = nullptr;
+// Runs one statement that returns no rows; false when it fails (or cannot
+// be prepared).
+inline bool exec(sqlitepool::Connection& c, const std::string& sql) noexcept {
+  try {
+    sqlitepool::Statement s = c.prepare(sql);
+    return sqlite3_step(s.get()) == SQLITE_DONE;
+  } catch (...) {
+    return false;
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  explicit operator bool() const { return stmt_ != nullptr; }
-  sqlite3_stmt* get() const { return stmt_; }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-// Runs one statement that returns no rows.
-inline bool exec(sqlite3* db, const std::string& sql) {
-  Statement s(db, sql);
-  return s && sqlite3_step(s.get()) == SQLITE_DONE;
 }
 
-// Every write runs inside one of these.  BEGIN IMMEDIATE takes the write lock
-// up front, so that two connections never both hold a read lock while each
-// waits for the other to let go (SQLite answers that deadlock with an
-// immediate "busy" that the busy timeout does not cover).  Inside a
-// transaction already open on the connection it does nothing, so that
-// operations compose.
+// Every write runs inside one of these.  It first queues for the store's
+// write lock (threads and processes wait their turn without polling), then
+// BEGIN IMMEDIATE takes SQLite's write lock up front, so that two
+// connections never both hold a read lock while each waits for the other to
+// let go (SQLite answers that deadlock with an immediate "busy" that the
+// busy timeout does not cover).  Inside a transaction already open on the
+// connection it does nothing, so that operations compose.
 class WriteTransaction {
  public:
-  explicit WriteTransaction(sqlite3* db) : db_(db) {
-    if (sqlite3_get_autocommit(db_)) {
-      owner_ = exec(db_, "BEGIN IMMEDIATE");
+  explicit WriteTransaction(sqlitepool::Connection& c) : c_(c) {
+    if (sqlite3_get_autocommit(c_.db())) {
+      c_.lock_writes();
+      owner_ = exec(c_, "BEGIN IMMEDIATE");
+      if (!owner_) c_.unlock_writes();
       ok_ = owner_;
     } else {
       ok_ = true;
     }
   }
   ~WriteTransaction() {
-    if (owner_ && !committed_) exec(db_, "ROLLBACK");
+    if (!owner_) return;
+    if (!committed_) exec(c_, "ROLLBACK");
+    c_.unlock_writes();
   }
   WriteTransaction(const WriteTransaction&) = delete;
   WriteTransaction& operator=(const WriteTransaction&) = delete;
@@ -70,12 +63,12 @@ class WriteTransaction {
   bool ok() const { return ok_; }
   bool commit() {
     if (!owner_) return ok_;
-    committed_ = exec(db_, "COMMIT");
+    committed_ = exec(c_, "COMMIT");
     return committed_;
   }
 
  private:
-  sqlite3* db_;
+  sqlitepool::Connection& c_;
   bool owner_ = false;
   bool ok_ = false;
   bool committed_ = false;

@@ -4,17 +4,13 @@
 
 #include "bmc/sleep.h"
 #include "sim/faults.h"
+#include "sim/sessions.h"
 #include "sim/state.h"
 
 namespace bmccmd {
 namespace {
 
 bool looks_open(const IPMISession *s) { return s && s->Magic == LIBIPMI_SESSION_MAGIC; }
-
-bool session_exists(Database &db, const IPMISession *s) {
-  return bmcsim::setting(db, "state_id") == s->StateID &&
-         db.integer("SELECT count(*) FROM sessions WHERE id = ?", s->SessionID) == 1;
-}
 
 int result_of(int answer) {
   if (answer > 0) return LIBIPMI_E_COMPLETION(answer);
@@ -44,7 +40,8 @@ int execute(const Call &call, BodyRef body) noexcept {
     }
     auto db = Database::open_state();
     bmcsim::Transaction tx(*db);
-    if (!call.opens_session && !session_exists(*db, call.session)) {
+    if (!call.opens_session &&
+        !bmcsim::touch_session(*db, call.session->SessionID, call.session->StateID)) {
       result = LIBIPMI_E_FAILED;
     } else if (auto fault = bmcsim::take_fault(*db, call.command)) {
       switch (fault->mode) {

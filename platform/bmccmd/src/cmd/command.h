@@ -1,8 +1,9 @@
 // How every libbmccmd command runs against the simulated BMC.
 //
-// A command checks its session, opens the state database, takes the lock
-// (one transaction per command), applies an injected fault if one is set,
-// runs its body, logs itself and returns the library's result.  The body
+// A command opens the state database, takes the lock (one transaction per
+// command), checks its session (and marks it used), applies an injected
+// fault if one is set, runs its body, logs itself and returns the library's
+// result.  The body
 // answers 0, a completion code (1-255, its changes are undone), or a
 // library result below 0.  Nothing thrown leaves a command: any exception
 // is the result LIBIPMI_E_FAILED.

@@ -44,6 +44,13 @@ int check_password(const char *password, bool form20) {
   return strnlen(password, room + 1) > room ? IPMI_CC_REQUEST_DATA_LENGTH : 0;
 }
 
+// The hash of a password the command will store, made before the command
+// takes the BMC's lock (hashing takes milliseconds); "" for one that
+// check_password refuses.
+std::string hash_before_lock(const char *password, bool form20) {
+  return check_password(password, form20) == 0 ? bmcsim::hash_password(password) : "";
+}
+
 // A name no other user has; names are cut to the 16 characters the BMC keeps.
 int check_name(Database &db, int id, const char *name, std::string *kept) {
   if (!name || id == 1) return IPMI_CC_INVALID_DATA_FIELD;
@@ -113,6 +120,12 @@ int IPMICMD_GetUserAccess(IPMISession *session, GetUserAccessReq_T *request,
 
 int LIBIPMI_HL_AddUser(IPMISession *session, const char *name, const char *password,
                        uint8_t *user_id, uint8_t privilege, uint8_t enable, int timeout) {
+  std::string hash;
+  try {
+    hash = hash_before_lock(password, true);
+  } catch (...) {
+    return LIBIPMI_E_FAILED;
+  }
   return run(__func__, session, timeout, nullptr, [&](Database &db) {
     if (!present(name, password, user_id)) return LIBIPMI_E_FAILED;
     if (!valid_privilege(privilege)) return int{IPMI_CC_INVALID_DATA_FIELD};
@@ -123,8 +136,8 @@ int LIBIPMI_HL_AddUser(IPMISession *session, const char *name, const char *passw
     if (int cc = check_name(db, id, name, &kept)) return cc;
     if (kept.empty()) return int{IPMI_CC_INVALID_DATA_FIELD};
     if (int cc = check_password(password, true)) return cc;
-    db.run("UPDATE users SET name = ?, password_hash = ?, enabled = ? WHERE id = ?", kept,
-           bmcsim::hash_password(password), enable ? 1 : 0, id);
+    db.run("UPDATE users SET name = ?, password_hash = ?, enabled = ? WHERE id = ?", kept, hash,
+           enable ? 1 : 0, id);
     set_privileges(db, id, privilege, privilege);
     *user_id = static_cast<uint8_t>(id);
     return 0;
@@ -135,6 +148,12 @@ int LIBIPMI_HL_ModUser(IPMISession *session, uint8_t user_id, uint8_t set_passwo
                        const char *name, const char *password, uint8_t privilege,
                        uint8_t privilege2, uint8_t enable, uint8_t set_name, uint8_t new_user,
                        int timeout) {
+  std::string hash;
+  try {
+    if (set_password) hash = hash_before_lock(password, user_id & kPassword20Form);
+  } catch (...) {
+    return LIBIPMI_E_FAILED;
+  }
   return run(__func__, session, timeout, nullptr, [&](Database &db) {
     // Everything is checked before anything is changed.
     int id = user_id & kUserIdMask;
@@ -149,9 +168,7 @@ int LIBIPMI_HL_ModUser(IPMISession *session, uint8_t user_id, uint8_t set_passwo
       if (int cc = check_password(password, user_id & kPassword20Form)) return cc;
 
     if (set_name) db.run("UPDATE users SET name = ? WHERE id = ?", kept, id);
-    if (set_password)
-      db.run("UPDATE users SET password_hash = ? WHERE id = ?", bmcsim::hash_password(password),
-             id);
+    if (set_password) db.run("UPDATE users SET password_hash = ? WHERE id = ?", hash, id);
     db.run("UPDATE users SET enabled = ? WHERE id = ?", enable ? 1 : 0, id);
     set_privileges(db, id, privilege, privilege2);
     return 0;

@@ -2,10 +2,14 @@
 // small RAII wrappers for connections, statements and transactions.
 //
 // Every process of the stack opens the same database file, so a change one
-// process makes is what the next command of any other process reads.  Writes
-// take the database lock up front (BEGIN IMMEDIATE) and wait for it through
-// SQLite's busy time-out, so read-modify-write steps never interleave.
-// Failures throw bmcsim::Error; the exported C functions catch it.
+// process makes is what the next command of any other process reads.  Each
+// process keeps its connections to the state open and their statements
+// prepared (sqlitepool), and the state is in WAL mode, so a command costs
+// its statements, not an open, a schema parse and a journal file.  Writes
+// take the database lock up front (BEGIN IMMEDIATE), after queueing for
+// it on the pool's blocking write lock, so read-modify-write steps never
+// interleave.  Failures throw bmcsim::Error; the exported C functions catch
+// it.
 
 #ifndef BMCSIM_DB_H
 #define BMCSIM_DB_H
@@ -21,6 +25,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "sqlitepool/pool.h"
+
 namespace bmcsim {
 
 class Error : public std::runtime_error {
@@ -34,13 +40,10 @@ using Bytes = std::vector<uint8_t>;
 // nothing ever touches a real /conf.
 std::string state_path();
 
+// A statement of the connection's cache (see sqlitepool::Statement).
 class Statement {
  public:
-  Statement(sqlite3 *db, std::string_view sql);
-  Statement(Statement &&other) noexcept;
-  Statement(const Statement &) = delete;
-  Statement &operator=(const Statement &) = delete;
-  ~Statement();
+  explicit Statement(sqlitepool::Statement statement) : statement_(std::move(statement)) {}
 
   template <class T>
   void bind(int index, const T &value) {
@@ -77,20 +80,23 @@ class Statement {
   void bind_text(int index, std::string_view value);
   void bind_blob(int index, std::span<const uint8_t> value);
   void check(int rc) const;
+  sqlite3_stmt *get() const { return statement_.get(); }
 
-  sqlite3_stmt *stmt_ = nullptr;
+  sqlitepool::Statement statement_;
 };
 
 class Database {
  public:
-  // Opens the database at path; create makes a new file.  Throws when the
-  // file is missing (and not to be created) or cannot be opened.
+  // Opens the database at path on a connection of its own; create makes a
+  // new file.  Throws when the file is missing (and not to be created) or
+  // cannot be opened.
   Database(const std::string &path, bool create);
   Database(const Database &) = delete;
   Database &operator=(const Database &) = delete;
-  ~Database();
 
-  // The state database of the current system root.
+  // The state database of the current system root, on a connection the
+  // process keeps (given back when the Database ends).  Throws when there
+  // is none or it has another schema version.
   static std::unique_ptr<Database> open_state();
 
   void exec(const char *sql);
@@ -125,13 +131,20 @@ class Database {
 
   // Rows changed by the last statement.
   int changes() const;
-  sqlite3 *handle() const { return db_; }
+  sqlite3 *handle() const { return lease_->db(); }
+
+  // The write lock of the file, taken before BEGIN IMMEDIATE (Transaction).
+  void lock_writes() { lease_->lock_writes(); }
+  void unlock_writes() { lease_->unlock_writes(); }
 
  private:
-  sqlite3 *db_ = nullptr;
+  explicit Database(sqlitepool::Lease lease) : lease_(std::move(lease)) {}
+
+  sqlitepool::Lease lease_;
 };
 
-// BEGIN IMMEDIATE ... COMMIT; rolled back unless committed.
+// BEGIN IMMEDIATE ... COMMIT; rolled back unless committed.  Holds the
+// file's write lock from before the BEGIN to after the end.
 class Transaction {
  public:
   explicit Transaction(Database &db);

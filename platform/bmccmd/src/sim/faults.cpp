@@ -12,11 +12,13 @@
 #include <string>
 
 #include "sim/db.h"
+#include "sim/sessions.h"
 
 namespace bmcsim {
 namespace {
 
 constexpr long long kLogKept = 5000;
+constexpr long long kLogTrim = 250;
 
 const char *mode_name(FaultMode mode) {
   switch (mode) {
@@ -72,10 +74,14 @@ std::optional<ActiveFault> take_fault(Database &db, std::string_view command) {
   return fault;
 }
 
+// The log is cut back to kLogKept entries every kLogTrim calls; entries are
+// numbered in order (only the oldest are ever deleted, so a number is never
+// given twice while the log holds entries).
 void log_call(Database &db, std::string_view command, int result) {
   db.run("INSERT INTO calls(command, result, pid) VALUES(?, ?, ?)", command, result,
-         static_cast<long long>(getpid()));
-  db.run("DELETE FROM calls WHERE seq <= (SELECT max(seq) FROM calls) - ?", kLogKept);
+         static_cast<long long>(sqlitepool::process_id()));
+  const long long seq = sqlite3_last_insert_rowid(db.handle());
+  if (seq % kLogTrim == 0) db.run("DELETE FROM calls WHERE seq <= ?", seq - kLogKept);
 }
 
 bool set_fault(const Fault &fault, std::string *error) {
@@ -158,7 +164,7 @@ bool clear_calls() {
 
 long long open_sessions() {
   long long n = -1;
-  with_state([&](Database &db) { n = db.integer("SELECT count(*) FROM sessions"); });
+  with_state([&](Database &db) { n = live_sessions(db); });
   return n;
 }
 

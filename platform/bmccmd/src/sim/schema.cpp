@@ -43,7 +43,7 @@ CREATE TABLE user_access(
 
 CREATE TABLE sessions(
   id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL, privilege INTEGER NOT NULL,
-  pid INTEGER NOT NULL, opened INTEGER NOT NULL);
+  pid INTEGER NOT NULL, opened INTEGER NOT NULL, used INTEGER NOT NULL);
 
 CREATE TABLE sel(record_id INTEGER PRIMARY KEY, bytes BLOB NOT NULL);
 
@@ -106,7 +106,7 @@ CREATE TABLE services(
 CREATE TABLE faults(
   command TEXT PRIMARY KEY, mode TEXT NOT NULL CHECK(mode IN ('fail', 'cc', 'timeout')),
   value INTEGER NOT NULL, remaining INTEGER);
-CREATE TABLE calls(seq INTEGER PRIMARY KEY AUTOINCREMENT, command TEXT NOT NULL,
+CREATE TABLE calls(seq INTEGER PRIMARY KEY, command TEXT NOT NULL,
                    result INTEGER NOT NULL, pid INTEGER NOT NULL);
 )sql";
 

@@ -1,9 +1,14 @@
 // (Re)creating the simulated BMC's state from a fixture.
 //
-// The new state is built in a file beside the database and renamed over it
-// when complete, so another process sees either the old state or the new
-// one, never a half-seeded database; a fixture that is refused leaves the
-// old state as it was.
+// The new state is built in a file beside the database and, when complete,
+// copied into it with SQLite's backup under the database's own locks, so
+// another process sees either the old state or the new one, never a
+// half-seeded database, and its kept connections simply read the new state
+// (the file stays the same file; its WAL stays its own).  A first seeding,
+// or a state too damaged to copy into, has the new file renamed into place
+// instead, after the old file's WAL and index are removed (they would be
+// replayed into the new one).  A fixture that is refused leaves the old
+// state as it was.
 
 #include "sim/seed.h"
 
@@ -48,6 +53,37 @@ void seed_all(Database &db, const json &fixture) {
   seed_dns(db, fixture);
   seed_services(db, fixture);
   tx.commit();
+  // The state is always in WAL mode: readers never wait for a writer.
+  db.exec("PRAGMA journal_mode = WAL");
+}
+
+// Copies the new state into the live database; false when the live one
+// cannot be opened or written (damaged), so that it is to be replaced.
+bool copy_into_live(const std::string &fresh) {
+  std::unique_ptr<Database> live;
+  try {
+    live = Database::open_state();
+  } catch (const Error &) {
+    return false;
+  }
+  Database source(fresh, false);
+  // The backup waits for SQLite's locks on its own; the write lock first
+  // keeps this library's writers queued instead of polling.
+  live->lock_writes();
+  sqlite3_backup *backup = sqlite3_backup_init(live->handle(), "main", source.handle(), "main");
+  int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
+  if (backup) sqlite3_backup_finish(backup);
+  live->unlock_writes();
+  if (rc == SQLITE_DONE) return true;
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+    throw Error("the simulated BMC's state is locked: " + std::string(sqlite3_errstr(rc)));
+  return false;
+}
+
+void replace_live(const std::string &fresh, const std::string &path) {
+  for (const char *companion : {"-wal", "-shm"}) std::remove((path + companion).c_str());
+  if (std::rename(fresh.c_str(), path.c_str()) != 0)
+    throw Error("cannot replace " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -66,8 +102,10 @@ bool seed_json(std::string_view fixture_json, std::string *error) {
     }
     // The state holds the BMC's users and SMTP credentials: owner only.
     chmod(fresh.c_str(), 0600);
-    if (std::rename(fresh.c_str(), path.c_str()) != 0)
-      throw Error("cannot replace " + path + ": " + std::strerror(errno));
+    if (copy_into_live(fresh))
+      std::remove(fresh.c_str());
+    else
+      replace_live(fresh, path);
     // The DHCP clients of the new state leave their lease files; the state
     // is in place even when they cannot.
     try {

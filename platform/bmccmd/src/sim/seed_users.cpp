@@ -1,7 +1,8 @@
 // Seeding the BMC's users: every user id from 1 to the maximum gets a row
 // (an empty name is a free slot) and an access row on every LAN channel.
 // Passwords are stored only as hashes; the clear text read from the fixture
-// is wiped once hashed.
+// is wiped once hashed.  The users' sessions end after session_timeout
+// seconds without a command (default 60).
 
 #include <string.h>
 
@@ -12,6 +13,7 @@
 #include "libbmccmd.h"
 #include "sim/password.h"
 #include "sim/seed.h"
+#include "sim/sessions.h"
 #include "sim/state.h"
 
 namespace bmcsim {
@@ -39,6 +41,9 @@ void seed_users(Database &db, const json &fixture) {
   long long max_users = number(users, "max_users");
   if (max_users < 1 || max_users > kMaxUserIds) throw Error("fixture: users.max_users: not 1-63");
   put_setting(db, "max_users", max_users);
+  long long timeout = number(users, "session_timeout", kDefaultSessionTimeout);
+  if (timeout < 1 || timeout > 86400) throw Error("fixture: users.session_timeout: not 1-86400");
+  put_setting(db, "session_timeout", timeout);
 
   std::vector<int> channels;
   for (Statement s = db.query("SELECT channel FROM lan_channels ORDER BY channel"); s.step();)

@@ -65,6 +65,13 @@ class Front {
   Answer handle(const OperationHeaders& headers, std::string_view body,
                 std::string_view principal) const noexcept;
 
+  // The answer to a request whose deadline of `seconds` passed before it
+  // was carried out: its response document holding a CIM_ERR_FAILED error
+  // that says so (or the refusal its body calls for).  Reads the body only.
+  // Never throws.
+  Answer deadline_passed(const OperationHeaders& headers, std::string_view body,
+                         unsigned seconds) const noexcept;
+
   // The refusal the headers alone call for (CIMOperation,
   // CIMProtocolVersion, CIMBatch), so that a server can answer before it
   // reads a body; nullopt when they are acceptable.

@@ -1,23 +1,42 @@
 // The CIM-XML HTTP server: libmicrohttpd in front of a Front.
 //
 // Requests are POST (or M-POST with the DMTF mapping's Man header, whose
-// "NN-" header prefix is then honoured) to /cimom.  Each connection gets a
-// thread of its own, so a slow provider call or a client that stalls holds
-// up only its own connection; connections are limited in number and closed
-// after `timeout_seconds` without traffic.  A request is refused before its
-// body is read when its headers already decide it: 404 other paths, 405
-// other methods, 401 (with WWW-Authenticate) missing or wrong credentials,
-// 413 a declared body over `max_body`, and the CIM header refusals of
+// "NN-" header prefix is then honoured) to /cimom.  A request is refused
+// before its body is read when its headers already decide it: 404 other
+// paths, 405 other methods, 400 framing that is not plain (a
+// Transfer-Encoding other than chunked, Content-Length together with
+// Transfer-Encoding, two Content-Length headers that differ), 401 (with
+// WWW-Authenticate) missing or wrong credentials, 413 a declared body over
+// `max_body`, 503 when the server is full, and the CIM header refusals of
 // Front::check_headers.  A body that grows past `max_body` without having
 // declared its size (chunked) is dropped as it comes and refused with 413
 // at its end; one that goes on past twice the limit has its connection
-// closed.
+// closed.  A body that ends (the client closing its side) before its
+// Content-Length is answered 400.
 //
-// Credentials are HTTP Basic, checked by the Authenticator for every
-// request; the user name becomes the request's principal.  Passwords are
-// wiped from memory after the check and never logged.  Without an
-// Authenticator every request is served, with the user name of a Basic
-// header (unchecked) or none as principal.
+// Connections and threads are apart: one thread moves the bytes of every
+// connection (epoll), and a pool of `workers` threads checks logins and
+// runs requests, so a client that stalls or floods holds no thread.  The
+// server holds up to `max_connections` connections; the next few are
+// answered 503 and closed (beyond those the kernel refuses them).  A client
+// has `read_timeout_seconds` to send a whole request (headers and body,
+// counted from the connection's start or the end of its previous request);
+// one that has not is answered 408 (or just closed when it had not sent a
+// request line) and so is a connection silent for `timeout_seconds`.  Every
+// request has `deadline_seconds` from its headers to its answer: past it
+// the client gets a CIM error saying so, the connection is free again, and
+// a worker still held by the request is replaced until its call returns.
+//
+// Credentials are HTTP Basic, checked by the Authenticator in a worker for
+// every request; the user name becomes the request's principal.  The
+// credentials are decoded here, strictly: a NUL byte anywhere refuses them.
+// A BMC that cannot check them is answered 503, not 401.  Failed logins are
+// logged (user name and peer, never the password), and a peer that keeps
+// failing gets its refusals later and later (see LoginGuard); correct
+// logins are never delayed.  Passwords are wiped from memory after the
+// check and never logged.  Without an Authenticator every request is
+// served, with the user name of a Basic header (unchecked) or none as
+// principal.
 #ifndef CIMXML_SERVER_H
 #define CIMXML_SERVER_H
 
@@ -32,17 +51,29 @@
 
 namespace cimxml {
 
-// True when the user may use the server with that password.
-using Authenticator = std::function<bool(const std::string& user, const std::string& password)>;
+// What an Authenticator found.
+enum class Login {
+  kAccepted,
+  kRefused,      // unknown user, wrong password, or no access
+  kUnavailable,  // the credentials could not be checked (the BMC failed)
+};
+
+using Authenticator = std::function<Login(const std::string& user, const std::string& password)>;
 
 struct ServerOptions {
   std::string address = "127.0.0.1";  // an IPv4 or IPv6 address
   std::uint16_t port = 5988;          // 0: any free port
   std::size_t max_body = 4 * 1024 * 1024;
-  unsigned timeout_seconds = 30;
-  unsigned max_connections = 64;
+  unsigned timeout_seconds = 30;       // a connection silent this long is closed
+  unsigned read_timeout_seconds = 10;  // to send one whole request
+  unsigned deadline_seconds = 60;      // from a request's headers to its answer
+  unsigned max_connections = 256;
+  unsigned workers = 8;
   Authenticator authenticator;  // empty: no authentication
   std::string realm = "CIMOM";
+  // Events for the administrator: failed logins, an unavailable BMC,
+  // requests past their deadline.  Empty: not logged.
+  std::function<void(const std::string& line)> log;
 };
 
 class Server {
@@ -57,8 +88,8 @@ class Server {
   om::Status start();
   // The port bound (the chosen one when the options asked for 0).
   std::uint16_t port() const;
-  // Stops accepting, waits for the requests in progress and closes every
-  // connection.  Idempotent.
+  // Stops accepting, answers the requests still waiting 503, closes every
+  // connection and waits for the workers.  Idempotent.
   void stop();
 
  private:

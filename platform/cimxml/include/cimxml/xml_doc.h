@@ -24,8 +24,18 @@ struct DocFree {
 };
 using Doc = std::unique_ptr<xmlDoc, DocFree>;
 
+// The most attributes an element may have.  CIM-XML elements have a few
+// (PROPERTY, the most, has under ten); libxml2 checks each attribute of an
+// element against all the others, so an element with thousands of them
+// costs time that grows with their square.
+inline constexpr std::size_t kMaxAttributes = 64;
+
 // The parsed body; throws ProtocolError 400 "request-not-well-formed" when
-// it is not well-formed XML.
+// it is not well-formed XML, and "request-not-valid" when, before any tree
+// is built, a linear pass finds what CIM-XML never needs and what could
+// cost more than linear time to parse: an element with more than
+// kMaxAttributes attributes, or a document type with an internal subset
+// (entity declarations).
 Doc parse(std::string_view body);
 
 // Calls xmlInitParser once; every program that parses from several threads

@@ -1,0 +1,29 @@
+// cimbench's focused figures: the sensor classes (the requests that reach
+// the BMC once per sensor), load and attack, and the cost of a login.
+#ifndef CIMBENCH_FOCUSED_H
+#define CIMBENCH_FOCUSED_H
+
+#include <chrono>
+#include <string>
+
+namespace cimbench {
+
+// CIM_NumericSensor over CIM-XML: an enumeration's time per sensor, and
+// GetInstance of one sensor at 1, 4 and 16 clients for `duration` each.
+void sensor_figures(const std::string& url, std::chrono::milliseconds duration);
+
+// GetInstance of one instance of `cls` at 1, 4 and 16 clients.
+void get_figures(const std::string& url, const std::string& cls,
+                 std::chrono::milliseconds duration);
+
+// Bursts of 16, 64 and 200 simultaneous clients, and one client's requests
+// while 64 connections stall the server slow-loris fashion.
+void load_figures(const std::string& url);
+
+// The login cimomd makes for each request, in this process on the root's
+// simulated BMC: the right password, a wrong one, an unknown user.
+void login_figures(const std::string& user, const std::string& password, int count);
+
+}  // namespace cimbench
+
+#endif  // CIMBENCH_FOCUSED_H

@@ -1,0 +1,317 @@
+// cimomd's door under load and attack: lying and conflicting headers,
+// stalled and flooding connections, bodies that would cost more than their
+// size, credentials that are not what they seem, a BMC that fails or falls
+// silent during a login or a request.  After each batch a valid request
+// must succeed.  One staged root serves the file; each test starts the
+// daemon its options call for.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <initializer_list>
+#include <latch>
+#include <memory>
+#include <thread>
+
+#include "bmcsim/bmcsim.h"
+#include "messages.h"
+#include "testkit.h"
+
+namespace {
+
+using cimom_test::basic;
+using cimom_test::cim_post;
+using cimom_test::Cimomd;
+using cimom_test::http_body;
+using cimom_test::http_exchange;
+using cimom_test::http_header;
+using cimom_test::http_status;
+using cimom_test::RawClient;
+using cimom_test::StagedRoot;
+using cimxml_test::class_name;
+using cimxml_test::imethod;
+using cimxml_test::iparam;
+using cimxml_test::xpath1;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using Clock = std::chrono::steady_clock;
+
+const std::string kNames =
+    imethod("EnumerateInstanceNames", iparam("ClassName", class_name("CIM_JobQueue")));
+const std::string kNamesHeaders =
+    "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstanceNames\r\nCIMObject: root%2Fcimv2\r\n";
+
+milliseconds since(Clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+// The start of a request without its framing headers and body.
+std::string head(const std::string& authorization = basic("admin:fixture-admin")) {
+  return "POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: " +
+         authorization + "\r\n" + kNamesHeaders;
+}
+
+std::string chunked(const std::string& body) {
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", body.size());
+  return size + ("\r\n" + body + "\r\n0\r\n\r\n");
+}
+
+class DoorTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    try {
+      root_ = new StagedRoot();
+    } catch (const std::exception& e) {
+      setup_error_ = new std::string(e.what());
+    }
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    delete setup_error_;
+    root_ = nullptr;
+    setup_error_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(setup_error_, nullptr) << *setup_error_;
+    setenv("BMC_SYSROOT", root_->path().c_str(), 1);
+  }
+  void TearDown() override {
+    bmcsim::clear_faults();
+    unsetenv("BMC_SYSROOT");
+  }
+
+  static std::unique_ptr<Cimomd> daemon(const std::vector<std::string>& args = {}) {
+    return std::make_unique<Cimomd>(*root_, args);
+  }
+  // A valid request, answered as it should be.
+  static void expect_served(const Cimomd& d) {
+    std::string answer = http_exchange(d.port(), cim_post(kNamesHeaders, kNames));
+    EXPECT_EQ(http_status(answer), 200) << answer.substr(0, 300);
+    EXPECT_EQ(xpath1(http_body(answer), "//KEYBINDING[@NAME='Name']/KEYVALUE"),
+              "CLP Service JobQueue");
+  }
+
+  static StagedRoot* root_;
+  static std::string* setup_error_;
+};
+
+StagedRoot* DoorTest::root_ = nullptr;
+std::string* DoorTest::setup_error_ = nullptr;
+
+TEST_F(DoorTest, LyingAndConflictingHeadersAreRefusedAtOnce) {
+  auto d = daemon();
+  const std::string length = "Content-Length: " + std::to_string(kNames.size()) + "\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    bool stop_sending;  // the client then closes its sending side
+    int status;
+  } cases[] = {
+      {"a transfer coding other than chunked", head() + "Transfer-Encoding: gzip\r\n\r\n" + kNames,
+       true, 400},
+      {"a coding before chunked",
+       head() + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked(kNames), true, 400},
+      {"Content-Length beside Transfer-Encoding",
+       head() + length + "Transfer-Encoding: chunked\r\n\r\n" + chunked(kNames), true, 400},
+      {"two Content-Length that differ", head() + length + "Content-Length: 5\r\n\r\n" + kNames,
+       true, 400},
+      {"a body shorter than its Content-Length",
+       head() + "Content-Length: " + std::to_string(kNames.size() + 40) + "\r\n\r\n" + kNames, true,
+       400},
+      {"the same Content-Length twice", head() + length + length + "\r\n" + kNames, true, 200},
+  };
+  for (const Case& c : cases) {
+    auto start = Clock::now();
+    RawClient client(d->port());
+    client.send(c.request);
+    if (c.stop_sending) client.close_sending();
+    std::string answer = client.receive(seconds(10));
+    EXPECT_EQ(http_status(answer), c.status) << c.what << "\n" << answer.substr(0, 200);
+    EXPECT_LT(since(start), seconds(2)) << c.what << ": answered at once";
+  }
+  expect_served(*d);
+}
+
+// Clients that send their requests a byte at a time, or not at all, hold no
+// thread and no valid client back; each is answered 408 (or just closed,
+// when it never began a request) once its read time is up.
+TEST_F(DoorTest, StalledConnectionsHoldNobodyBack) {
+  auto d = daemon({"--read-timeout", "2"});
+  constexpr int kStalled = 64;
+  std::vector<std::unique_ptr<RawClient>> stalled;
+  for (int i = 0; i < kStalled; ++i) {
+    stalled.push_back(std::make_unique<RawClient>(d->port()));
+    ASSERT_TRUE(stalled.back()->send("POST /cimom HTTP/1.1\r\nHost: x\r\nX-Slow: ")) << i;
+  }
+  RawClient silent(d->port());
+  std::atomic<bool> trickling{true};
+  std::thread trickle([&] {
+    while (trickling) {
+      for (auto& s : stalled) s->send("a");
+      std::this_thread::sleep_for(milliseconds(250));
+    }
+  });
+  auto start = Clock::now();
+  for (int i = 0; i < 5; ++i) {
+    auto asked = Clock::now();
+    expect_served(*d);
+    EXPECT_LT(since(asked), seconds(1)) << "served while " << kStalled << " connections stall";
+  }
+  std::vector<std::string> answers(kStalled);
+  for (int i = 0; i < kStalled; ++i) answers[i] = stalled[i]->receive(seconds(6));
+  trickling = false;
+  trickle.join();
+  EXPECT_GE(since(start), milliseconds(1500));
+  EXPECT_LT(since(start), seconds(6));
+  for (int i = 0; i < kStalled; ++i) EXPECT_EQ(http_status(answers[i]), 408) << i;
+  EXPECT_EQ(silent.receive(seconds(4)), "") << "closed without an answer";
+  expect_served(*d);
+}
+
+TEST_F(DoorTest, AFloodIsAnsweredNeverReset) {
+  {
+    SCOPED_TRACE("200 clients at once, all served");
+    auto d = daemon();
+    constexpr int kClients = 200;
+    std::vector<std::string> answers(kClients);
+    std::latch go(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+      clients.emplace_back([&, i] {
+        go.arrive_and_wait();
+        answers[i] = http_exchange(d->port(), cim_post(kNamesHeaders, kNames), seconds(20));
+      });
+    for (std::thread& t : clients) t.join();
+    int served = 0;
+    for (const std::string& a : answers) served += http_status(a) == 200;
+    EXPECT_EQ(served, kClients);
+    expect_served(*d);
+  }
+  {
+    SCOPED_TRACE("more connections than the server holds: the rest are answered 503");
+    auto d = daemon({"--max-connections", "8", "--workers", "2"});
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 20; ++i) clients.push_back(std::make_unique<RawClient>(d->port()));
+    for (auto& c : clients) c->send(cim_post(kNamesHeaders, kNames));
+    int served = 0, full = 0;
+    for (auto& c : clients) {
+      std::string answer = c->receive(seconds(10));
+      served += http_status(answer) == 200;
+      if (http_status(answer) == 503) {
+        ++full;
+        EXPECT_EQ(http_header(answer, "Retry-After"), "5");
+      }
+    }
+    EXPECT_EQ(served, 8);
+    EXPECT_EQ(full, 12) << "answered, not reset";
+    clients.clear();
+    expect_served(*d);
+  }
+}
+
+// A body built to cost the parser far more than its size is refused before
+// any tree is built (200,000 attributes took minutes of CPU).
+TEST_F(DoorTest, BodiesThatWouldCostMoreThanTheirSizeAreRefused) {
+  auto d = daemon();
+  std::string attributes;
+  for (int i = 0; i < 200000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  std::string heavy = kNames;
+  heavy.insert(heavy.find("<CIM ") + 4, attributes);
+  const std::string declared_entities =
+      "<?xml version=\"1.0\"?><!DOCTYPE CIM [<!ENTITY a \"aaaaaaaaaa\">]>" +
+      kNames.substr(kNames.find("<CIM "));
+  for (const std::string& body : {heavy, declared_entities}) {
+    auto start = Clock::now();
+    std::string answer = http_exchange(d->port(), cim_post(kNamesHeaders, body));
+    EXPECT_EQ(http_status(answer), 400) << answer.substr(0, 200);
+    EXPECT_EQ(http_header(answer, "CIMError"), "request-not-valid");
+    EXPECT_LT(since(start), seconds(5));
+  }
+  expect_served(*d);
+}
+
+TEST_F(DoorTest, CredentialsAreReadExactlyFailuresLoggedAndSlowed) {
+  auto d = daemon();
+  auto status_with = [&](const std::string& authorization) {
+    return http_status(http_exchange(
+        d->port(), head(authorization) + "Content-Length: " + std::to_string(kNames.size()) +
+                       "\r\n\r\n" + kNames));
+  };
+  // A NUL cuts a C string short: "admin" / "fixture-admin" must not pass.
+  using namespace std::string_literals;
+  EXPECT_EQ(status_with(basic("admin:fixture-admin\0trailing"s)), 401);
+  EXPECT_EQ(status_with(basic("admin\0x:fixture-admin"s)), 401);
+  EXPECT_EQ(status_with("Basic !!!not base64!!!"), 401);
+
+  // Those were failures too: from the fourth on, each refusal waits longer;
+  // a correct login is never held back.
+  std::vector<milliseconds> took;
+  for (int i = 0; i < 3; ++i) {
+    auto start = Clock::now();
+    EXPECT_EQ(status_with(basic("admin:not-the-password")), 401);
+    took.push_back(since(start));
+  }
+  EXPECT_GE(took[0], milliseconds(250));
+  EXPECT_GE(took[1], milliseconds(500));
+  EXPECT_GE(took[2], milliseconds(1000));
+  auto start = Clock::now();
+  EXPECT_EQ(status_with(basic("admin:fixture-admin")), 200);
+  EXPECT_LT(since(start), milliseconds(250));
+
+  EXPECT_NE(
+      d->process().wait_for_line("login refused for user \"admin\" from 127.0.0.1", seconds(1)),
+      "");
+  EXPECT_NE(d->process().wait_for_line("unreadable credentials from 127.0.0.1", seconds(1)), "");
+  EXPECT_EQ(d->process().output().find("not-the-password"), std::string::npos)
+      << "a password is never logged";
+  expect_served(*d);
+}
+
+TEST_F(DoorTest, ABmcThatFailsOrFallsSilentIsNotAWrongPassword) {
+  setenv("BMC_SLEEP_SCALE", "0.02", 1);  // the login's 30 s time-out: 0.6 s
+  auto d = daemon();
+  unsetenv("BMC_SLEEP_SCALE");
+  for (const char* mode : {"fail", "timeout"}) {
+    bmcsim::Fault fault{"LIBIPMI_Create_IPMI_Local_Session"};
+    ASSERT_TRUE(bmcsim::parse_fault_mode(mode, &fault));
+    ASSERT_TRUE(bmcsim::set_fault(fault));
+    std::string answer = http_exchange(d->port(), cim_post(kNamesHeaders, kNames));
+    EXPECT_EQ(http_status(answer), 503) << mode << "\n" << answer.substr(0, 200);
+    EXPECT_EQ(http_header(answer, "Retry-After"), "5");
+    ASSERT_TRUE(bmcsim::clear_faults());
+  }
+  EXPECT_NE(d->process().wait_for_line("not checked: the BMC did not answer", seconds(1)), "");
+  expect_served(*d);
+}
+
+// A request whose provider waits on a silent BMC gets a CIM error when its
+// deadline passes, and its worker is replaced, so others are still served.
+TEST_F(DoorTest, ARequestPastItsDeadlineIsAnsweredAndOthersGoOn) {
+  setenv("BMC_SLEEP_SCALE", "0.05", 1);  // a reading's 30 s time-out: 1.5 s
+  auto d = daemon({"--deadline", "2", "--workers", "1"});
+  unsetenv("BMC_SLEEP_SCALE");
+  bmcsim::Fault silent{"IPMICMD_GetSensorReading"};
+  ASSERT_TRUE(bmcsim::parse_fault_mode("timeout", &silent));
+  ASSERT_TRUE(bmcsim::set_fault(silent));
+  const std::string sensors =
+      imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor")));
+  auto start = Clock::now();
+  std::string answer = http_exchange(
+      d->port(), cim_post("CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\n"
+                          "CIMObject: root%2Fcimv2\r\n",
+                          sensors));
+  EXPECT_GE(since(start), milliseconds(1800));
+  EXPECT_LT(since(start), seconds(5));
+  EXPECT_EQ(http_status(answer), 200) << answer.substr(0, 300);
+  EXPECT_EQ(xpath1(http_body(answer), "//ERROR/@CODE"), "1");
+  EXPECT_NE(xpath1(http_body(answer), "//ERROR/@DESCRIPTION").find("deadline of 2 s"),
+            std::string::npos);
+  start = Clock::now();
+  expect_served(*d);
+  EXPECT_LT(since(start), seconds(1)) << "the held worker was replaced";
+  ASSERT_TRUE(bmcsim::clear_faults());
+  EXPECT_NE(d->process().wait_for_line("passed its deadline of 2 s", seconds(1)), "");
+}
+
+}  // namespace
