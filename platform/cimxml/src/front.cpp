@@ -47,24 +47,40 @@ struct Envelope {
   std::string name_space;
 };
 
+// The checks of the CIM and MESSAGE elements and of the request kind,
+// given their attributes (`required` refuses one that is absent or empty).
+template <class Required>
+void check_cim(Required&& required) {
+  if (!major_is(required("CIMVERSION"), '2'))
+    throw ProtocolError{501, "unsupported-cim-version", "CIMVERSION"};
+  if (!major_is(required("DTDVERSION"), '2'))
+    throw ProtocolError{501, "unsupported-dtd-version", "DTDVERSION"};
+}
+
+template <class Required>
+std::string check_message(Required&& required) {
+  std::string id = required("ID");
+  if (!major_is(required("PROTOCOLVERSION"), '1'))
+    throw ProtocolError{501, "unsupported-protocol-version", "PROTOCOLVERSION"};
+  return id;
+}
+
+void check_request_kind(std::string_view name) {
+  if (name == "MULTIREQ") throw ProtocolError{501, "multiple-requests-unsupported", "MULTIREQ"};
+  if (name != "SIMPLEREQ") not_valid("MESSAGE holds no SIMPLEREQ");
+}
+
 // CIM / MESSAGE / SIMPLEREQ / (IMETHODCALL | METHODCALL).
 Envelope read_envelope(const xmlDoc* doc) {
   const xmlNode* cim = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
   if (!xml::is(cim, "CIM")) not_valid("the document is not a CIM element");
-  if (!major_is(required_attribute(cim, "CIMVERSION"), '2'))
-    throw ProtocolError{501, "unsupported-cim-version", "CIMVERSION"};
-  if (!major_is(required_attribute(cim, "DTDVERSION"), '2'))
-    throw ProtocolError{501, "unsupported-dtd-version", "DTDVERSION"};
+  check_cim([&](const char* name) { return required_attribute(cim, name); });
   const xmlNode* message = only_child(cim);
   if (!xml::is(message, "MESSAGE")) not_valid("CIM holds no MESSAGE");
   Envelope e;
-  e.message_id = required_attribute(message, "ID");
-  if (!major_is(required_attribute(message, "PROTOCOLVERSION"), '1'))
-    throw ProtocolError{501, "unsupported-protocol-version", "PROTOCOLVERSION"};
+  e.message_id = check_message([&](const char* name) { return required_attribute(message, name); });
   const xmlNode* request = only_child(message);
-  if (xml::is(request, "MULTIREQ"))
-    throw ProtocolError{501, "multiple-requests-unsupported", "MULTIREQ"};
-  if (!xml::is(request, "SIMPLEREQ")) not_valid("MESSAGE holds no SIMPLEREQ");
+  check_request_kind(xml::name(request));
   for (const xmlNode* c : xml::elements(request)) {
     if (xml::is(c, "CORRELATOR")) continue;
     if (e.call || !(xml::is(c, "IMETHODCALL") || xml::is(c, "METHODCALL")))
@@ -95,6 +111,52 @@ Envelope read_envelope(const xmlDoc* doc) {
   return e;
 }
 
+// The head of the envelope, up to the method call's start tag, read without
+// building a tree: what an answer needs (the message ID, the method), not
+// the call's content.
+Envelope read_head(std::string_view body) {
+  Envelope e;
+  bool call = false;
+  xml::scan_start_tags(body, [&](std::string_view name, int depth,
+                                 const xml::AttributeOf& attribute) {
+    auto required = [&](const char* a) {
+      std::optional<std::string> value = attribute(a);
+      if (!value || value->empty()) not_valid(std::string(name) + " without " + a);
+      return *value;
+    };
+    switch (depth) {
+      case 0:
+        if (name != "CIM") not_valid("the document is not a CIM element");
+        check_cim(required);
+        return true;
+      case 1:
+        if (name != "MESSAGE") not_valid("CIM holds no MESSAGE");
+        e.message_id = check_message(required);
+        return true;
+      case 2:
+        check_request_kind(name);
+        return true;
+      case 3:
+        if (name == "CORRELATOR") return true;
+        if (name != "IMETHODCALL" && name != "METHODCALL")
+          not_valid("SIMPLEREQ must hold one IMETHODCALL or METHODCALL");
+        e.intrinsic = name == "IMETHODCALL";
+        e.method = required("NAME");
+        call = true;
+        return false;
+      default:
+        return true;  // within a CORRELATOR
+    }
+  });
+  if (!call) not_valid("SIMPLEREQ holds no method call");
+  return e;
+}
+
+void check_method_header(const OperationHeaders& h, const Envelope& e) {
+  if (!h.method || !same_name(*h.method, e.method))
+    throw ProtocolError{400, "header-mismatch", "CIMMethod"};
+}
+
 std::string_view trim_slashes(std::string_view s) {
   while (!s.empty() && s.front() == '/') s.remove_prefix(1);
   while (!s.empty() && s.back() == '/') s.remove_suffix(1);
@@ -104,8 +166,7 @@ std::string_view trim_slashes(std::string_view s) {
 // CIMMethod must name the called method, CIMObject its namespace
 // (intrinsic) or its namespace and class (extrinsic: "ns:Class[.keys]").
 void check_against_body(const OperationHeaders& h, const Envelope& e) {
-  if (!h.method || !same_name(*h.method, e.method))
-    throw ProtocolError{400, "header-mismatch", "CIMMethod"};
+  check_method_header(h, e);
   if (!h.object) throw ProtocolError{400, "header-mismatch", "CIMObject"};
   std::string_view object = *h.object;
   if (e.intrinsic) {
@@ -161,9 +222,8 @@ Answer Front::deadline_passed(const OperationHeaders& headers, std::string_view 
                               unsigned seconds) const noexcept {
   try {
     if (auto refused = check_headers(headers)) return *refused;
-    xml::Doc doc = xml::parse(body);
-    const Envelope e = read_envelope(doc.get());
-    check_against_body(headers, e);
+    const Envelope e = read_head(body);
+    check_method_header(headers, e);
     const std::string message =
         "the request was not carried out within its deadline of " + std::to_string(seconds) + " s";
     return Answer{200, respond(e, [&](Writer& w) { write_error(w, CMPI_RC_ERR_FAILED, message); }),

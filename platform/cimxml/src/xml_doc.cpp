@@ -3,10 +3,12 @@
 #include "cimxml/xml_doc.h"
 
 #include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "errors.h"
 
@@ -56,6 +58,29 @@ void check_shape(std::string_view body) {
   }
 }
 
+// No network, no error printing (the parser's messages would go to
+// standard error for every bad request), blanks kept (values may be blank
+// text).
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// What parse() and scan_start_tags() check before libxml2 sees the body.
+void check_before_parsing(std::string_view body) {
+  init();
+  if (body.size() > INT_MAX) throw ProtocolError{413, "", "body too large for the parser"};
+  check_shape(body);
+}
+
+[[noreturn]] void not_well_formed() {
+  const xmlError* error = xmlGetLastError();
+  std::string detail = error && error->message ? error->message : "not well-formed";
+  while (!detail.empty() && detail.back() == '\n') detail.pop_back();
+  throw ProtocolError{400, "request-not-well-formed", detail};
+}
+
+struct ReaderFree {
+  void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
+};
+
 }  // namespace
 
 void init() {
@@ -64,22 +89,39 @@ void init() {
 }
 
 Doc parse(std::string_view body) {
-  init();
-  if (body.size() > INT_MAX) throw ProtocolError{413, "", "body too large for the parser"};
-  check_shape(body);
-  // No network, no error printing (the parser's messages would go to
-  // standard error for every bad request), blanks kept (values may be
-  // blank text).
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  Doc doc(
-      xmlReadMemory(body.data(), static_cast<int>(body.size()), "request.xml", nullptr, options));
-  if (!doc) {
-    const xmlError* error = xmlGetLastError();
-    std::string detail = error && error->message ? error->message : "not well-formed";
-    while (!detail.empty() && detail.back() == '\n') detail.pop_back();
-    throw ProtocolError{400, "request-not-well-formed", detail};
-  }
+  check_before_parsing(body);
+  Doc doc(xmlReadMemory(body.data(), static_cast<int>(body.size()), "request.xml", nullptr,
+                        kParseOptions));
+  if (!doc) not_well_formed();
   return doc;
+}
+
+void scan_start_tags(
+    std::string_view body,
+    const std::function<bool(std::string_view name, int depth, const AttributeOf& attribute)>&
+        visit) {
+  check_before_parsing(body);
+  // The reader hands the parser the body a piece at a time, so stopping
+  // early leaves the rest unparsed.
+  std::unique_ptr<xmlTextReader, ReaderFree> reader(xmlReaderForMemory(
+      body.data(), static_cast<int>(body.size()), "request.xml", nullptr, kParseOptions));
+  if (!reader) throw std::bad_alloc();
+  xmlTextReader* r = reader.get();
+  const AttributeOf attribute = [r](const char* name) -> std::optional<std::string> {
+    xmlChar* value = xmlTextReaderGetAttribute(r, reinterpret_cast<const xmlChar*>(name));
+    if (!value) return std::nullopt;
+    std::string out(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return out;
+  };
+  int read;
+  while ((read = xmlTextReaderRead(r)) == 1) {
+    if (xmlTextReaderNodeType(r) != XML_READER_TYPE_ELEMENT) continue;
+    const xmlChar* name = xmlTextReaderConstName(r);
+    if (!visit(name ? reinterpret_cast<const char*>(name) : "", xmlTextReaderDepth(r), attribute))
+      return;
+  }
+  if (read < 0) not_well_formed();
 }
 
 bool is(const xmlNode* node, const char* name) {

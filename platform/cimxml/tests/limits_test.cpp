@@ -118,10 +118,37 @@ TEST_F(CimxmlLimitsTest, ARequestPastItsDeadlineIsAnsweredWithACimError) {
   EXPECT_EQ(xpath1(a.body, "//ERROR/@CODE"), "1");
   EXPECT_EQ(xpath1(a.body, "//ERROR/@DESCRIPTION"),
             "the request was not carried out within its deadline of 60 s");
-  // A body that is no request is refused as handle() would.
-  a = front_->deadline_passed(intrinsic_headers("EnumerateInstanceNames"), "<CIM>", 60);
-  EXPECT_EQ(a.http_status, 400);
-  EXPECT_EQ(a.cim_error, "request-not-well-formed");
+
+  // Only the head of the body is parsed (up to the method call's start
+  // tag, give or take the parser's reading piece of 512 bytes), after the
+  // same linear shape check as every parse.
+  const std::string call = "<IMETHODCALL NAME=\"EnumerateInstanceNames\">";
+  const std::string head = names_.substr(0, names_.find(call) + call.size());
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string method;  // the CIMMethod header
+    int status;
+    const char* cim_error;
+  } cases[] = {
+      {"a body broken far past the head",
+       head + "<!--" + std::string(4096, '.') + "--><LOCALNAMESPACEPATH></IMETHODCALL>",
+       "EnumerateInstanceNames", 200, ""},
+      {"no document", "<CIM", "EnumerateInstanceNames", 400, "request-not-well-formed"},
+      {"no method call", "<CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\"/>", "EnumerateInstanceNames",
+       400, "request-not-valid"},
+      {"CIMMethod naming another method", names_, "GetInstance", 400, "header-mismatch"},
+      {"an element with too many attributes past the head", head + "<X" + attributes(65) + "/>",
+       "EnumerateInstanceNames", 400, "request-not-valid"},
+  };
+  for (const Case& c : cases) {
+    a = front_->deadline_passed(intrinsic_headers(c.method), c.body, 60);
+    EXPECT_EQ(a.http_status, c.status) << c.what;
+    EXPECT_EQ(a.cim_error, c.cim_error) << c.what;
+    if (c.status == 200) {
+      EXPECT_EQ(xpath1(a.body, "//ERROR/@CODE"), "1") << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -67,8 +67,10 @@ class Front {
 
   // The answer to a request whose deadline of `seconds` passed before it
   // was carried out: its response document holding a CIM_ERR_FAILED error
-  // that says so (or the refusal its body calls for).  Reads the body only.
-  // Never throws.
+  // that says so (or the refusal the head of its body calls for).  Reads
+  // only the body's head (up to the method call's start tag) and builds no
+  // tree, so it costs little beyond one linear pass over the body.  Never
+  // throws.
   Answer deadline_passed(const OperationHeaders& headers, std::string_view body,
                          unsigned seconds) const noexcept;
 

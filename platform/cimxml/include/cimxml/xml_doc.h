@@ -11,6 +11,7 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,19 @@ inline constexpr std::size_t kMaxAttributes = 64;
 // kMaxAttributes attributes, or a document type with an internal subset
 // (entity declarations).
 Doc parse(std::string_view body);
+
+// A start tag's attribute value, or nullopt when absent.
+using AttributeOf = std::function<std::optional<std::string>(const char* name)>;
+
+// Reads the body's element start tags in document order without building a
+// tree, calling visit(name, depth, attribute) for each (depth 0: the root)
+// until it returns false; what follows is never parsed.  Checks the body
+// first with parse()'s linear pass, and throws as parse() does when that
+// fails or when the part read is not well-formed.
+void scan_start_tags(
+    std::string_view body,
+    const std::function<bool(std::string_view name, int depth, const AttributeOf& attribute)>&
+        visit);
 
 // Calls xmlInitParser once; every program that parses from several threads
 // calls it (through parse or directly) before its threads start.
