@@ -91,9 +91,11 @@ MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const c
       log("unreadable credentials from " + e.peer);
     return send(e, Answer{401, "", ""}, true);
   }
-  e.credentials = std::move(credentials);
+  e.user = credentials->user;
   if (!start_wait(ex, Exchange::Phase::kLogin)) return send(e, Answer{503, "", ""});
-  workers->submit([this, ex] { check_login(ex); });
+  // The job holds the only copy of the password (wiped when the job is
+  // destroyed, run or not); the exchange keeps the user name alone.
+  workers->submit([this, ex, login = *credentials] { check_login(ex, login); });
   return MHD_YES;
 }
 
@@ -114,8 +116,7 @@ MHD_Result Server::Impl::after_login(Exchange& e) {
     std::lock_guard<std::mutex> lock(e.mutex);
     verdict = e.verdict;
   }
-  if (verdict == Login::kAccepted) e.principal = e.credentials->user;
-  e.credentials.reset();
+  if (verdict == Login::kAccepted) e.principal = e.user;
   if (verdict == Login::kRefused) return send(e, Answer{401, "", ""}, true);
   if (verdict == Login::kUnavailable) return send(e, Answer{503, "", ""});
   return start_body(e);
@@ -162,9 +163,11 @@ MHD_Result Server::Impl::on_request(MHD_Connection* c, const char* url, const ch
     *state = ex.get();
   }
   Exchange::Phase phase;
+  bool late;
   {
     std::lock_guard<std::mutex> lock(ex->mutex);
     phase = ex->phase;
+    late = ex->late;
   }
   switch (phase) {
     case Exchange::Phase::kHeaders:
@@ -174,6 +177,9 @@ MHD_Result Server::Impl::on_request(MHD_Connection* c, const char* url, const ch
     case Exchange::Phase::kBody:
       return take_body(ex, upload, upload_size);
     case Exchange::Phase::kDone:
+      // Answered at the deadline: the job that may still run never
+      // writes the answer any more.
+      if (late) ex->answer = front.deadline_passed(ex->headers, ex->body, options.deadline_seconds);
       return send(*ex, ex->answer);
     case Exchange::Phase::kLogin:
     case Exchange::Phase::kWork:

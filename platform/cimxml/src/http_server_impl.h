@@ -87,7 +87,7 @@ struct Exchange {
   OperationHeaders headers;
   std::string prefix;  // "NN-" of an M-POST's header extension
   bool mpost = false;
-  std::optional<Credentials> credentials;
+  std::string user;  // of the credentials; the principal once the login is accepted
   std::string principal;
   std::string body;
   std::size_t received = 0;  // body bytes, kept or not
@@ -95,6 +95,9 @@ struct Exchange {
 
   std::mutex mutex;
   bool waiting = false;
+  bool started = false;   // the wait's job has begun its work
+  bool replaced = false;  // ... and was given a replacement when it overran
+  bool late = false;      // answered at the deadline: the late answer is to be built
   Clock::time_point resume_at = Clock::time_point::max();  // a delayed answer
   Login verdict = Login::kRefused;
   Answer answer;
@@ -160,23 +163,38 @@ struct Server::Impl {
 
   // Gives a waiting exchange its outcome and resumes it, once; false when
   // someone else did first.  `outcome` runs under the exchange's mutex.
+  // All of it happens under waiting_mutex (taken before the exchange's), so
+  // that the stop, which takes the waits there, proceeds only once every
+  // resume it did not do itself is done: libmicrohttpd must not be stopped
+  // with a connection still suspended.
   template <class Outcome>
   bool finish_wait(const std::shared_ptr<Exchange>& ex, Outcome&& outcome) {
+    std::lock_guard<std::mutex> lock(waiting_mutex);
     {
-      std::lock_guard<std::mutex> lock(ex->mutex);
+      std::lock_guard<std::mutex> guard(ex->mutex);
       if (!ex->waiting) return false;
       outcome(*ex);
       ex->waiting = false;
     }
-    {
-      std::lock_guard<std::mutex> lock(waiting_mutex);
-      waiting.erase(ex);
-    }
+    waiting.erase(ex);
     MHD_resume_connection(ex->connection);
     return true;
   }
 
-  void check_login(const std::shared_ptr<Exchange>& ex);
+  // A worker starting an exchange's job: false when the exchange is no
+  // longer waiting (the deadline or the stop answered it) or its deadline
+  // has passed (the watchdog answers it), and the job is to end at once.
+  bool start_job(Exchange& e);
+
+  // A job that found its exchange answered by someone else: gives back the
+  // thread that replaced it, if one did.
+  void job_overran(Exchange& e);
+
+  // Under the exchange's mutex, when the deadline answers it: a job that
+  // has started keeps its thread, so the pool gets one more.
+  void replace_if_started(Exchange& e);
+
+  void check_login(const std::shared_ptr<Exchange>& ex, const Credentials& login);
 
   void carry_out(const std::shared_ptr<Exchange>& ex);
 

@@ -4,6 +4,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include "http_headers.h"
 #include "http_server_impl.h"
 
@@ -16,19 +18,42 @@ bool Server::Impl::start_wait(const std::shared_ptr<Exchange>& ex, Exchange::Pha
     std::lock_guard<std::mutex> guard(ex->mutex);
     ex->phase = phase;
     ex->waiting = true;
+    ex->started = false;
+    ex->replaced = false;
   }
   waiting.insert(ex);
   MHD_suspend_connection(ex->connection);
   return true;
 }
 
-void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex) {
+bool Server::Impl::start_job(Exchange& e) {
+  std::lock_guard<std::mutex> lock(e.mutex);
+  if (!e.waiting || Clock::now() - e.arrived >= deadline()) return false;
+  e.started = true;
+  return true;
+}
+
+void Server::Impl::job_overran(Exchange& e) {
+  bool replaced;
+  {
+    std::lock_guard<std::mutex> lock(e.mutex);
+    replaced = e.replaced;
+  }
+  if (replaced) workers->held_job_ended();
+}
+
+void Server::Impl::replace_if_started(Exchange& e) {
+  if (e.started) e.replaced = workers->replace_held();
+}
+
+void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex, const Credentials& login) {
+  if (!start_job(*ex)) return;
   Login verdict = Login::kUnavailable;
   try {
-    verdict = options.authenticator(ex->credentials->user, ex->credentials->password);
+    verdict = options.authenticator(login.user, login.password);
   } catch (...) {
   }
-  const std::string who = "user \"" + printable(ex->credentials->user) + "\" from " + ex->peer;
+  const std::string who = "user \"" + printable(login.user) + "\" from " + ex->peer;
   std::chrono::milliseconds delay{0};
   if (verdict == Login::kRefused) {
     LoginGuard::Failure f = guard.failed(ex->peer);
@@ -38,15 +63,19 @@ void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex) {
           " in a row from that address" +
           (delay.count() ? "; answered after " + std::to_string(delay.count()) + " ms)" : ")"));
   } else if (verdict == Login::kUnavailable) {
-    log("login of " + who + " not checked: the BMC did not answer");
+    LoginGuard::Failure f = guard.unanswered();
+    if (f.worth_logging)
+      log("login of " + who + " not checked: the BMC did not answer (" +
+          std::to_string(f.in_a_row) + " in a row)");
   }
   if (delay.count() > 0) {
-    // The refusal waits in the watchdog's hands; the worker goes on.
+    // The refusal waits in the watchdog's hands, never past the request's
+    // deadline; the worker goes on.
     std::lock_guard<std::mutex> lock(ex->mutex);
     if (ex->waiting) {
       ex->verdict = verdict;
       ex->phase = Exchange::Phase::kLoginDone;
-      ex->resume_at = Clock::now() + delay;
+      ex->resume_at = std::min(Clock::now() + delay, ex->arrived + deadline());
       return;
     }
   }
@@ -54,16 +83,17 @@ void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex) {
         e.verdict = verdict;
         e.phase = Exchange::Phase::kLoginDone;
       }))
-    workers->held_job_ended();
+    job_overran(*ex);
 }
 
 void Server::Impl::carry_out(const std::shared_ptr<Exchange>& ex) {
+  if (!start_job(*ex)) return;
   Answer a = front.handle(ex->headers, ex->body, ex->principal);
   if (!finish_wait(ex, [&](Exchange& e) {
         e.answer = std::move(a);
         e.phase = Exchange::Phase::kDone;
       }))
-    workers->held_job_ended();
+    job_overran(*ex);
 }
 
 void Server::Impl::watch() {
@@ -113,24 +143,23 @@ void Server::Impl::end_due_waits(Clock::time_point now) {
     }
     if (now - ex->arrived < deadline()) continue;
     if (phase == Exchange::Phase::kLogin) {
-      if (finish_wait(ex, [](Exchange& e) {
+      if (finish_wait(ex, [&](Exchange& e) {
             e.verdict = Login::kUnavailable;
             e.phase = Exchange::Phase::kLoginDone;
-          })) {
+            replace_if_started(e);
+          }))
         log("login from " + ex->peer + " not checked within the deadline of " +
             std::to_string(options.deadline_seconds) + " s");
-        workers->replace_held();
-      }
     } else if (phase == Exchange::Phase::kWork) {
-      Answer late = front.deadline_passed(ex->headers, ex->body, options.deadline_seconds);
+      // The late answer is built on the libmicrohttpd thread once resumed
+      // (see on_request), so the watchdog's round stays short.
       if (finish_wait(ex, [&](Exchange& e) {
-            e.answer = std::move(late);
+            e.late = true;
             e.phase = Exchange::Phase::kDone;
-          })) {
+            replace_if_started(e);
+          }))
         log(ex->headers.method.value_or("request") + " from " + ex->peer +
             " passed its deadline of " + std::to_string(options.deadline_seconds) + " s");
-        workers->replace_held();
-      }
     }
   }
 }

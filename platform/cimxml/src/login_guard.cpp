@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 
 namespace cimxml {
 
@@ -85,16 +86,26 @@ LoginGuard::Failure LoginGuard::failed(const std::string& peer, Clock::time_poin
     std::erase_if(peers_, [&](const auto& p) { return now - p.second.last > kForgetAfter; });
     if (peers_.size() >= kMaxPeers) peers_.clear();
   }
-  Record& r = peers_[peer];
-  if (r.failures > 0 && now - r.last > kForgetAfter) r.failures = 0;
-  r.last = now;
-  const int n = ++r.failures;
+  const int n = count(peers_[peer], now);
   std::chrono::milliseconds delay{0};
   if (n > kFreeFailures) {
     const int doublings = std::min(n - kFreeFailures - 1, 16);
     delay = std::min(kMaxDelay, std::chrono::milliseconds(kFirstDelay.count() << doublings));
   }
-  return Failure{n, delay, n <= 10 || n % 100 == 0};
+  return Failure{n, delay, worth_logging(n)};
+}
+
+LoginGuard::Failure LoginGuard::unanswered(Clock::time_point now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int n = count(unanswered_, now);
+  return Failure{n, std::chrono::milliseconds{0}, worth_logging(n)};
+}
+
+int LoginGuard::count(Record& r, Clock::time_point now) {
+  if (r.failures > 0 && now - r.last > kForgetAfter) r.failures = 0;
+  r.last = now;
+  if (r.failures < INT_MAX) ++r.failures;
+  return r.failures;
 }
 
 }  // namespace cimxml

@@ -43,6 +43,11 @@ class LoginGuard {
   // Counts a failed login of `peer` at `now`.
   Failure failed(const std::string& peer, Clock::time_point now = Clock::now());
 
+  // Counts a login the BMC could not check, whoever asked: `in_a_row`
+  // counts them all until the BMC has gone kForgetAfter without one, and
+  // the log is thinned as for failures.  Never delayed.
+  Failure unanswered(Clock::time_point now = Clock::now());
+
   static constexpr int kFreeFailures = 3;
   static constexpr std::chrono::milliseconds kFirstDelay{250};
   static constexpr std::chrono::milliseconds kMaxDelay{8000};
@@ -54,8 +59,14 @@ class LoginGuard {
     int failures = 0;
     Clock::time_point last{};
   };
+  // One more in the record's run (a new run after a quiet kForgetAfter);
+  // the count, this one included.
+  static int count(Record& r, Clock::time_point now);
+  static bool worth_logging(int in_a_row) { return in_a_row <= 10 || in_a_row % 100 == 0; }
+
   std::mutex mutex_;
   std::unordered_map<std::string, Record> peers_;
+  Record unanswered_;
 };
 
 }  // namespace cimxml

@@ -45,12 +45,13 @@ void WorkerPool::reap_locked() {
   finished_.clear();
 }
 
-void WorkerPool::replace_held() {
+bool WorkerPool::replace_held() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (stopping_ || strength_ >= max_threads_) return;
+  if (stopping_ || strength_ >= max_threads_) return false;
   reap_locked();
   ++strength_;
   if (running_ < strength_) start_worker_locked();
+  return true;
 }
 
 void WorkerPool::held_job_ended() {

@@ -36,8 +36,9 @@ class WorkerPool {
   void submit(std::function<void()> job);
 
   // A running job is held past its deadline: one more thread, if the pool
-  // may still grow.  held_job_ended() when that job has ended.
-  void replace_held();
+  // may still grow (then true).  held_job_ended() when that job has ended,
+  // only for a job that got its replacement.
+  bool replace_held();
   void held_job_ended();
 
   // Runs the queued jobs to their end and joins every thread.  Idempotent.

@@ -98,6 +98,17 @@ TEST(CimxmlDoorPartsTest, RepeatedFailuresOfAPeerWaitLongerUntilItGoesQuiet) {
   int logged = 0;
   for (int i = 0; i < 300; ++i) logged += guard.failed("192.0.2.3", t0).worth_logging;
   EXPECT_EQ(logged, 13);
+  // Logins the BMC did not check: one run whoever asked, never delayed,
+  // logged as thinly, and apart from the failures.
+  logged = 0;
+  for (int i = 0; i < 300; ++i) {
+    auto unchecked = guard.unanswered(t0);
+    logged += unchecked.worth_logging;
+    EXPECT_EQ(unchecked.delay.count(), 0);
+  }
+  EXPECT_EQ(logged, 13);
+  EXPECT_EQ(guard.unanswered(t0 + std::chrono::seconds(61)).in_a_row, 1);
+  EXPECT_EQ(guard.failed("192.0.2.4", t0).in_a_row, 1);
 }
 
 TEST(CimxmlDoorPartsTest, AWorkerHeldPastADeadlineIsReplaced) {
@@ -116,14 +127,13 @@ TEST(CimxmlDoorPartsTest, AWorkerHeldPastADeadlineIsReplaced) {
       << "one worker, held";
   std::promise<void> third;
   auto third_done = third.get_future();
-  pool.replace_held();
+  EXPECT_TRUE(pool.replace_held());
   EXPECT_EQ(pool.threads(), 2u);
   pool.submit([&] { third.set_value(); });
   EXPECT_EQ(third_done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  pool.replace_held();
+  EXPECT_FALSE(pool.replace_held());
   EXPECT_EQ(pool.threads(), 2u) << "never more than the maximum";
   release.set_value();
-  pool.held_job_ended();
   pool.held_job_ended();
   for (int i = 0; i < 100 && pool.threads() > 1; ++i) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(pool.threads(), 1u) << "back to its size";
