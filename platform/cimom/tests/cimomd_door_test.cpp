@@ -6,12 +6,14 @@
 // daemon its options call for.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <atomic>
 #include <initializer_list>
 #include <latch>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 #include "bmcsim/bmcsim.h"
 #include "messages.h"
@@ -312,6 +314,86 @@ TEST_F(DoorTest, ARequestPastItsDeadlineIsAnsweredAndOthersGoOn) {
   EXPECT_LT(since(start), seconds(1)) << "the held worker was replaced";
   ASSERT_TRUE(bmcsim::clear_faults());
   EXPECT_NE(d->process().wait_for_line("passed its deadline of 2 s", seconds(1)), "");
+}
+
+// Polls the simulated BMC's call log until `command` has run `count` times.
+bool ran_times(const char* command, long long count, milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  while (bmcsim::call_count(command) < count) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return true;
+}
+
+// One worker, a deadline of 1 s, a silent sensor.  Request A holds the
+// worker; request B (its login done first, its body later) has its job
+// queued behind A's and an earlier deadline; a login L queues behind both.
+// Each is answered by its deadline, B's job never reaches the BMC, L is
+// served by A's replacement, and a stop while a request waits on the BMC
+// answers it and ends cleanly.
+TEST_F(DoorTest, AJobWhoseRequestWasAnsweredNeverRunsAndAStopWhileWaitingIsClean) {
+  setenv("BMC_SLEEP_SCALE", "0.05", 1);  // a silent command's 30 s: 1.5 s
+  auto d = daemon({"--workers", "1", "--deadline", "1"});
+  unsetenv("BMC_SLEEP_SCALE");
+  const char* reading = "IPMICMD_GetSensorReading";
+  const char* login = "LIBIPMI_Create_IPMI_Local_Session";
+  const std::string sensors = cim_post(
+      "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root%2Fcimv2\r\n",
+      imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor"))));
+  const std::size_t body_at = sensors.find("\r\n\r\n") + 4;
+  // The readings of one enumeration.
+  ASSERT_EQ(http_status(http_exchange(d->port(), sensors)), 200);
+  const long long readings = bmcsim::call_count(reading);
+  ASSERT_GT(readings, 0);
+  ASSERT_TRUE(bmcsim::clear_calls());
+  ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{reading, bmcsim::FaultMode::kTimeout, 0, -1}));
+
+  RawClient a(d->port()), b(d->port()), l(d->port());
+  const auto b_sent = Clock::now();
+  ASSERT_TRUE(b.send(sensors.substr(0, body_at)));
+  ASSERT_TRUE(ran_times(login, 1, seconds(5))) << "B's login";
+  const auto a_sent = Clock::now();
+  ASSERT_TRUE(a.send(sensors));
+  ASSERT_TRUE(ran_times(reading, 1, seconds(5))) << "A holds the worker";
+  ASSERT_TRUE(b.send(sensors.substr(body_at)));
+  // L's deadline falls clearly after A's (the watchdog looks every 50 ms).
+  std::this_thread::sleep_for(milliseconds(300));
+  const auto l_sent = Clock::now();
+  ASSERT_TRUE(l.send(cim_post(kNamesHeaders, kNames)));
+
+  const milliseconds by_deadline(1500);  // the deadline, and room for a loaded machine
+  for (auto [client, sent, what] : {std::tuple{&b, b_sent, "B"}, std::tuple{&a, a_sent, "A"}}) {
+    std::string answer = client->receive(seconds(5));
+    EXPECT_LT(since(sent), by_deadline) << what;
+    EXPECT_EQ(http_status(answer), 200) << what << "\n" << answer.substr(0, 300);
+    EXPECT_EQ(xpath1(http_body(answer), "//ERROR/@CODE"), "1") << what;
+    EXPECT_NE(xpath1(http_body(answer), "//ERROR/@DESCRIPTION").find("deadline of 1 s"),
+              std::string::npos)
+        << what;
+  }
+  std::string answer = l.receive(seconds(5));
+  EXPECT_LT(since(l_sent), by_deadline) << "L";
+  EXPECT_EQ(http_status(answer), 200) << answer.substr(0, 300);
+  EXPECT_EQ(xpath1(http_body(answer), "//KEYBINDING[@NAME='Name']/KEYVALUE"),
+            "CLP Service JobQueue");
+
+  // A's job goes on past its answer; once its last reading is done, M
+  // waits on one more silent reading when the stop comes.
+  ASSERT_TRUE(bmcsim::clear_faults());
+  ASSERT_TRUE(ran_times(reading, readings, seconds(10))) << "A's job ends";
+  ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{reading, bmcsim::FaultMode::kTimeout, 0, 1}));
+  RawClient m(d->port());
+  ASSERT_TRUE(m.send(sensors));
+  ASSERT_TRUE(ran_times(reading, readings + 1, seconds(5))) << "M waits on the BMC";
+  const auto stopped = Clock::now();
+  ASSERT_EQ(kill(d->process().pid(), SIGTERM), 0);
+  answer = m.receive(seconds(5));
+  EXPECT_LT(since(stopped), seconds(1)) << "answered by the stop, not by its job";
+  EXPECT_EQ(http_status(answer), 503) << answer.substr(0, 300);
+  EXPECT_EQ(http_header(answer, "Retry-After"), "5");
+  EXPECT_EQ(d->process().wait(seconds(10)), 0) << d->process().output();
+  EXPECT_EQ(bmcsim::call_count(reading), 2 * readings) << "A's and M's readings, none of B's";
 }
 
 }  // namespace

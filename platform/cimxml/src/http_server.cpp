@@ -8,6 +8,8 @@
 #include <string.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include "http_framing.h"
 #include "http_headers.h"
 #include "http_server_impl.h"
@@ -229,6 +231,10 @@ void Server::Impl::completed(void* cls, MHD_Connection* c, void** state,
   if (!link) return;
   std::lock_guard<std::mutex> lock(self->links_mutex);
   std::shared_ptr<Exchange> ex = std::move(link->exchange);
+  if (ex) {
+    ex->ended = true;
+    self->exchange_ended.notify_all();
+  }
   // A body that ended before its declared length (the client closed its
   // side): the client is told, straight on the socket, whose writing side
   // libmicrohttpd shuts only after this call.
@@ -341,6 +347,16 @@ void Server::stop() {
       if (e.phase == Exchange::Phase::kWork) e.phase = Exchange::Phase::kDone;
       if (e.phase == Exchange::Phase::kLogin) e.phase = Exchange::Phase::kLoginDone;
     });
+  // libmicrohttpd's thread sends those answers (and the ones the workers
+  // and the watchdog gave just before); it is stopped once it has, or after
+  // a short while.
+  {
+    std::unique_lock<std::mutex> lock(s.links_mutex);
+    s.exchange_ended.wait_for(lock, kStopFlushTime, [&] {
+      return std::all_of(waiting.begin(), waiting.end(),
+                         [](const std::shared_ptr<Exchange>& ex) { return ex->ended; });
+    });
+  }
   {
     std::lock_guard<std::mutex> lock(s.watchdog_mutex);
     s.watchdog_stop = true;

@@ -48,6 +48,8 @@ inline constexpr unsigned kMinOverflow = 16;
 // held past a deadline.
 inline constexpr unsigned kHeldWorkersFactor = 4;
 inline constexpr auto kWatchdogTick = std::chrono::milliseconds(50);
+// How long the stop lets libmicrohttpd send the answers it gave the waits.
+inline constexpr auto kStopFlushTime = std::chrono::seconds(2);
 
 // Answers written straight to the socket (see write_raw): to a request the
 // client did not finish in time, or whose body ended early.
@@ -92,6 +94,7 @@ struct Exchange {
   std::string body;
   std::size_t received = 0;  // body bytes, kept or not
   Clock::time_point arrived;
+  bool ended = false;  // libmicrohttpd is done with it; under links_mutex
 
   std::mutex mutex;
   bool waiting = false;
@@ -128,6 +131,7 @@ struct Server::Impl {
   std::mutex links_mutex;
   std::unordered_set<Link*> links;
   unsigned open_links = 0;
+  std::condition_variable exchange_ended;  // with links_mutex
 
   std::mutex waiting_mutex;  // also orders the stop against new waits
   std::set<std::shared_ptr<Exchange>> waiting;
