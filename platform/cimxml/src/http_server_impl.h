@@ -98,8 +98,8 @@ struct Exchange {
 
   std::mutex mutex;
   bool waiting = false;
-  bool started = false;   // the wait's job has begun its work
-  bool replaced = false;  // ... and was given a replacement when it overran
+  bool started = false;   // the wait's job is at work (holds a worker)
+  bool replaced = false;  // ... and that worker was replaced at the deadline
   bool late = false;      // answered at the deadline: the late answer is to be built
   Clock::time_point resume_at = Clock::time_point::max();  // a delayed answer
   Login verdict = Login::kRefused;

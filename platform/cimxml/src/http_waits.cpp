@@ -75,6 +75,7 @@ void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex, const Creden
     if (ex->waiting) {
       ex->verdict = verdict;
       ex->phase = Exchange::Phase::kLoginDone;
+      ex->started = false;  // no worker holds it any more
       ex->resume_at = std::min(Clock::now() + delay, ex->arrived + deadline());
       return;
     }

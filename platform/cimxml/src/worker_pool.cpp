@@ -88,13 +88,16 @@ void WorkerPool::work(Worker* self) {
 }
 
 void WorkerPool::stop() {
+  std::deque<std::function<void()>> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    dropped.swap(jobs_);
     while (!idle_.empty()) wake_one_locked();
   }
-  // The threads run the queued jobs to their end and leave; each Worker
-  // stays in the list until every thread is joined.
+  dropped.clear();  // outside the lock: a job's captures may take time to let go
+  // The threads end their running jobs and leave; each Worker stays in the
+  // list until every thread is joined.
   for (;;) {
     std::thread t;
     {

@@ -41,7 +41,8 @@ class WorkerPool {
   bool replace_held();
   void held_job_ended();
 
-  // Runs the queued jobs to their end and joins every thread.  Idempotent.
+  // Drops the jobs not yet started (the caller has answered for them),
+  // waits for the running ones and joins every thread.  Idempotent.
   void stop();
 
   // Threads alive now.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "base64.h"
@@ -137,10 +138,29 @@ TEST(CimxmlDoorPartsTest, AWorkerHeldPastADeadlineIsReplaced) {
   pool.held_job_ended();
   for (int i = 0; i < 100 && pool.threads() > 1; ++i) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(pool.threads(), 1u) << "back to its size";
+}
+
+TEST(CimxmlDoorPartsTest, AStopDropsTheQueuedJobsAndWaitsForTheRunningOne) {
+  cimxml::WorkerPool pool(1, 1);
+  std::promise<void> dropped;
+  std::promise<void> started;
+  std::atomic<bool> held_ended{false};
+  pool.submit([&] {
+    started.set_value();
+    dropped.get_future().wait_for(std::chrono::seconds(5));
+    held_ended = true;
+  });
+  started.get_future().wait();
   std::atomic<int> ran{0};
-  for (int i = 0; i < 10; ++i) pool.submit([&] { ++ran; });
+  {
+    // The queued jobs' captures let go of `last` only when the jobs are
+    // destroyed; the last one to go tells the held job.
+    std::shared_ptr<void> last(nullptr, [&](void*) { dropped.set_value(); });
+    for (int i = 0; i < 10; ++i) pool.submit([&, last] { ++ran; });
+  }
   pool.stop();
-  EXPECT_EQ(ran.load(), 10) << "queued jobs run before the stop";
+  EXPECT_EQ(ran.load(), 0) << "queued jobs dropped";
+  EXPECT_TRUE(held_ended) << "the running job ended before the stop returned";
 }
 
 }  // namespace

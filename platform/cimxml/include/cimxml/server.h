@@ -88,8 +88,9 @@ class Server {
   om::Status start();
   // The port bound (the chosen one when the options asked for 0).
   std::uint16_t port() const;
-  // Stops accepting, answers the requests still waiting 503, closes every
-  // connection and waits for the workers.  Idempotent.
+  // Stops accepting, answers the requests still waiting 503 (sent within
+  // a couple of seconds at most), closes every connection, drops the jobs
+  // not yet started and waits for the running ones.  Idempotent.
   void stop();
 
  private:
