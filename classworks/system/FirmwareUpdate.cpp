@@ -14,14 +14,15 @@
 // the request's checks to the flasher's end.
 //
 // The URI must name the scheme "tftp" followed by "//", a host (a name or
-// a dotted address) and a file; a port after the host is the one the
-// download uses (69 without one).  The parse prints its steps to standard
-// output, as the update's log.
+// a dotted address) and a file; a port after the host is read past and
+// never used: the download always asks the TFTP port, 69.  The parse
+// prints its steps to standard output, as the update's log.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,8 +50,19 @@ constexpr const char *kFlasher = "/usr/local/bin/cimflasher";
 constexpr const char *kUpdateLock = "/tmp/firmwareupdate_cim.lock";
 constexpr std::size_t kMaxName = 127;  // longest host and file name
 
+void print_step(const char *format, const std::string &text = "") {
+  std::printf(format, text.c_str());
+  std::fflush(stdout);
+}
+
+enum class Lock { kHeld, kBusy, kUntrusted };
+
 // Held while an update runs; only one holder at a time, across threads
-// and processes.
+// and processes.  The lock file lies in a folder every user may write, so
+// it is opened without following a link and used only when it is a
+// regular file of this process's user: a file another user planted there
+// refuses every update (with the reason in the update's log) instead of
+// being trusted or followed.
 class UpdateLock {
  public:
   UpdateLock() = default;
@@ -59,9 +71,19 @@ class UpdateLock {
   ~UpdateLock() {
     if (fd_ >= 0) close(fd_);
   }
-  bool acquire() {
-    if (fd_ < 0) fd_ = open(bmc::rooted(kUpdateLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    return fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  Lock acquire() {
+    if (fd_ < 0) {
+      const std::string path = bmc::rooted(kUpdateLock);
+      fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+      struct stat st {};
+      if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        print_step("\nUpdate refused: %s is not a file of this user\n", kUpdateLock);
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        return Lock::kUntrusted;
+      }
+    }
+    return flock(fd_, LOCK_EX | LOCK_NB) == 0 ? Lock::kHeld : Lock::kBusy;
   }
 
  private:
@@ -70,14 +92,8 @@ class UpdateLock {
 
 struct TftpUri {
   std::string server;
-  int port = FWUPDATE_TFTP_PORT;
   std::string file;
 };
-
-void print_step(const char *format, const std::string &text = "") {
-  std::printf(format, text.c_str());
-  std::fflush(stdout);
-}
 
 bool valid_host(std::string_view host) {
   if (host.empty() || host.size() > kMaxName || host[0] == '-') return false;
@@ -90,19 +106,6 @@ bool valid_file(std::string_view file) {
   if (file.empty() || file.size() > kMaxName) return false;
   for (char c : file)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-  return true;
-}
-
-// A decimal port, 1-65535.
-bool parse_port(std::string_view text, int *port) {
-  if (text.empty() || text.size() > 5) return false;
-  int value = 0;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value < 1 || value > 65535) return false;
-  *port = value;
   return true;
 }
 
@@ -124,15 +127,11 @@ bool parse_uri(std::string_view uri, TftpUri *out) {
   std::string_view host = rest.substr(0, host_end);
   print_step("\n ip = %s \n", std::string(host));
   rest.remove_prefix(host_end);
-  bool port_ok = true;
-  if (!rest.empty() && rest[0] == ':') {
-    std::size_t port_end = std::min(rest.find('/'), rest.size());
-    port_ok = parse_port(rest.substr(1, port_end - 1), &out->port);
-    rest.remove_prefix(port_end);
-  }
+  if (!rest.empty() && rest[0] == ':')  // a port: read past, never used
+    rest.remove_prefix(std::min(rest.find('/'), rest.size()));
   std::string_view file = rest.empty() ? rest : rest.substr(1);
   print_step("\n\n filename = %s \n\n", std::string(file));
-  if (!port_ok || !valid_host(host) || !valid_file(file)) {
+  if (!valid_host(host) || !valid_file(file)) {
     print_step("\nInvalid URL");
     return false;
   }
@@ -145,8 +144,7 @@ bool parse_uri(std::string_view uri, TftpUri *out) {
 // reports a verified flash.
 int run_flasher(const TftpUri &uri, int *started) {
   const std::string program = bmc::rooted(kFlasher);
-  const std::string port = std::to_string(uri.port);
-  const char *argv[] = {"cimflasher", uri.server.c_str(), port.c_str(), uri.file.c_str(), nullptr};
+  const char *argv[] = {"cimflasher", uri.server.c_str(), uri.file.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
@@ -209,7 +207,7 @@ CMPIStatus check_request(const CMPIBroker *b, const CMPIArgs *in, Request *req) 
       GetUINT16AValue(options, &values, &count) != 0)
     return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "InstallOptions Parameter is Invalid");
   for (int i = 0; i < count; ++i)
-    if (values[i] != 4 && values[i] != 5) req->option_refused = true;  // Install, Update
+    if (values[i] != 4) req->option_refused = true;  // Install, the one option taken
   std::free(values);
   CMPIData option_values = in->ft->getArg(in, "InstallOptionsValues", &rc);
   if (rc.rc == CMPI_RC_OK && !(option_values.state & CMPI_nullValue) &&
@@ -232,14 +230,16 @@ int install_from_uri(const CMPIBroker *b, const CMPIResult *result, const CMPIOb
     cw::job_detail::return_value(result, CMPI_uint32, 2);  // no job
   } else if (st.rc == CMPI_RC_OK) {
     UpdateLock lock;
+    Lock held = Lock::kBusy;
     st = cw::run_under_job(
         b, op, result, out, {.job_name = "InstallFromURI"},
         [&] {
-          return lock.acquire()
-                     ? CMPIStatus{CMPI_RC_OK, nullptr}
-                     : cw::status(b, CMPI_RC_ERR_FAILED, "A firmware update is already in progress");
+          held = lock.acquire();
+          return held == Lock::kBusy
+                     ? cw::status(b, CMPI_RC_ERR_FAILED, "A firmware update is already in progress")
+                     : CMPIStatus{CMPI_RC_OK, nullptr};
         },
-        [&] { return update(req.uri, nullptr) == 0; });
+        [&] { return held == Lock::kHeld && update(req.uri, nullptr) == 0; });
   }
   if (status) *status = st;
   return st.rc == CMPI_RC_OK ? 0 : -1;
@@ -261,7 +261,7 @@ int PH_DownloadFirmwareImage(const char *uri, int *started) {
       [&] {
         UpdateLock lock;
         if (started) *started = 0;
-        return lock.acquire() ? update(uri, started) : -1;
+        return lock.acquire() == Lock::kHeld ? update(uri, started) : -1;
       },
       [] { return -1; });
 }
@@ -270,8 +270,10 @@ int PH_CimFlasher(const char *server, const char *file) {
   return cw::guarded(
       [&] {
         UpdateLock lock;
-        TftpUri uri{server ? server : "", FWUPDATE_TFTP_PORT, file ? file : ""};
-        if (!valid_host(uri.server) || !valid_file(uri.file) || !lock.acquire()) return -1;
+        TftpUri uri{server ? server : "", file ? file : ""};
+        if (!valid_host(uri.server) || !valid_file(uri.file) ||
+            lock.acquire() != Lock::kHeld)
+          return -1;
         return run_flasher(uri, nullptr);
       },
       [] { return -1; });

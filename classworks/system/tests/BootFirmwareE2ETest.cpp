@@ -85,16 +85,17 @@ TEST_F(SystemE2E, ChangeBootOrderSetsWhatTheBmcBoots) {
 }
 
 TEST_F(SystemE2E, InstallFromUriFlashesFromTheTftpServer) {
-  if (!testing_support::TftpServer::available()) GTEST_SKIP() << "atftp and atftpd are not installed";
-  testing_support::TftpServer server;
+  if (!tftp_) GTEST_SKIP() << "atftp and atftpd are not installed";
   const std::string payload(120000, '\x5A');
-  server.put("bmc/bmc-2.15.0.fwx", fw_image::make("2.15.0", payload));
-  server.put("bmc/bmc-2.16.0.fwx", fw_image::make("2.16.0", payload, 1));  // checksum off
-  const std::string from = "tftp://127.0.0.1:" + std::to_string(server.port()) + "/bmc/";
+  tftp_->put("bmc/bmc-2.15.0.fwx", fw_image::make("2.15.0", payload));
+  tftp_->put("bmc/bmc-2.16.0.fwx", fw_image::make("2.16.0", payload, 1));  // checksum off
+  // The port the URI names is not asked: the download always asks the
+  // TFTP port, which the suite's server stands behind.
+  const std::string from = "tftp://127.0.0.1:6969/bmc/";
   ASSERT_EQ(bmc("boot-selector", "0").status, 0) << "the BMC boots the newer image";
 
   std::string out = expect(
-      {"cm", url(kInstallService), "InstallFromURI.URI=\"" + from + "bmc-2.15.0.fwx\",InstallOptions=5"},
+      {"cm", url(kInstallService), "InstallFromURI.URI=\"" + from + "bmc-2.15.0.fwx\",InstallOptions=4"},
       0, {"InstallFromURI: 0", "Job (reference):"});
   expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job_of(out) + "\"")}, 0,
          {"JobState=7", "JobStatus=\"Completed\"", "OperationalStatus=17,2"});

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tftp_server.h"
 #include "wbem_suite.h"
 
 namespace systest_e2e {
@@ -34,8 +36,22 @@ class SystemE2E : public cimom_test::WbemSuite<SystemE2E> {
  protected:
   static void SetUpTestSuite() {
     setenv("BMC_SLEEP_SCALE", "0", 1);  // the daemon and what it runs wait for nothing
-    start();
+    start({}, [] {
+      // The TFTP server of the firmware downloads: what the daemon runs asks
+      // the TFTP port, which BMC_TFTP_PORT sends to this server.
+      if (!testing_support::TftpServer::available()) return;
+      tftp_ = std::make_unique<testing_support::TftpServer>();
+      setenv("BMC_TFTP_PORT", std::to_string(tftp_->port()).c_str(), 1);
+    });
   }
+  static void TearDownTestSuite() {
+    stop();
+    tftp_.reset();
+    unsetenv("BMC_TFTP_PORT");
+  }
+
+  // The suite's TFTP server; none where atftp and atftpd are not installed.
+  static inline std::unique_ptr<testing_support::TftpServer> tftp_;
 
   // Runs one command against the root's simulated BMC (bmccmd-call).
   static cimom_test::Run bmc(const std::string &command, const std::string &argument = "") {

@@ -25,7 +25,8 @@ print(s.getsockname()[1])' "$1"
 }
 http_port=$(free_port SOCK_STREAM)
 tftp_port=$(free_port SOCK_DGRAM)
-export BMC_SYSROOT="$root" BMC_SLEEP_SCALE="${BMC_SLEEP_SCALE:-0}"
+# The download asks the TFTP port; BMC_TFTP_PORT sends it to the atftpd below.
+export BMC_SYSROOT="$root" BMC_SLEEP_SCALE="${BMC_SLEEP_SCALE:-0}" BMC_TFTP_PORT="$tftp_port"
 
 pids=""
 stop() {
@@ -93,7 +94,7 @@ service="$service,Name=\"SoftwareInstallationService1\""
 updates=${UPDATES:-10}
 t0=$(now)
 for _ in $(seq "$updates"); do
-  wbemcli cm "$service" "InstallFromURI.URI=\"tftp://127.0.0.1:$tftp_port/bmc.fwx\",InstallOptions=4" |
+  wbemcli cm "$service" "InstallFromURI.URI=\"tftp://127.0.0.1/bmc.fwx\",InstallOptions=4" |
     grep -q "InstallFromURI: 0"
 done
 t1=$(now)
