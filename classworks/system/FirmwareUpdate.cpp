@@ -1,23 +1,26 @@
 // The BMC firmware update behind InstallFromURI.
 //
 // An update takes a "tftp://host[:port]/file" URI, marks the update in
-// /tmp/firmwareupdate_cim, prepares the flash area and then runs the
-// flasher program (/usr/local/bin/cimflasher) to its end: it downloads the
-// image into /mnt/rom.fwx, verifies it, flashes it and restarts the BMC on
-// it, or restarts the BMC as it was after any failure.  The update counts
-// as done only when the flasher reports a verified flash.
+// /tmp/firmwareupdate_cim, prepares the flash area and then starts the
+// flasher program (/usr/local/bin/cimflasher), which goes on alone: it
+// downloads the image into /mnt/rom.fwx, verifies it, flashes it and
+// restarts the BMC on it, or restarts the BMC as it was after any failure.
+// The request is answered once the flasher runs; a waiter thread reaps the
+// flasher and ends the update's job, Completed only when the flasher
+// reports a verified flash.
 //
 // The flasher is a program of its own, spawned with none of the object
 // manager's descriptors (so none of its sockets, store handles or locks)
-// and with default signal handling, and waited for, so it is always
-// reaped.  One update runs at a time: a lock file under /tmp is held from
-// the request's checks to the flasher's end.
+// and with default signal handling; its waiter always reaps it.  One update
+// runs at a time: a lock file under /tmp is held from the request's checks
+// to the flasher's end (by the waiter once the request is answered).
 //
 // The URI must name the scheme "tftp" followed by "//", a host (a name or
 // a dotted address) and a file; a port after the host is read past and
 // never used: the download always asks the TFTP port, 69.  The parse
 // prints its steps to standard output, as the update's log.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -30,8 +33,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "ClassModule.h"
 #include "Firmware.h"
@@ -109,18 +116,21 @@ bool valid_file(std::string_view file) {
   return true;
 }
 
-bool parse_uri(std::string_view uri, TftpUri *out) {
+// How a URI's parse, or an update's start, went.
+enum class Outcome { kOk, kRefused, kEmpty };
+
+Outcome parse_uri(std::string_view uri, TftpUri *out) {
   std::size_t colon = uri.find(':');
   print_step("\n protocol = %s\n", std::string(uri.substr(0, std::min<std::size_t>(colon, 6))));
   if (colon == std::string_view::npos || uri.substr(0, colon) != "tftp") {
     print_step("\n not tftp ");
     print_step("\nInvalid URL. PH_ParseURL failed");
-    return false;
+    return Outcome::kRefused;
   }
   std::string_view rest = uri.substr(colon + 1);
   if (rest.substr(0, 2) != "//") {
     print_step("\nInvalid URL. PH_ParseURL failed");
-    return false;
+    return Outcome::kRefused;
   }
   rest.remove_prefix(2);
   std::size_t host_end = std::min(rest.find_first_of("/:"), rest.size());
@@ -133,16 +143,15 @@ bool parse_uri(std::string_view uri, TftpUri *out) {
   print_step("\n\n filename = %s \n\n", std::string(file));
   if (!valid_host(host) || !valid_file(file)) {
     print_step("\nInvalid URL");
-    return false;
+    return host.empty() || file.empty() ? Outcome::kEmpty : Outcome::kRefused;
   }
   out->server = host;
   out->file = file;
-  return true;
+  return Outcome::kOk;
 }
 
-// Runs the flasher to its end; *started is set once it runs.  0 when it
-// reports a verified flash.
-int run_flasher(const TftpUri &uri, int *started) {
+// Starts the flasher; its pid, or -1 when it cannot be started.
+pid_t spawn_flasher(const TftpUri &uri) {
   const std::string program = bmc::rooted(kFlasher);
   const char *argv[] = {"cimflasher", uri.server.c_str(), uri.file.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
@@ -163,33 +172,64 @@ int run_flasher(const TftpUri &uri, int *started) {
                         const_cast<char *const *>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (err != 0) return -1;
-  if (started) *started = 1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) == -1)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+  return err == 0 ? pid : -1;
 }
 
-// The update with the lock held.
-int update(const char *uri, int *started) {
-  if (started) *started = 0;
+// The waiters run this library's code after the request that started them
+// was answered: it stays loaded until the process ends, whatever unloads
+// the providers.
+void keep_library_loaded() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&keep_library_loaded), &info) && info.dli_fname)
+      dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  });
+}
+
+// Reaps the started flasher on a thread of its own, then releases the
+// update's lock (so that whoever sees the update end may start the next)
+// and tells `ended` whether the flasher reports a verified flash.  Where
+// no thread can be made, waits here.
+void watch(pid_t pid, std::unique_ptr<UpdateLock> lock, std::function<void(bool)> ended) {
+  keep_library_loaded();
+  auto waiter = std::make_shared<std::function<void()>>(
+      [pid, lock = std::shared_ptr<UpdateLock>(std::move(lock)), ended = std::move(ended)]() mutable {
+        int status = 0;
+        pid_t reaped;
+        while ((reaped = waitpid(pid, &status, 0)) == -1 && errno == EINTR) {
+        }
+        lock.reset();
+        if (ended) ended(reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      });
+  try {
+    std::thread([waiter] { (*waiter)(); }).detach();
+  } catch (const std::system_error &) {
+    (*waiter)();
+  }
+}
+
+// The update up to the flasher's start, with the lock held: kOk with the
+// flasher's pid in *pid; kEmpty for a URI without a server or file name;
+// kRefused for any other refused URI or a failed step (the BMC restarted
+// as it was when the flash area had been touched).
+Outcome start_update(const char *uri, pid_t *pid) {
   TftpUri parsed;
-  if (!uri || !parse_uri(uri, &parsed)) return -1;
+  Outcome parse = uri ? parse_uri(uri, &parsed) : Outcome::kRefused;
+  if (parse != Outcome::kOk) return parse;
   bmc_system("touch /tmp/firmwareupdate_cim");
   bmc_sleep(3);
   GetOEMFWImageHeaderSize();
   if (CIM_Prepare_FlashArea(BeforePrepFlashArea(0)) != 0) {
     // The flash area is in an unknown state: the BMC restarts as it was.
     CIM_Restart_DeviceWithNewFirmware();
-    return -1;
+    return Outcome::kRefused;
   }
   bmc_sleep(10);
-  int flasher_started = 0;
-  int rc = run_flasher(parsed, &flasher_started);
-  if (!flasher_started) CIM_Restart_DeviceWithNewFirmware();
-  if (started) *started = flasher_started;
-  return rc;
+  *pid = spawn_flasher(parsed);
+  if (*pid > 0) return Outcome::kOk;
+  CIM_Restart_DeviceWithNewFirmware();
+  return Outcome::kRefused;
 }
 
 // The checks of InstallFromURI's arguments, before its job exists.
@@ -229,17 +269,24 @@ int install_from_uri(const CMPIBroker *b, const CMPIResult *result, const CMPIOb
   if (st.rc == CMPI_RC_OK && req.option_refused) {
     cw::job_detail::return_value(result, CMPI_uint32, 2);  // no job
   } else if (st.rc == CMPI_RC_OK) {
-    UpdateLock lock;
+    auto lock = std::make_unique<UpdateLock>();
     Lock held = Lock::kBusy;
-    st = cw::run_under_job(
+    st = cw::run_under_lasting_job(
         b, op, result, out, {.job_name = "InstallFromURI"},
         [&] {
-          held = lock.acquire();
+          held = lock->acquire();
           return held == Lock::kBusy
                      ? cw::status(b, CMPI_RC_ERR_FAILED, "A firmware update is already in progress")
                      : CMPIStatus{CMPI_RC_OK, nullptr};
         },
-        [&] { return held == Lock::kHeld && update(req.uri, nullptr) == 0; });
+        [&](const char *id) {
+          pid_t pid = -1;
+          if (held != Lock::kHeld || start_update(req.uri, &pid) != Outcome::kOk)
+            return cw::JobWork::kFailed;
+          watch(pid, std::move(lock),
+                [job = std::string(id)](bool flashed) { cw::finish_job(job.c_str(), flashed); });
+          return cw::JobWork::kGoesOn;
+        });
   }
   if (status) *status = st;
   return st.rc == CMPI_RC_OK ? 0 : -1;
@@ -259,9 +306,15 @@ int PH_InstallFromURI(const CMPIBroker *broker, const CMPIResult *result, const 
 int PH_DownloadFirmwareImage(const char *uri, int *started) {
   return cw::guarded(
       [&] {
-        UpdateLock lock;
         if (started) *started = 0;
-        return lock.acquire() == Lock::kHeld ? update(uri, started) : -1;
+        auto lock = std::make_unique<UpdateLock>();
+        pid_t pid = -1;
+        if (lock->acquire() != Lock::kHeld) return -1;
+        Outcome outcome = start_update(uri, &pid);
+        if (outcome != Outcome::kOk) return outcome == Outcome::kEmpty ? 0 : -1;
+        watch(pid, std::move(lock), {});
+        if (started) *started = 1;
+        return 0;
       },
       [] { return -1; });
 }
@@ -269,12 +322,14 @@ int PH_DownloadFirmwareImage(const char *uri, int *started) {
 int PH_CimFlasher(const char *server, const char *file) {
   return cw::guarded(
       [&] {
-        UpdateLock lock;
+        auto lock = std::make_unique<UpdateLock>();
         TftpUri uri{server ? server : "", file ? file : ""};
-        if (!valid_host(uri.server) || !valid_file(uri.file) ||
-            lock.acquire() != Lock::kHeld)
+        if (!valid_host(uri.server) || !valid_file(uri.file) || lock->acquire() != Lock::kHeld)
           return -1;
-        return run_flasher(uri, nullptr);
+        pid_t pid = spawn_flasher(uri);
+        if (pid < 0) return -1;
+        watch(pid, std::move(lock), {});
+        return 0;
       },
       [] { return -1; });
 }

@@ -10,14 +10,18 @@
 // - InstallFromURI checks, before any job exists: InstallOptions, an array
 //   of uint16 (else {4, "InstallOptions Parameter is Invalid"}) holding
 //   only Install (4), or empty (anything else, Update (5) too, though the
-//   capabilities advertise it: ReturnValue 2 and no job); InstallOptionsValues, absent or an array (a single value: {4,
+//   capabilities advertise it: ReturnValue 2 and no job);
+//   InstallOptionsValues, absent or an array (a single value: {4,
 //   "InstallOptionsValues Parameter is Invalid"}); URI, a string (else {4,
 //   "URI Parameter is Invalid"}); and that no other update is running
 //   (else {1, "A firmware update is already in progress"}).  The update
-//   then runs under the job "InstallFromURI" (FirmwareUpdate.cpp), which
-//   ends Completed only when a verified image was flashed, and in
-//   Exception with its error otherwise (also when the update's lock file
-//   is not a regular file of the object manager's user).
+//   then starts under the job "InstallFromURI" (FirmwareUpdate.cpp): the
+//   method answers ReturnValue 0 once the flasher program runs, the job
+//   still Running; the job ends Completed only when a verified image was
+//   flashed, and in Exception with its error otherwise.  An update that
+//   fails before the flasher runs (a refused URI, a flash area that cannot
+//   be prepared, a lock file that is not a regular file of the object
+//   manager's user) ends its job in Exception at once: ReturnValue 2.
 
 #include <strings.h>
 

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tftp_server.h"
@@ -66,6 +68,17 @@ class SystemE2E : public cimom_test::WbemSuite<SystemE2E> {
     cimom_test::Run r = bmc("power-state");
     EXPECT_LT(r.status, 2) << r.output;
     return r.status == 1;
+  }
+  // The job (wbemcli gi's output) once it left Running (a method whose work
+  // goes on answers before its job ends); it is polled for up to a minute.
+  static std::string ended_job(const std::string &id) {
+    const std::string job = url("CIM_ConcreteJob.InstanceID=\"" + id + "\"");
+    cimom_test::Run r = wbemcli({"gi", job});
+    for (int i = 0; i < 1200 && r.output.find("JobState=4") != std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      r = wbemcli({"gi", job});
+    }
+    return r.output;
   }
   // The InstanceID of the job reference in a method's output.
   static std::string job_of(const std::string &output) {
