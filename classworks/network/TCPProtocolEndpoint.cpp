@@ -166,7 +166,9 @@ int PH_AddIPtoList(char ***list, int *count, const char *text) {
   auto **bigger = static_cast<char **>(
       std::realloc(*list, static_cast<std::size_t>(*count + 1) * sizeof(char *)));
   if (!bigger) {
+    // A list that cannot grow is given up whole; the caller holds none.
     std::free(copy);
+    PH_FreeIPList(list, count);
     return -1;
   }
   bigger[(*count)++] = copy;
