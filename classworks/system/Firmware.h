@@ -36,22 +36,25 @@ BMC_EXPORT void PH_Fill_SoftwareIdentity(SoftwareIdentityRecord *record,
 BMC_EXPORT void PH_Fill_SoftwareInstallationServiceCapabilities(
     SoftwareInstallationServiceCapabilitiesRecord *record);
 
-// The body of InstallFromURI: checks the arguments, then runs the update
-// under the job "InstallFromURI", which ends Completed only when the
-// image was downloaded, verified and flashed.  0, or -1 with *status set.
+// The body of InstallFromURI: checks the arguments, then starts the
+// update under the job "InstallFromURI" and answers once the flasher runs,
+// the job still Running; the job ends Completed only when the image was
+// downloaded, verified and flashed.  0, or -1 with *status set.
 BMC_EXPORT int PH_InstallFromURI(const CMPIBroker *broker, const CMPIResult *result,
                                  const CMPIObjectPath *path, const CMPIArgs *in, CMPIArgs *out,
                                  CMPIStatus *status);
 
-// Updates the BMC firmware from a "tftp://host[:port]/file" URI: prepares
-// the flash area and runs the flasher program to its end (download,
-// verification, flash, restart on the new firmware); *started becomes 1
-// once the flasher runs.  0 when the new image was flashed; -1 when the
-// URI is refused or any step fails.
+// Starts a BMC firmware update from a "tftp://host[:port]/file" URI:
+// prepares the flash area and starts the flasher program (download,
+// verification, flash, restart on the new firmware), which goes on alone;
+// *started becomes 1 once it runs.  0 when it runs, and 0 with *started
+// left 0 for a URI without a server or file name; -1 when the URI is
+// refused, another update runs, or a step before the flasher fails.
 BMC_EXPORT int PH_DownloadFirmwareImage(const char *uri, int *started);
 
-// Runs the flasher program for file on the TFTP server at the protocol's
-// port and waits for it.  0 when it flashed a verified image, else -1.
+// Starts the flasher program for file on the TFTP server (at the TFTP
+// port), which goes on alone and is reaped when it ends.  0 when it runs;
+// -1 when it cannot be started or another update runs.
 BMC_EXPORT int PH_CimFlasher(const char *server, const char *file);
 
 BMC_END_C

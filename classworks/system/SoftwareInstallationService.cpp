@@ -6,17 +6,22 @@
 // - The keys are checked in the order SystemCreationClassName, SystemName,
 //   CreationClassName, Name; a path that fails the check is answered {1,
 //   "Object path is not valid"} by the method, and another method name
-//   {7, "Method not found"}.
+//   {7 (not supported), "Method not found"}.
 // - InstallFromURI checks, before any job exists: InstallOptions, an array
 //   of uint16 (else {4, "InstallOptions Parameter is Invalid"}) holding
-//   only Install (4) or Update (5) (anything else: ReturnValue 2 and no
-//   job); InstallOptionsValues, absent or an array (a single value: {4,
+//   only Install (4), or empty (anything else, Update (5) too, though the
+//   capabilities advertise it: ReturnValue 2 and no job);
+//   InstallOptionsValues, absent or an array (a single value: {4,
 //   "InstallOptionsValues Parameter is Invalid"}); URI, a string (else {4,
 //   "URI Parameter is Invalid"}); and that no other update is running
 //   (else {1, "A firmware update is already in progress"}).  The update
-//   then runs under the job "InstallFromURI" (FirmwareUpdate.cpp), which
-//   ends Completed only when a verified image was flashed, and in
-//   Exception with its error otherwise.
+//   then starts under the job "InstallFromURI" (FirmwareUpdate.cpp): the
+//   method answers ReturnValue 0 once the flasher program runs, the job
+//   still Running; the job ends Completed only when a verified image was
+//   flashed, and in Exception with its error otherwise.  An update that
+//   fails before the flasher runs (a refused URI, a flash area that cannot
+//   be prepared, a lock file that is not a regular file of the object
+//   manager's user) ends its job in Exception at once: ReturnValue 2.
 
 #include <strings.h>
 
@@ -66,7 +71,7 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
   if (CheckForValidObjectPath(b, op, names, keys, static_cast<int>(std::size(kKeys)), &st) != 0)
     return cw::status(b, CMPI_RC_ERR_FAILED, "Object path is not valid");
   if (!method || strcasecmp(method, "InstallFromURI") != 0)
-    return cw::status(b, CMPI_RC_ERR_METHOD_NOT_FOUND, "Method not found");
+    return cw::status(b, CMPI_RC_ERR_NOT_SUPPORTED, "Method not found");
   PH_InstallFromURI(b, result, op, in, out, &st);
   return st;
 }

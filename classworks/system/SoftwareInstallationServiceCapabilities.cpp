@@ -1,8 +1,8 @@
 // CIM_SoftwareInstallationServiceCapabilities: what the firmware update
 // service accepts, one built-in instance: firmware (resource type 1,
 // "Firmware") installed from a tftp URI (scheme 8) by InstallFromURI as an
-// asynchronous action (5), with the install option Update (5), which the
-// method accepts along with Install (4).  PH_Fill_... takes the record
+// asynchronous action (5), advertising the install option Update (5),
+// though the method takes Install (4) alone.  PH_Fill_... takes the record
 // alone; the description text is the record's own and freed with it.
 
 #include <cstring>

@@ -3,7 +3,9 @@
  * under a CIM_ConcreteJob kept in the temporary store.  The method records a
  * Running job, does its work, marks the job Completed or Exception (with a
  * CIM_Error on failure) and hands the job back as the output reference
- * "Job", answering ReturnValue 0 when done and 2 when failed.
+ * "Job", answering ReturnValue 0 when done and 2 when failed.  A method
+ * whose work outlasts its answer leaves the job Running and answers 0; what
+ * carries the work on ends the job later.
  */
 #ifndef JOBSERVICE_H
 #define JOBSERVICE_H
@@ -43,6 +45,23 @@ struct JobMethod {
   CMPIType return_type = CMPI_uint32;  // the type of ReturnValue
 };
 
+// Finishes a job: Completed (OperationalStatus "17,2") when done, else
+// Exception ("17,6") with its CIM_Error, which is recorded first so that
+// whoever sees the final state finds the error too.  true when recorded.
+inline bool finish_job(const char *id, bool done) {
+  char operational[16];
+  std::snprintf(operational, sizeof operational, "%d,%d", 17, done ? 2 : 6);
+  return (done || PH_CreateErrorInstance(id) == 0) &&
+         PH_ModifyConcreteJob(id, done ? 7 : 10, operational) == 0;
+}
+
+// What the work of a method whose job may outlast its answer did.
+enum class JobWork {
+  kDone,    // finished: the job ends Completed
+  kFailed,  // finished: the job ends in Exception
+  kGoesOn,  // handed on: the job stays Running until finish_job ends it
+};
+
 namespace job_detail {
 
 // ReturnValue through returnData; the result is closed unless left open.
@@ -58,12 +77,16 @@ inline void return_value(const CMPIResult *result, CMPIType type, int value, boo
   if (close) result->ft->returnDone(result);
 }
 
+// The work of a job, given the job's InstanceID; sets *goes_on when the job
+// outlasts the answer.
+using Work = std::function<CMPIStatus(const char *id, bool *goes_on)>;
+
 // The protocol itself; a failed work with answer_failure set answers its
 // status after ReturnValue 2 and leaves the result open.
 inline CMPIStatus run(const CMPIBroker *b, const CMPIObjectPath *request, const CMPIResult *result,
                       CMPIArgs *out, const JobMethod &method,
-                      const std::function<CMPIStatus()> &check,
-                      const std::function<CMPIStatus()> &work, bool answer_failure) {
+                      const std::function<CMPIStatus()> &check, const Work &work,
+                      bool answer_failure) {
   CMPIString *ns = request ? request->ft->getNameSpace(request, nullptr) : nullptr;
   CMPIStatus rc{CMPI_RC_OK, nullptr};
   CMPIObjectPath *job_path =
@@ -83,12 +106,10 @@ inline CMPIStatus run(const CMPIBroker *b, const CMPIObjectPath *request, const 
     return_value(result, method.return_type, 2);
     return CMPIStatus{CMPI_RC_OK, nullptr};
   }
-  CMPIStatus outcome = work ? work() : CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+  bool goes_on = false;
+  CMPIStatus outcome = work ? work(id, &goes_on) : CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
   bool done = outcome.rc == CMPI_RC_OK;
-  char operational[16];
-  std::snprintf(operational, sizeof operational, "%d,%d", 17, done ? 2 : 6);
-  bool finished = PH_ModifyConcreteJob(id, done ? 7 : 10, operational) == 0 &&
-                  (done || PH_CreateErrorInstance(id) == 0);
+  bool finished = (done && goes_on) || finish_job(id, done);
   if (finished && out) {
     job_path->ft->addKey(job_path, "InstanceID", reinterpret_cast<const CMPIValue *>(id), CMPI_chars);
     CMPIValue ref;
@@ -121,7 +142,10 @@ inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *reque
                          const std::function<bool()> &work) {
   return job_detail::run(
       b, request, result, out, method, check,
-      [&] { return CMPIStatus{work && work() ? CMPI_RC_OK : CMPI_RC_ERR_FAILED, nullptr}; }, false);
+      [&](const char *, bool *) {
+        return CMPIStatus{work && work() ? CMPI_RC_OK : CMPI_RC_ERR_FAILED, nullptr};
+      },
+      false);
 }
 
 // The same for a method whose failures carry a status of their own: work
@@ -132,7 +156,31 @@ inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *reque
                                 const CMPIResult *result, CMPIArgs *out, const JobMethod &method,
                                 const std::function<CMPIStatus()> &check,
                                 const std::function<CMPIStatus()> &work) {
-  return job_detail::run(b, request, result, out, method, check, work, true);
+  return job_detail::run(
+      b, request, result, out, method, check,
+      [&](const char *, bool *) { return work ? work() : CMPIStatus{CMPI_RC_ERR_FAILED, nullptr}; },
+      true);
+}
+
+// The same for a method whose work may go on after the answer: work gets
+// the Running job's InstanceID and answers JobWork::kGoesOn once it handed
+// the job to something (a thread, a process watcher) that ends it later
+// with finish_job; the method then answers ReturnValue 0 and "Job" at once,
+// the job still Running.  kDone and kFailed end the job before the answer,
+// as the first form does.
+inline CMPIStatus run_under_lasting_job(const CMPIBroker *b, const CMPIObjectPath *request,
+                                        const CMPIResult *result, CMPIArgs *out,
+                                        const JobMethod &method,
+                                        const std::function<CMPIStatus()> &check,
+                                        const std::function<JobWork(const char *id)> &work) {
+  return job_detail::run(
+      b, request, result, out, method, check,
+      [&](const char *id, bool *goes_on) {
+        JobWork w = work ? work(id) : JobWork::kFailed;
+        *goes_on = w == JobWork::kGoesOn;
+        return CMPIStatus{w == JobWork::kFailed ? CMPI_RC_ERR_FAILED : CMPI_RC_OK, nullptr};
+      },
+      false);
 }
 
 }  // namespace cw

@@ -2,7 +2,8 @@
 // them, ChangeBootOrder changing the boot flags and the image selector the
 // simulated BMC reports, and InstallFromURI fetching images from a real
 // TFTP server on loopback (a good one flashed and booted, a corrupted one
-// refused with the old image kept).
+// refused with the old image kept; the method answers while the flasher
+// runs, and its job tells the outcome).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,19 +86,21 @@ TEST_F(SystemE2E, ChangeBootOrderSetsWhatTheBmcBoots) {
 }
 
 TEST_F(SystemE2E, InstallFromUriFlashesFromTheTftpServer) {
-  if (!testing_support::TftpServer::available()) GTEST_SKIP() << "atftp and atftpd are not installed";
-  testing_support::TftpServer server;
+  if (!tftp_) GTEST_SKIP() << "atftp and atftpd are not installed";
   const std::string payload(120000, '\x5A');
-  server.put("bmc/bmc-2.15.0.fwx", fw_image::make("2.15.0", payload));
-  server.put("bmc/bmc-2.16.0.fwx", fw_image::make("2.16.0", payload, 1));  // checksum off
-  const std::string from = "tftp://127.0.0.1:" + std::to_string(server.port()) + "/bmc/";
+  tftp_->put("bmc/bmc-2.15.0.fwx", fw_image::make("2.15.0", payload));
+  tftp_->put("bmc/bmc-2.16.0.fwx", fw_image::make("2.16.0", payload, 1));  // checksum off
+  // The port the URI names is not asked: the download always asks the
+  // TFTP port, which the suite's server stands behind.
+  const std::string from = "tftp://127.0.0.1:6969/bmc/";
   ASSERT_EQ(bmc("boot-selector", "0").status, 0) << "the BMC boots the newer image";
 
   std::string out = expect(
-      {"cm", url(kInstallService), "InstallFromURI.URI=\"" + from + "bmc-2.15.0.fwx\",InstallOptions=5"},
+      {"cm", url(kInstallService), "InstallFromURI.URI=\"" + from + "bmc-2.15.0.fwx\",InstallOptions=4"},
       0, {"InstallFromURI: 0", "Job (reference):"});
-  expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job_of(out) + "\"")}, 0,
-         {"JobState=7", "JobStatus=\"Completed\"", "OperationalStatus=17,2"});
+  std::string ended = ended_job(job_of(out));
+  for (const char *text : {"JobState=7", "JobStatus=\"Completed\"", "OperationalStatus=17,2"})
+    EXPECT_NE(ended.find(text), std::string::npos) << text << " in " << ended;
   // Image 2, which the BMC was not running, took it; the BMC restarted on it.
   expect({"gi", "-nl", url("CIM_SoftwareIdentity.InstanceID=\"IPMI:32:2\"")}, 0,
          {"-VersionString=\"2.15.0\""});
@@ -105,10 +108,11 @@ TEST_F(SystemE2E, InstallFromUriFlashesFromTheTftpServer) {
 
   out = expect(
       {"cm", url(kInstallService), "InstallFromURI.URI=\"" + from + "bmc-2.16.0.fwx\",InstallOptions=4"},
-      0, {"InstallFromURI: 2", "Job (reference):"});
+      0, {"InstallFromURI: 0", "Job (reference):"});
   const std::string job = job_of(out);
-  expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job + "\"")}, 0,
-         {"JobState=10", "JobStatus=\"Exception\"", "OperationalStatus=17,6"});
+  ended = ended_job(job);
+  for (const char *text : {"JobState=10", "JobStatus=\"Exception\"", "OperationalStatus=17,6"})
+    EXPECT_NE(ended.find(text), std::string::npos) << text << " in " << ended;
   expect({"cm", url("CIM_ConcreteJob.InstanceID=\"" + job + "\""), "GetErrors"}, 0,
          {"GetErrors: 0", "CIM_Error", "<VALUE>" + job + "</VALUE>"});
   expect({"ei", "-nl", url("CIM_SoftwareIdentity")}, 0,
@@ -116,7 +120,7 @@ TEST_F(SystemE2E, InstallFromUriFlashesFromTheTftpServer) {
   EXPECT_NE(bmc("firmware").output.find("active=2 pending=0 revision=2.15.0"), std::string::npos)
       << "the old image kept";
 
-  // Not a tftp URI: a failed job as well.
+  // Not a tftp URI: refused before any flasher runs.
   expect({"cm", url(kInstallService), "InstallFromURI.URI=\"ftp://127.0.0.1/bmc.fwx\",InstallOptions=4"},
          0, {"InstallFromURI: 2"});
 }

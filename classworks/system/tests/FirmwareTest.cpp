@@ -1,16 +1,24 @@
 // The BMC firmware classes through the object manager: the identities of
 // the simulated BMC's images, the installation service and its
 // capabilities, and InstallFromURI downloading from a real TFTP server on
-// loopback, with the flasher program flashing the simulated BMC, which
-// then restarts on the new image.  Every refused or failed update leaves
-// the BMC's images as they were, and ends its job in Exception with an
-// error.
+// loopback (BMC_TFTP_PORT sends the download's requests for the TFTP port
+// there), with the flasher program flashing the simulated BMC, which then
+// restarts on the new image.  The method answers once the flasher runs;
+// the tests wait for its job to end.  Every refused or failed update
+// leaves the BMC's images as they were, and ends its job in Exception with
+// an error.
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "SystemRoot.h"
+#include "Firmware.h"
 #include "bmc_session.h"
 #include "fw_image.h"
 #include "tftp_server.h"
@@ -36,6 +44,10 @@ class Firmware : public systest::SystemRoot {
                        root_.path() / "usr/local/bin/cimflasher");
     if (fs::exists("/usr/bin/atftp")) fs::create_symlink("/usr/bin/atftp", root_.path() / "bin/atftp");
   }
+  void TearDown() override {
+    unsetenv("BMC_TFTP_PORT");
+    SystemRoot::TearDown();
+  }
 
   CMPIObjectPath *service() {
     return path("CIM_SoftwareInstallationService",
@@ -60,9 +72,18 @@ class Firmware : public systest::SystemRoot {
     add(in, "URI", uri.c_str());
     return invoke(service(), "InstallFromURI", in);
   }
-  std::string uri(const TftpServer &server, const std::string &file) {
-    return "tftp://127.0.0.1:" + std::to_string(server.port()) + "/" + file;
+  // The state the job ends in: it stays Running (4) while the flasher runs.
+  int final_state(const std::string &job) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int state = job_state(job);
+    while (state == 4 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      state = job_state(job);
+    }
+    return state;
   }
+  // Downloads go to the server at port, whatever port a URI names.
+  static void serve_at(int port) { setenv("BMC_TFTP_PORT", std::to_string(port).c_str(), 1); }
 
   // VersionString of each identity, in order.
   std::vector<std::string> versions() {
@@ -146,12 +167,13 @@ TEST_F(Firmware, InstallFromUriFlashesAVerifiedImageAndRestartsOnIt) {
   TftpServer server;
   const std::string image = fw_image::make("2.15.0", kPayload);
   server.put("images/bmc-2.15.0.fwx", image);
-  // The update option the capabilities advertise, and Install twice.
-  Call call = install(uri(server, "images/bmc-2.15.0.fwx"), {5});
+  serve_at(server.port());
+  // The port a URI names is not the one asked: the TFTP port always is.
+  Call call = install("tftp://127.0.0.1:6969/images/bmc-2.15.0.fwx");
   ASSERT_EQ(call.status.rc, CMPI_RC_OK) << call.status.message;
   EXPECT_EQ(call.return_value, 0);
   EXPECT_EQ(call.done, 1);
-  EXPECT_EQ(job_state(call.job), 7);
+  EXPECT_EQ(final_state(call.job), 7);
   EXPECT_FALSE(has_error(call.job));
   EXPECT_TRUE(file("/mnt/rom.fwx") == image) << "the download";
   EXPECT_TRUE(std::filesystem::exists(root_.path() / "tmp/firmwareupdate_cim"));
@@ -165,8 +187,8 @@ TEST_F(Firmware, InstallFromUriFlashesAVerifiedImageAndRestartsOnIt) {
   // A shorter image after a longer one: nothing of the old download stays.
   const std::string next = fw_image::make("2.15.1", "short");
   server.put("bmc-2.15.1.fwx", next);
-  call = install(uri(server, "bmc-2.15.1.fwx"), {4, 4});
-  EXPECT_EQ(job_state(call.job), 7) << call.status.message;
+  call = install("tftp://127.0.0.1:69x/bmc-2.15.1.fwx", {4, 4});
+  EXPECT_EQ(final_state(call.job), 7) << call.status.message;
   EXPECT_TRUE(file("/mnt/rom.fwx") == next) << "the download, whole and alone";
   EXPECT_EQ(versions(), (std::vector<std::string>{"2.15.1", "2.15.0"}));
 
@@ -174,13 +196,15 @@ TEST_F(Firmware, InstallFromUriFlashesAVerifiedImageAndRestartsOnIt) {
   // through Get Device ID.
   single_image_bmc();
   std::filesystem::remove_all(root_.path() / "mnt/flash");
-  call = install(uri(server, "images/bmc-2.15.0.fwx"));
-  EXPECT_EQ(job_state(call.job), 7) << call.status.message;
+  call = install("tftp://127.0.0.1/images/bmc-2.15.0.fwx");
+  EXPECT_EQ(final_state(call.job), 7) << call.status.message;
   EXPECT_EQ(versions(), (std::vector<std::string>{"2.15.0"}));
 }
 
-// Every refused or failed update: its job ends in Exception with an
-// error, ReturnValue 2, and nothing is flashed.
+// Every refused or failed update: its job ends in Exception with an error
+// and nothing is flashed.  What fails before the flasher runs answers
+// ReturnValue 2 at once; what fails in the flasher answers 0 and fails the
+// job later.
 TEST_F(Firmware, FailedUpdatesFlashNothing) {
   if (!TftpServer::available()) GTEST_SKIP() << "atftp and atftpd are not installed";
   TftpServer server;
@@ -190,32 +214,33 @@ TEST_F(Firmware, FailedUpdatesFlashNothing) {
   server.put("corrupted.fwx", fw_image::make("2.15.0", kPayload, 1));
   server.put("truncated.fwx", good.substr(0, good.size() - 100));
   server.put("empty.fwx", "");
-  const std::string port = std::to_string(server.port());
   struct Case {
     const char *what;
     std::string uri;
+    int server_port;
+    int answer;  // ReturnValue: 0 once the flasher runs
   } cases[] = {
-      {"another scheme", "ftp://127.0.0.1:" + port + "/good.fwx"},
-      {"no scheme", "127.0.0.1/good.fwx"},
-      {"no slashes after the scheme", "tftp:127.0.0.1/good.fwx"},
-      {"no host", "tftp:///good.fwx"},
-      {"no file", "tftp://127.0.0.1:" + port + "/"},
-      {"nothing after the host", "tftp://127.0.0.1"},
-      {"a port that is no number", "tftp://127.0.0.1:69x/good.fwx"},
-      {"port 0", "tftp://127.0.0.1:0/good.fwx"},
-      {"a host the client would take for an option", "tftp://--verbose/good.fwx"},
-      {"a file the server does not have", "tftp://127.0.0.1:" + port + "/missing.fwx"},
-      {"a server that does not answer", "tftp://127.0.0.1:" + std::to_string(silent.port()) + "/good.fwx"},
-      {"a corrupted image", "tftp://127.0.0.1:" + port + "/corrupted.fwx"},
-      {"a truncated image", "tftp://127.0.0.1:" + port + "/truncated.fwx"},
-      {"an empty file", "tftp://127.0.0.1:" + port + "/empty.fwx"},
+      {"another scheme", "ftp://127.0.0.1/good.fwx", server.port(), 2},
+      {"no scheme", "127.0.0.1/good.fwx", server.port(), 2},
+      {"no slashes after the scheme", "tftp:127.0.0.1/good.fwx", server.port(), 2},
+      {"no host", "tftp:///good.fwx", server.port(), 2},
+      {"no file", "tftp://127.0.0.1:69/", server.port(), 2},
+      {"nothing after the host", "tftp://127.0.0.1", server.port(), 2},
+      {"a port but nothing after it", "tftp://127.0.0.1:69", server.port(), 2},
+      {"a host the client would take for an option", "tftp://--verbose/good.fwx", server.port(), 2},
+      {"a file the server does not have", "tftp://127.0.0.1/missing.fwx", server.port(), 0},
+      {"a server that does not answer", "tftp://127.0.0.1/good.fwx", silent.port(), 0},
+      {"a corrupted image", "tftp://127.0.0.1/corrupted.fwx", server.port(), 0},
+      {"a truncated image", "tftp://127.0.0.1:69/truncated.fwx", server.port(), 0},
+      {"an empty file", "tftp://127.0.0.1/empty.fwx", server.port(), 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    serve_at(c.server_port);
     Call call = install(c.uri);
     EXPECT_EQ(call.status.rc, CMPI_RC_OK) << call.status.message;
-    EXPECT_EQ(call.return_value, 2);
-    EXPECT_EQ(job_state(call.job), 10);
+    EXPECT_EQ(call.return_value, c.answer);
+    EXPECT_EQ(final_state(call.job), 10);
     EXPECT_TRUE(has_error(call.job));
     EXPECT_FALSE(flashed(1) || flashed(2));
     EXPECT_EQ(versions(), (std::vector<std::string>{"2.14.7", "2.13.2"}));
@@ -226,7 +251,9 @@ TEST_F(Firmware, FailedUpdatesFlashNothing) {
   // A flash area that cannot be prepared: no download at all.
   std::filesystem::remove(root_.path() / "mnt/rom.fwx");
   std::filesystem::create_directories(root_.path() / "tmp/fwflash.state.new");
-  Call call = install("tftp://127.0.0.1:" + port + "/good.fwx");
+  serve_at(server.port());
+  Call call = install("tftp://127.0.0.1/good.fwx");
+  EXPECT_EQ(call.return_value, 2);
   EXPECT_EQ(job_state(call.job), 10);
   EXPECT_FALSE(std::filesystem::exists(root_.path() / "mnt/rom.fwx"));
 }
@@ -252,17 +279,21 @@ TEST_F(Firmware, RequestsRefusedBeforeAnyJob) {
   call = invoke(service(), "InstallFromURI", in);
   EXPECT_EQ(call.status.message, "URI Parameter is Invalid");
 
-  call = install("tftp://127.0.0.1/good.fwx", {4, 9});  // Uninstall
-  EXPECT_EQ(call.status.rc, CMPI_RC_OK);
-  EXPECT_EQ(call.return_value, 2);
-  EXPECT_TRUE(call.job.empty());
+  // Install (4) is the one option taken: Update (5), though the
+  // capabilities advertise it, and Uninstall (9) are refused.
+  for (std::vector<CMPIUint16> options : {std::vector<CMPIUint16>{5}, {4, 9}}) {
+    call = install("tftp://127.0.0.1/good.fwx", options);
+    EXPECT_EQ(call.status.rc, CMPI_RC_OK);
+    EXPECT_EQ(call.return_value, 2);
+    EXPECT_TRUE(call.job.empty());
+  }
 
   CMPIObjectPath *bad = path("CIM_SoftwareInstallationService", {{"Name", "SoftwareInstallationService1"}});
   call = invoke(bad, "InstallFromURI", args());
   EXPECT_EQ(call.status.rc, CMPI_RC_ERR_FAILED);
   EXPECT_EQ(call.status.message, "Object path is not valid");
   call = invoke(service(), "InstallFromUri2", args());
-  EXPECT_EQ(call.status.rc, CMPI_RC_ERR_METHOD_NOT_FOUND);
+  EXPECT_EQ(call.status.rc, CMPI_RC_ERR_NOT_SUPPORTED);
   EXPECT_EQ(call.status.message, "Method not found");
 
   // An update already running: the second request is answered at once.
@@ -276,28 +307,137 @@ TEST_F(Firmware, RequestsRefusedBeforeAnyJob) {
   EXPECT_FALSE(std::filesystem::exists(root_.path() / "tmp/firmwareupdate_cim"));
 }
 
-// The flasher is a program of its own: it gets the server, the port and
-// the file, none of the object manager's descriptors, and its exit status
+// A stand-in flasher that records its arguments and descriptors, then
+// waits for the test to let it end with the given status.
+class FirmwareStub : public Firmware {
+ protected:
+  void SetUp() override {
+    Firmware::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(mkfifo(gate_.c_str(), 0600), 0);
+    std::filesystem::remove(root_.path() / "usr/local/bin/cimflasher");
+  }
+  void flasher_ends_with(int status) {
+    root_.write("/usr/local/bin/cimflasher",
+                "#!/bin/sh\necho \"$*\" > " + record_ + "\nls -l /proc/$$/fd >> " + record_ +
+                    "\nread line < " + gate_ + "\nexit " + std::to_string(status) + "\n");
+    chmod((root_.path() / "usr/local/bin/cimflasher").c_str(), 0755);
+  }
+  // Lets the waiting flasher end; false when none waits.
+  bool release_flasher() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int fd;
+    while ((fd = open(gate_.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (fd < 0) return false;
+    bool written = write(fd, "\n", 1) == 1;
+    close(fd);
+    return written;
+  }
+  // Waits until no update holds the lock.
+  bool update_ended() {
+    int fd = open((root_.path() / "tmp/firmwareupdate_cim.lock").c_str(), O_RDWR);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool free = false;
+    while (fd >= 0 && !(free = flock(fd, LOCK_EX | LOCK_NB) == 0) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (fd >= 0) close(fd);
+    return free;
+  }
+  const std::string record_ = (root_.path() / "tmp/flasher.txt").string();
+  const std::string gate_ = (root_.path() / "tmp/flasher-gate").string();
+};
+
+// The flasher is a program of its own: it gets the server and the file
+// and none of the object manager's descriptors.  The method answers while
+// it runs, the job Running and the update lock held; its exit status then
 // decides the job.
-TEST_F(Firmware, FlasherRunsAloneAndDecidesTheJob) {
-  const std::string record = (root_.path() / "tmp/flasher.txt").string();
+TEST_F(FirmwareStub, JobRunsWithTheFlasherAndItsExitDecides) {
   const std::string marker = (root_.path() / "tmp/open-in-the-object-manager").string();
   int inherited = open(marker.c_str(), O_WRONLY | O_CREAT, 0600);  // no close-on-exec
   ASSERT_GE(inherited, 0);
-  std::filesystem::remove(root_.path() / "usr/local/bin/cimflasher");
   for (int status : {0, 5}) {
     SCOPED_TRACE(status);
-    root_.write("/usr/local/bin/cimflasher",
-                "#!/bin/sh\necho \"$*\" > " + record + "\nls -l /proc/$$/fd >> " + record +
-                    "\nexit " + std::to_string(status) + "\n");
-    chmod((root_.path() / "usr/local/bin/cimflasher").c_str(), 0755);
-    Call call = install("tftp://images.example:6969/bmc/new image.fwx");
-    EXPECT_EQ(job_state(call.job), status == 0 ? 7 : 10);
+    flasher_ends_with(status);
+    // An empty InstallOptions is an install as well.
+    Call call = install("tftp://images.example:6969/bmc/new image.fwx", {});
+    ASSERT_EQ(call.return_value, 0) << call.status.message;
+    EXPECT_EQ(job_state(call.job), 4) << "Running while the flasher runs";
+    Call second = install("tftp://images.example/other.fwx");
+    EXPECT_EQ(second.status.message, "A firmware update is already in progress");
+    ASSERT_TRUE(release_flasher());
+    EXPECT_EQ(final_state(call.job), status == 0 ? 7 : 10);
+    EXPECT_EQ(has_error(call.job), status != 0);
     const std::string seen = file("/tmp/flasher.txt");
-    EXPECT_EQ(seen.substr(0, seen.find('\n')), "images.example 6969 bmc/new image.fwx");
+    EXPECT_EQ(seen.substr(0, seen.find('\n')), "images.example bmc/new image.fwx");
     EXPECT_EQ(seen.find("open-in-the-object-manager"), std::string::npos) << seen;
   }
   close(inherited);
+}
+
+// The exported steps: the download returns once the flasher runs, and
+// the flasher's start at once; each holds the update lock until its
+// flasher ends.
+TEST_F(FirmwareStub, ExportedStepsReturnOnceTheFlasherRuns) {
+  flasher_ends_with(3);
+  int started = -1;
+  EXPECT_EQ(PH_DownloadFirmwareImage("ftp://images.example/bmc.fwx", &started), -1);
+  EXPECT_EQ(started, 0);
+  started = -1;
+  EXPECT_EQ(PH_DownloadFirmwareImage("tftp://images.example/", &started), 0) << "no file name";
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(PH_DownloadFirmwareImage("tftp://images.example:69x/bmc.fwx", &started), 0);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(PH_CimFlasher("images.example", "bmc.fwx"), -1) << "an update runs";
+  ASSERT_TRUE(release_flasher());
+  ASSERT_TRUE(update_ended());
+  EXPECT_EQ(file("/tmp/flasher.txt").substr(0, 23), "images.example bmc.fwx\n");
+
+  EXPECT_EQ(PH_CimFlasher("images.example", "other.fwx"), 0);
+  ASSERT_TRUE(release_flasher());
+  ASSERT_TRUE(update_ended());
+  EXPECT_EQ(file("/tmp/flasher.txt").substr(0, 25), "images.example other.fwx\n");
+  EXPECT_EQ(PH_CimFlasher("--verbose", "bmc.fwx"), -1);
+}
+
+// The update's lock file lies where every user may write: one that is not
+// a regular file of the object manager's user refuses the update, which
+// then fails before the flash area is touched, and is never followed.
+TEST_F(Firmware, UntrustedLockFileRefusesUpdates) {
+  namespace fs = std::filesystem;
+  const fs::path lock = root_.path() / "tmp/firmwareupdate_cim.lock";
+  const fs::path target = root_.path() / "tmp/elsewhere";
+  struct Case {
+    const char *what;
+    std::function<void()> plant;
+    bool needs_root = false;  // to give a file away
+  } cases[] = {
+      {"a link", [&] { fs::create_symlink(target, lock); }},
+      {"a folder", [&] { fs::create_directory(lock); }},
+      {"a file of another user",
+       [&] {
+         root_.write("/tmp/firmwareupdate_cim.lock", "");
+         ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
+       },
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && geteuid() != 0) continue;
+    fs::remove_all(lock);
+    c.plant();
+    Call call = install("tftp://127.0.0.1/good.fwx");
+    EXPECT_EQ(call.status.rc, CMPI_RC_OK) << call.status.message;
+    EXPECT_EQ(call.return_value, 2);
+    EXPECT_EQ(job_state(call.job), 10) << "ended before the answer";
+    EXPECT_TRUE(has_error(call.job));
+    EXPECT_FALSE(fs::exists(target)) << "the link followed";
+    EXPECT_FALSE(fs::exists(root_.path() / "tmp/firmwareupdate_cim")) << "the update went on";
+  }
+  fs::remove_all(lock);
+  EXPECT_EQ(bmcsim::call_count("IPMICMD_ColdReset"), 0);
 }
 
 }  // namespace

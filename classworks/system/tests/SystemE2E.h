@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tftp_server.h"
 #include "wbem_suite.h"
 
 namespace systest_e2e {
@@ -34,8 +38,22 @@ class SystemE2E : public cimom_test::WbemSuite<SystemE2E> {
  protected:
   static void SetUpTestSuite() {
     setenv("BMC_SLEEP_SCALE", "0", 1);  // the daemon and what it runs wait for nothing
-    start();
+    start({}, [] {
+      // The TFTP server of the firmware downloads: what the daemon runs asks
+      // the TFTP port, which BMC_TFTP_PORT sends to this server.
+      if (!testing_support::TftpServer::available()) return;
+      tftp_ = std::make_unique<testing_support::TftpServer>();
+      setenv("BMC_TFTP_PORT", std::to_string(tftp_->port()).c_str(), 1);
+    });
   }
+  static void TearDownTestSuite() {
+    stop();
+    tftp_.reset();
+    unsetenv("BMC_TFTP_PORT");
+  }
+
+  // The suite's TFTP server; none where atftp and atftpd are not installed.
+  static inline std::unique_ptr<testing_support::TftpServer> tftp_;
 
   // Runs one command against the root's simulated BMC (bmccmd-call).
   static cimom_test::Run bmc(const std::string &command, const std::string &argument = "") {
@@ -50,6 +68,17 @@ class SystemE2E : public cimom_test::WbemSuite<SystemE2E> {
     cimom_test::Run r = bmc("power-state");
     EXPECT_LT(r.status, 2) << r.output;
     return r.status == 1;
+  }
+  // The job (wbemcli gi's output) once it left Running (a method whose work
+  // goes on answers before its job ends); it is polled for up to a minute.
+  static std::string ended_job(const std::string &id) {
+    const std::string job = url("CIM_ConcreteJob.InstanceID=\"" + id + "\"");
+    cimom_test::Run r = wbemcli({"gi", job});
+    for (int i = 0; i < 1200 && r.output.find("JobState=4") != std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      r = wbemcli({"gi", job});
+    }
+    return r.output;
   }
   // The InstanceID of the job reference in a method's output.
   static std::string job_of(const std::string &output) {

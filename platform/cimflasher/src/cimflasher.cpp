@@ -1,9 +1,10 @@
-// cimflasher SERVER PORT FILE
+// cimflasher SERVER FILE
 //
 // The second half of a firmware update, run by the update (InstallFromURI)
 // once the flash area is prepared, as a program of its own: it downloads
-// FILE from the TFTP server SERVER:PORT into /mnt/rom.fwx (emptied first),
-// verifies the image, flashes it and restarts the BMC on the new firmware.
+// FILE from the TFTP server SERVER (at the TFTP port, 69) into
+// /mnt/rom.fwx (emptied first), verifies the image, flashes it and
+// restarts the BMC on the new firmware.
 // Each step runs only when the one before succeeded; after a failure the
 // BMC restarts on the firmware it has, so the flash area left prepared is
 // released.  What happens is logged to standard output.
@@ -42,34 +43,34 @@ int fail(Exit code, const char *message) {
 
 // Downloads the image into /mnt/rom.fwx, emptied first so that nothing of
 // an earlier image can remain behind a shorter one.
-Exit download(const char *server, int port, const char *file) {
+Exit download(const char *server, const char *file) {
   const std::string image = bmc::rooted(FWFLASH_DOWNLOAD_PATH);
   int fd = open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     std::printf("cannot open local file..%s\n", image.c_str());
     return kNoImageFile;
   }
-  int rc = tftp(FWUPDATE_TFTP_GET, server, file, fd, port, FWUPDATE_TFTP_BLOCK_SIZE, 0, 0);
+  int rc = tftp(FWUPDATE_TFTP_GET, server, file, fd, FWUPDATE_TFTP_PORT, FWUPDATE_TFTP_BLOCK_SIZE, 0, 0);
   return close(fd) == 0 && rc == 0 ? kFlashed : kDownload;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  char *end = nullptr;
-  long port = argc == 4 ? std::strtol(argv[2], &end, 10) : 0;
-  if (argc != 4 || !end || *end != '\0' || port < 1 || port > 65535) {
-    std::fprintf(stderr, "usage: cimflasher SERVER PORT FILE\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: cimflasher SERVER FILE\n");
     return kUsage;
   }
-  if (Exit e = download(argv[1], static_cast<int>(port), argv[3]); e != kFlashed)
+  if (Exit e = download(argv[1], argv[2]); e != kFlashed)
     return fail(e, "\nFailed while downloading firmware image");
   if (BeforeVerifyImage() != 0) return fail(kNotVerifiable, "\nError from VerifyFirmwareImage");
   char work_area[4096];
   if (CIM_Verify_FirmwareImage(work_area) != 0)
     return fail(kBadImage, "\nFailed while verifying firmware image");
   bmc_sleep(kSettleSeconds);
-  if (CIM_Start_ImageFlash(0, 1) != 0) return fail(kFlash, "\nFailed while flashing firmware image");
+  // A failed flash is logged as a failed verification: the one failure
+  // text the log's readers know for an image that was not taken.
+  if (CIM_Start_ImageFlash(0, 1) != 0) return fail(kFlash, "\nFailed while verifying firmware image");
   bmc_sleep(kSettleSeconds);
   if (CIM_Restart_DeviceWithNewFirmware() != 0) {
     std::printf("\nFailed to restart on the new firmware image");

@@ -25,7 +25,8 @@ print(s.getsockname()[1])' "$1"
 }
 http_port=$(free_port SOCK_STREAM)
 tftp_port=$(free_port SOCK_DGRAM)
-export BMC_SYSROOT="$root" BMC_SLEEP_SCALE="${BMC_SLEEP_SCALE:-0}"
+# The download asks the TFTP port; BMC_TFTP_PORT sends it to the atftpd below.
+export BMC_SYSROOT="$root" BMC_SLEEP_SCALE="${BMC_SLEEP_SCALE:-0}" BMC_TFTP_PORT="$tftp_port"
 
 pids=""
 stop() {
@@ -91,11 +92,22 @@ service="$base:CIM_SoftwareInstallationService.SystemCreationClassName=\"CIM_SPC
 service="$service,SystemName=\"IPMI Controller 32\",CreationClassName=\"CIM_SoftwareInstallationService\""
 service="$service,Name=\"SoftwareInstallationService1\""
 updates=${UPDATES:-10}
+answers=0
 t0=$(now)
 for _ in $(seq "$updates"); do
-  wbemcli cm "$service" "InstallFromURI.URI=\"tftp://127.0.0.1:$tftp_port/bmc.fwx\",InstallOptions=4" |
-    grep -q "InstallFromURI: 0"
+  # The method answers once the flasher runs; its job ends when the flash did.
+  a0=$(now)
+  out=$(wbemcli cm "$service" "InstallFromURI.URI=\"tftp://127.0.0.1/bmc.fwx\",InstallOptions=4")
+  a1=$(now)
+  answers=$(awk -v s="$answers" -v a="$a0" -v b="$a1" 'BEGIN { print s + b - a }')
+  echo "$out" | grep -q "InstallFromURI: 0"
+  job=$(echo "$out" | sed -n 's/.*CIM_ConcreteJob.InstanceID="\([^"]*\)".*/\1/p')
+  while wbemcli gi "$base:CIM_ConcreteJob.InstanceID=\"$job\"" | grep -q "JobState=4"; do
+    sleep 0.02
+  done
+  wbemcli gi "$base:CIM_ConcreteJob.InstanceID=\"$job\"" | grep -q "JobState=7"
 done
 t1=$(now)
 echo "InstallFromURI, ${IMAGE_KB:-1024} KiB image from loopback TFTP, BMC_SLEEP_SCALE=$BMC_SLEEP_SCALE:" \
-  "$(per_call "$t0" "$t1" "$updates") ms a call ($updates calls, job Completed each)"
+  "$(per_call 0 "$answers" "$updates") ms to the answer, $(per_call "$t0" "$t1" "$updates") ms to" \
+  "the job's end ($updates calls, job Completed each)"

@@ -22,6 +22,10 @@ BMC_BEGIN_C
    (atftp, found in the root's bin folders) does the transfer; it waits 5
    seconds for each answer (scaled by BMC_SLEEP_SCALE, at least 1) and gives
    up after its retransmissions.  server is a host name or an IPv4 address.
+   Workstation and test setting: with BMC_TFTP_PORT set in the environment
+   (a decimal port, 1-65535), a request for the TFTP port (69) goes to that
+   port instead, so that an unprivileged server on loopback can stand in
+   for the BMC's TFTP server; other ports are used as given.
    0 when the whole file arrived and was written; -1 when an argument is
    refused, the client is missing, the server does not answer or answers an
    error (no such file, access denied), or the file cannot be written. */

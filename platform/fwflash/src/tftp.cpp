@@ -52,6 +52,16 @@ bool valid_file(const char *file) {
   return true;
 }
 
+// The port a request for port goes to: BMC_TFTP_PORT stands in for the
+// TFTP port when set (see fwupdate.h).
+int mapped_port(int port) {
+  const char *env = std::getenv("BMC_TFTP_PORT");
+  if (port != FWUPDATE_TFTP_PORT || !env || !*env) return port;
+  char *end = nullptr;
+  long value = std::strtol(env, &end, 10);
+  return end && *end == '\0' && value >= 1 && value <= 65535 ? static_cast<int>(value) : port;
+}
+
 bool copy_all(int from, int to) {
   char buffer[64 * 1024];
   for (;;) {
@@ -74,7 +84,7 @@ int download(const char *server, const char *remote_file, int fd, int port, int 
   std::string temporary = bmc::rooted("/tmp/tftp-download.XXXXXX");
   int tmp = mkostemp(temporary.data(), O_CLOEXEC);
   if (tmp < 0) return -1;
-  const std::string port_text = std::to_string(port);
+  const std::string port_text = std::to_string(mapped_port(port));
   const std::string wait_text = std::to_string(answer_seconds());
   const std::string block_option = "blksize " + std::to_string(block_size);
   std::vector<const char *> argv = {"atftp", "--get", "--remote-file", remote_file,

@@ -259,8 +259,16 @@ TEST_F(FwFlash, TftpDownloadsIntoTheDescriptor) {
   ASSERT_EQ(write(fd, "head:", 5), 5);
   EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/image.fwx", fd, server.port(), 1428, 0, 0), 0);
   EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/missing.fwx", fd, server.port(), 512, 0, 0), -1);
+  // BMC_TFTP_PORT takes the requests for the TFTP port, and only those.
+  setenv("BMC_TFTP_PORT", std::to_string(server.port()).c_str(), 1);
+  EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/image.fwx", fd, FWUPDATE_TFTP_PORT, 512, 0, 0), 0);
+  testing_support::LoopbackUdp silent;
+  setenv("BMC_TFTP_PORT", std::to_string(silent.port()).c_str(), 1);
+  EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/image.fwx", fd, server.port(), 512, 0, 0), 0);
+  unsetenv("BMC_TFTP_PORT");
   close(fd);
-  EXPECT_TRUE(read("/tmp/target") == "head:" + image) << "written after what the descriptor held";
+  EXPECT_TRUE(read("/tmp/target") == "head:" + image + image + image)
+      << "written after what the descriptor held";
   for (const auto &entry : std::filesystem::directory_iterator(root_.path() / "tmp"))
     EXPECT_NE(entry.path().filename().string().rfind("tftp-download", 0), 0u) << "left behind";
 }
