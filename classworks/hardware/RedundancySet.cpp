@@ -2,11 +2,15 @@
 // redundancy sensor that the store lists: a cooling zone when the sensor
 // sits on a fan entity (29), a power group otherwise.
 //
-// Departure from the common family: the method FailOver answers
-// ReturnValue 1 (Not Supported).  The BMC offers no way to move a load
-// from one member of a set to another (its redundancy-set hook does
-// nothing), so answering 0 would report a failover that never happened.
+// FailOver calls the redundancy-set hook: status 0, and the result closed
+// when the hook answers 0, left open otherwise; no return value.
+// Departure: while the base hook is the one in force (it moves nothing and
+// answers 0), FailOver answers ReturnValue 1 (Not Supported) without
+// calling it, as answering 0 would report a failover that never happened.
+// A site library that replaces the hook (its gate entry CIM_ or the base
+// ZOQ_ symbol, loaded ahead of them) is called as above.
 
+#include <dlfcn.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -57,6 +61,22 @@ int enumerate_sets(R **array, int *count, int keys_only) {
 
 constexpr const char *kKeyNames[] = {"InstanceID"};
 
+// The start of the loaded object that holds the function in force.
+template <class F>
+const void *object_of(F *function) {
+  Dl_info info{};
+  return dladdr(reinterpret_cast<void *>(function), &info) ? info.dli_fbase : nullptr;
+}
+
+// True when neither the gate entry nor the base hook it forwards to was
+// replaced: each still lives in the library of its neighbours.
+bool base_failover_in_force() {
+  const void *gate = object_of(&CIM_FailOver_RedundancySet);
+  const void *base = object_of(&ZOQ_FailOver_RedundancySet);
+  return gate && gate == object_of(&Get_Function_Pointer) && base &&
+         base == object_of(&ZOQ_GetSensorReading);
+}
+
 CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
                   const CMPIObjectPath *op, const char *method, const CMPIArgs *,
                   const CMPIResult *result, CMPIArgs *) {
@@ -66,12 +86,16 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
     return cw::status(b, CMPI_RC_ERR_FAILED, "ObjectPath is not valid");
   if (!method || strcasecmp(method, "FailOver") != 0)
     return cw::status(b, CMPI_RC_ERR_METHOD_NOT_FOUND, "No such method available");
-  if (result) {
-    CMPIValue v;
-    v.uint32 = kNotSupported;
-    result->ft->returnData(result, &v, CMPI_uint32);
-    result->ft->returnDone(result);
+  if (base_failover_in_force()) {
+    if (result) {
+      CMPIValue v;
+      v.uint32 = kNotSupported;
+      result->ft->returnData(result, &v, CMPI_uint32);
+      result->ft->returnDone(result);
+    }
+    return st;
   }
+  if (PH_FailOver_RedundancySet() == 0 && result) result->ft->returnDone(result);
   return st;
 }
 

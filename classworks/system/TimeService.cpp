@@ -168,7 +168,8 @@ bool manage_time(const CMPIBroker *b, const CMPIContext *ctx, const CMPIObjectPa
   if (!argument(in, "GetRequest", &request) || (request.state & CMPI_nullValue) ||
       GetBoolValue(request, &get) != 0)
     return fail(CMPI_RC_ERR_INVALID_PARAMETER, "Invalid Parameter GetRequest");
-  if (!argument(in, "ManagedElement", &element) || element.type != CMPI_ref)
+  if (!argument(in, "ManagedElement", &element) || element.type != CMPI_ref ||
+      (element.state & CMPI_nullValue) || !element.value.ref)
     return fail(CMPI_RC_ERR_FAILED, "Invalid Parameter ManagedElement");
   if (ValidateManagedElement(b, ctx, op, element.value.ref) != 0)
     return fail(CMPI_RC_ERR_FAILED, "Invalid  Parameter ManagedElement");
@@ -289,9 +290,11 @@ int SetTimeDateData(const CMPIBroker *b, CMPIData time_data, char *error) {
     set_error(error, "Invalid date/time value");
     return -1;
   }
-  // The zone in force now, to set back should date refuse the time.
+  // The zone in force now, to set back should date refuse the time; when it
+  // cannot be read the zone is still set, and stays so if date fails.
   LocalTime before;
-  if (read_bmc_time(&before) != Read::kOk || SetTimezone(offset) != 0) {
+  const bool restorable = read_bmc_time(&before) == Read::kOk;
+  if (SetTimezone(offset) != 0) {
     set_error(error, "Unable to set the TimeZone");
     return -1;
   }
@@ -300,7 +303,7 @@ int SetTimeDateData(const CMPIBroker *b, CMPIData time_data, char *error) {
                 field[4], field[0], field[5]);
   const char *argv[] = {"date", setting, nullptr};
   if (bmc_run(argv) != 0) {
-    SetTimezone(before.offset);
+    if (restorable) SetTimezone(before.offset);
     set_error(error, "Unable to set the time");
     return -1;
   }

@@ -31,3 +31,16 @@ target_compile_definitions(hardware_e2e_test PRIVATE
   CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
 add_dependencies(hardware_e2e_test cimomd cimxmltestprov cmpiMgmt_Profile ClassWorks bmcsim-sel
                  bmcsim-seed smashstore-seed)
+
+# FailOver with a site hook: the program itself replaces the base
+# redundancy-set hook, so it runs apart from hardware_test.
+bmc_gtest(hardware_site_hook_test
+  SOURCES ${hardware_test_dir}/SiteFailOverTest.cpp
+  LINK ClassWorks test_classes ${CMAKE_DL_LIBS})
+target_include_directories(hardware_site_hook_test PRIVATE ${hardware_test_dir}/..)
+om_host_executable(hardware_site_hook_test)
+target_link_options(hardware_site_hook_test PRIVATE
+  "LINKER:--dynamic-list=${hardware_test_dir}/sitehook.dynlist")
+set_property(TARGET hardware_site_hook_test APPEND PROPERTY LINK_DEPENDS
+  ${hardware_test_dir}/sitehook.dynlist)
+add_dependencies(hardware_site_hook_test cmpiMgmt_Profile)

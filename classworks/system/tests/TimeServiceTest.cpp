@@ -144,6 +144,13 @@ TEST_F(Time, ATimeThatIsRefusedChangesNothing) {
        CMPI_RC_ERR_INVALID_PARAMETER, "Invalid Parameter GetRequest"},
       {"no ManagedElement", request(false, nullptr), CMPI_RC_ERR_FAILED,
        "Invalid Parameter ManagedElement"},
+      {"a null ManagedElement",
+       [&] {
+         CMPIArgs *in = request(false, nullptr);
+         CMAddArg(in, "ManagedElement", nullptr, CMPI_ref);
+         return in;
+       }(),
+       CMPI_RC_ERR_FAILED, "Invalid Parameter ManagedElement"},
       {"a ManagedElement that is not the BMC", request(false, bmc("IPMI Controller 99")),
        CMPI_RC_ERR_FAILED, "Invalid  Parameter ManagedElement"},
       {"a ManagedElement of no known class",
@@ -176,6 +183,27 @@ TEST_F(Time, AClockThatRefusesTheTimeKeepsItsZone) {
   EXPECT_EQ(call.status.message, "Unable to set the time");
   EXPECT_EQ(call.return_value, 4);
   EXPECT_EQ(zone(), "GMT+0");
+}
+
+// The zone in force cannot be read first (date -R fails on a zone the
+// clock does not know): the time is still set, and a date that then
+// refuses it leaves the new zone, there being nothing to set back.
+TEST_F(Time, AnUnreadableClockStillTakesTheTime) {
+  const std::string unknown_zone = "UPDATE settings SET value = 'nowhere' WHERE name = 'time_zone'";
+  root_state(unknown_zone);
+  ASSERT_EQ(read_time(), "") << "date -R fails";
+  Call call = set_time("20240101000000.000000+330");
+  EXPECT_EQ(call.return_value, 0) << call.status.message;
+  EXPECT_EQ(zone(), "GMT+5:30");
+
+  root_state(unknown_zone);
+  bmcsim::Fault refused;
+  refused.command = "date";
+  ASSERT_TRUE(bmcsim::set_fault(refused));
+  call = set_time("20240101000000.000000+060");
+  EXPECT_EQ(call.status.message, "Unable to set the time");
+  EXPECT_EQ(call.return_value, 4);
+  EXPECT_EQ(zone(), "GMT+1");
 }
 
 TEST_F(Time, DatesTimesAndZones) {
