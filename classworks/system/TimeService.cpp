@@ -16,7 +16,8 @@
 //   a valid time of day and an offset of -720 to 720 minutes in steps of 30.
 //   date runs without a shell, with a fixed argument vector.  When date
 //   then fails, the time zone it was preceded by is set back to the BMC's
-//   former one, so a refused time changes nothing.
+//   former one, so a refused time changes nothing (when the former zone
+//   could be read: an unreadable one does not stop the new zone being set).
 
 #include "TimeService.h"
 
