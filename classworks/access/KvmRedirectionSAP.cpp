@@ -124,7 +124,9 @@ CMPIStatus request_state_change(const CMPIBroker *b, const CMPIResult *result,
   }
   uint16_t state = 0;
   return redir::run_with_note(
-      b, op, result, out, {.job_name = "KVMRD_RequestStateChange"},
+      b, op, result, out,
+      {.job_name = "KVMRD_RequestStateChange",
+       .answer_early_failures = cw::EarlyFailure::kReturnValue},
       [&] { return redir::requested_state(b, in, &state); },
       [&](CMPIStatus *note) {
         return *done = change_state(session.get(), store.get(), state, note, b);

@@ -123,9 +123,11 @@ constexpr cw::Property<R> kProperties[] = {
     cw::boolean<&R::MediaIsLocked>("MediaIsLocked"),
 };
 
-// Instances set their keys in this order, paths in the key list's.
+// Instances and paths each set their keys in an order of their own.
 constexpr const char *kInstanceKeys[] = {"CreationClassName", "SystemCreationClassName",
                                          "SystemName", "DeviceID"};
+constexpr const char *kPathKeys[] = {"DeviceID", "CreationClassName", "SystemCreationClassName",
+                                     "SystemName"};
 
 constexpr cw::ClassSpec<R> kMediaAccessDevice{
     .cim_class = kClass,
@@ -133,6 +135,7 @@ constexpr cw::ClassSpec<R> kMediaAccessDevice{
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all},
     .instance_key_order = kInstanceKeys,
+    .path_key_order = kPathKeys,
 };
 
 // ---- CIM_MediaRedirectionCapabilities ---------------------------------------

@@ -177,9 +177,10 @@ CMPIStatus request_state_change(const CMPIBroker *b, const CMPIObjectPath *op,
     return (state == 2 || state == 3 || state == 6) &&
            PH_MediaRedirectionSAP_RequestStateChange(name.c_str(), state) == 0;
   };
-  CMPIStatus st = cw::run_under_job(b, op, result, out, {.job_name = job_name}, check, work);
-  if (st.rc != CMPI_RC_OK) redir::answer_failed(result);
-  return st;
+  return cw::run_under_job(
+      b, op, result, out,
+      {.job_name = job_name, .answer_early_failures = cw::EarlyFailure::kReturnValueDone}, check,
+      work);
 }
 
 CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,

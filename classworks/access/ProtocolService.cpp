@@ -120,7 +120,8 @@ CMPIStatus request_state_change(const CMPIBroker *b, const CMPIResult *result,
   std::snprintf(job_name, sizeof job_name, "%s_RequestStateChange", name.c_str());
   uint16_t requested = 0;
   auto check = [&]() -> CMPIStatus {
-    if (!in) return cw::status(b, CMPI_RC_ERR_FAILED, "Input Parameter is empty");
+    if (!in || in->ft->getArgCount(in, nullptr) == 0)
+      return cw::status(b, CMPI_RC_ERR_FAILED, "Input Parameter is empty");
     CMPIStatus rc{CMPI_RC_OK, nullptr};
     CMPIData value = in->ft->getArg(in, "RequestedState", &rc);
     if (rc.rc != CMPI_RC_OK)
@@ -137,7 +138,9 @@ CMPIStatus request_state_change(const CMPIBroker *b, const CMPIResult *result,
       return cw::status(b, CMPI_RC_ERR_FAILED, message);
     return CMPIStatus{CMPI_RC_OK, nullptr};
   };
-  return cw::run_under_job(b, op, result, out, {.job_name = job_name}, check, work);
+  return cw::run_under_job(
+      b, op, result, out,
+      {.job_name = job_name, .answer_early_failures = cw::EarlyFailure::kReturnValue}, check, work);
 }
 
 CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,

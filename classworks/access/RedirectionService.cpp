@@ -139,7 +139,10 @@ CMPIStatus request_state_change(const CMPIBroker *b, const CMPIResult *result, c
   }
   uint16_t state = 0;
   return redir::run_with_note(
-      b, op, result, out, {.job_name = "RD_SVC_RequestStateChange", .initial_status = ""},
+      b, op, result, out,
+      {.job_name = "RD_SVC_RequestStateChange",
+       .initial_status = "",
+       .answer_early_failures = cw::EarlyFailure::kReturnValue},
       [&] { return redir::requested_state(b, in, &state); },
       [&](CMPIStatus *note) {
         *done = std::strcmp(name, kKvmService) == 0 &&

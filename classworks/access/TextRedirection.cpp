@@ -119,7 +119,8 @@ CMPIStatus request_state_change(const CMPIBroker *b, const CMPIResult *result,
   uint16_t state = 0;
   *done = false;
   return cw::run_under_job(
-      b, op, result, out, {.job_name = job_name},
+      b, op, result, out,
+      {.job_name = job_name, .answer_early_failures = cw::EarlyFailure::kReturnValue},
       [&] { return redir::requested_state(b, in, &state); },
       [&] { return *done = accepted(state) && change(state) == 0; });
 }

@@ -135,12 +135,18 @@ constexpr cw::Key<R> kKeys[] = {
 
 constexpr cw::Property<R> kProperties[] = {cw::text<&R::ElementName>("ElementName")};
 
+// Instances and paths set the keys in this order.
+constexpr const char *kKeyOrder[] = {"Name", "SystemName", "CreationClassName",
+                                     "SystemCreationClassName"};
+
 constexpr cw::ClassSpec<R> kRoleBasedAuthorizationService{
     .cim_class = "CIM_RoleBasedAuthorizationService",
     .keys = kKeys,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all},
     .overrides = {.invoke = invoke, .get = get},
+    .instance_key_order = kKeyOrder,
+    .path_key_order = kKeyOrder,
 };
 
 using Family = cw::Family<kRoleBasedAuthorizationService>;

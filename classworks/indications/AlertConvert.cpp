@@ -11,10 +11,8 @@
 // fall behind a burst of alerts, and a sensor whose reading happened to
 // fail went unnamed.
 //
-// AlertingManagedElement is written as the indication filters write it,
-// "%02x:%02x" of sensor type and sensor number, so that a filter on a
-// sensor matches its alerts.  libseltext is opened for each event on the
-// converting thread only; several delivery threads convert at once.
+// libseltext is opened for each event on the converting thread only;
+// several delivery threads convert at once.
 
 #include <dlfcn.h>
 #include <strings.h>
@@ -90,7 +88,7 @@ bool match_sensor(const cw::Store &store, int (*read_all)(DBHandle, int *, Row *
     if (name(&sensor, &rows[i]) != 0 || !names_sensor(sensor.ElementName, e[kSensorNumberByte]))
       continue;
     std::snprintf(alert->AlertingManagedElement, sizeof alert->AlertingManagedElement,
-                  "%02x:%02x", e[kSensorTypeByte], e[kSensorNumberByte]);
+                  "%d:%d", e[kSensorTypeByte], e[kSensorNumberByte]);
     cw::copy_text(alert->MessageArguments[0], sensor.ElementName);
     break;
   }

@@ -35,7 +35,7 @@ typedef struct AlertRecord {
   int32_t MessageArgumentCount;          /* 5 */
   char Description[256];                 /* the SEL description */
   char EventID[64];                      /* "%02x" of the SEL record id */
-  char AlertingManagedElement[256];      /* "%02x:%02x" sensor type and number */
+  char AlertingManagedElement[256];      /* "%d:%d" sensor type and number */
   int32_t AlertingElementFormat;         /* 1 */
   int32_t AlertType;                     /* 5 */
   char PerceivedSeverity[64];            /* "%d (%s)" code and text, or empty */

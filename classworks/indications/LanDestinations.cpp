@@ -3,8 +3,7 @@
 //
 // Where these classes are stricter than the family's plain form: the LAN
 // list must be readable (a failed read is no empty list); a create refuses
-// an index that holds an active destination of either class, and a create
-// whose path names another destination than its instance; an e-mail
+// a path that names another destination than its instance; an e-mail
 // destination names a user 1-255 ("UID:0" and a missing or wider number
 // are refused, never taken as "nothing to do"); a trap address of all
 // zeros is refused in any spelling; a create writes the destination's data
@@ -112,14 +111,14 @@ bool trap_address(IPMISession *s, int channel, const Tables &t, int i,
   return true;
 }
 
-// Whether entry `index` is an active destination of either class: an
-// e-mail entry, or a trap entry with an address of either family.
-std::optional<bool> active(IPMISession *s, int channel, const Tables &t, int index) {
+// Whether entry `index` is already an active destination of the creating
+// class (`type`): an e-mail entry, or the first trap entry of that index
+// with an address of either family.  An entry of the other class is no
+// obstacle: the create turns it into one of its own.
+std::optional<bool> active(IPMISession *s, int channel, const Tables &t, int index, int type) {
   for (int i = 1; i <= t.entries(); ++i) {
-    if (t.types[i - 1].SetSelector != index) continue;
-    int type = type_of(t.types[i - 1]);
+    if (t.types[i - 1].SetSelector != index || type_of(t.types[i - 1]) != type) continue;
     if (type == kTypeEmail) return true;
-    if (type != kTypeTrap) return false;
     if (!all_zero(t.addresses[i - 1].IPAddr, 4)) return true;
     LanDestV6Addr_T v6{};
     if (CIM_GetLANDestinationV6Address(s, static_cast<uint8_t>(channel),
@@ -271,7 +270,8 @@ CMPIStatus create(const LanClass &c, const CMPIBroker *b, const CMPIObjectPath *
   cw::Session session;
   Tables t;
   if (!session.open() || !t.read(session.get(), place->channel)) return failed(b, kCreateFailed);
-  std::optional<bool> in_use = active(session.get(), place->channel, t, place->index);
+  std::optional<bool> in_use = active(session.get(), place->channel, t, place->index,
+                                      c.type == Type::kSmtp ? kTypeEmail : kTypeTrap);
   if (!in_use) return failed(b, kCreateFailed);
   if (*in_use) return failed(b, kActive);
 

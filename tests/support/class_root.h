@@ -129,6 +129,16 @@ class ServedRoot : public ::testing::Test {
   static std::string key(const CMPIObjectPath *p, const char *name) {
     return text(CMGetKey(p, name, nullptr));
   }
+  // The names of a path's keys in the order they were added.
+  static std::vector<std::string> key_order(const CMPIObjectPath *p) {
+    std::vector<std::string> order;
+    for (CMPICount k = 0; k < CMGetKeyCount(p, nullptr); ++k) {
+      CMPIString *name = nullptr;
+      CMGetKeyAt(p, k, &name, nullptr);
+      order.emplace_back(name ? CMGetCharPtr(name) : "");
+    }
+    return order;
+  }
 
   const char *namespace_;
   testing_support::TestRoot root_;

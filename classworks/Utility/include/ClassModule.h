@@ -348,8 +348,8 @@ struct ClassSpec {
   using Record = R;
   const char *cim_class;
   // The key list: the order of the key values a get receives (PH_Get_X)
-  // and, unless instance_key_order says otherwise, of the keys in paths
-  // and instances.
+  // and, unless instance_key_order or path_key_order says otherwise, of the
+  // keys in instances and paths.
   std::span<const Key<R>> keys;
   std::span<const Property<R>> properties;
   Records<R> records;
@@ -358,6 +358,8 @@ struct ClassSpec {
   // The order an instance sets its keys in, by name, for a class whose
   // instances do not follow the key list; empty: the key list's order.
   std::span<const char *const> instance_key_order{};
+  // The same for the keys of a path (make_path).
+  std::span<const char *const> path_key_order{};
 };
 
 // A fixed number of built-in records: SetKeys writes record i's keys, Fill
@@ -401,12 +403,13 @@ constexpr bool valid(const ClassSpec<R> &s) {
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j)
       if (same_name(names[i], names[j])) return false;
-  // An instance key order names every key once.
-  if (!s.instance_key_order.empty()) {
-    if (s.instance_key_order.size() != s.keys.size()) return false;
+  // An instance or path key order names every key once.
+  for (std::span<const char *const> order : {s.instance_key_order, s.path_key_order}) {
+    if (order.empty()) continue;
+    if (order.size() != s.keys.size()) return false;
     for (const auto &k : s.keys) {
       std::size_t named = 0;
-      for (const char *name : s.instance_key_order) named += name && same_name(k.name, name) ? 1 : 0;
+      for (const char *name : order) named += name && same_name(k.name, name) ? 1 : 0;
       if (named != 1) return false;
     }
   }

@@ -58,12 +58,16 @@ struct Family {
   static_assert(valid(S), "class descriptor needs a class name, keys and unique names");
   static constexpr std::size_t kKeys = S.keys.size();
 
-  // The index in the key list of the instance's i-th key.
-  static constexpr std::size_t instance_key(std::size_t i) {
-    if (S.instance_key_order.empty()) return i;
+  // The index in the key list of the i-th key of an order (empty: the key
+  // list's own).
+  static constexpr std::size_t key_in(std::span<const char *const> order, std::size_t i) {
+    if (order.empty()) return i;
     for (std::size_t k = 0; k < kKeys; ++k)
-      if (same_name(S.keys[k].name, S.instance_key_order[i])) return k;
+      if (same_name(S.keys[k].name, order[i])) return k;
     return i;
+  }
+  static constexpr std::size_t instance_key(std::size_t i) {
+    return key_in(S.instance_key_order, i);
   }
 
   // ---- records -------------------------------------------------------------
@@ -144,7 +148,8 @@ struct Family {
       set_status(b, st, CMPI_RC_ERR_FAILED, "Make ObjectPath failed.");
       return nullptr;
     }
-    for (const auto &k : S.keys) {
+    for (std::size_t i = 0; i < kKeys; ++i) {
+      const auto &k = S.keys[key_in(S.path_key_order, i)];
       const char *value = k.text(record);
       if (value[0] == '\0' ||
           path->ft->addKey(path, k.name, reinterpret_cast<const CMPIValue *>(value), CMPI_chars)

@@ -37,12 +37,18 @@ BMC_END_C
 
 namespace cw {
 
+// What a failure before the job exists (no job path, a refused argument)
+// answers besides its status: nothing (the default), or ReturnValue 2 with
+// the result left open (the caller closes it only on success) or closed.
+enum class EarlyFailure { kStatusOnly, kReturnValue, kReturnValueDone };
+
 // How one method runs under its job.  (Inline, so that class modules built
 // outside libClassWorks can use it through the exported job functions.)
 struct JobMethod {
   const char *job_name;                // e.g. "Host_RequestStateChange"
   const char *initial_status = "2";    // OperationalStatus of the Running job
   CMPIType return_type = CMPI_uint32;  // the type of ReturnValue
+  EarlyFailure answer_early_failures = EarlyFailure::kStatusOnly;
 };
 
 // Finishes a job: Completed (OperationalStatus "17,2") when done, else
@@ -77,6 +83,15 @@ inline void return_value(const CMPIResult *result, CMPIType type, int value, boo
   if (close) result->ft->returnDone(result);
 }
 
+// The answer of a failure before the job exists, as the method asks.
+inline CMPIStatus early_failure(const CMPIResult *result, const JobMethod &method,
+                                CMPIStatus status) {
+  if (method.answer_early_failures != EarlyFailure::kStatusOnly)
+    return_value(result, method.return_type, 2,
+                 method.answer_early_failures == EarlyFailure::kReturnValueDone);
+  return status;
+}
+
 // The work of a job, given the job's InstanceID; sets *goes_on when the job
 // outlasts the answer.
 using Work = std::function<CMPIStatus(const char *id, bool *goes_on)>;
@@ -92,12 +107,14 @@ inline CMPIStatus run(const CMPIBroker *b, const CMPIObjectPath *request, const 
   CMPIObjectPath *job_path =
       b->eft->newObjectPath(b, ns ? ns->ft->getCharPtr(ns, nullptr) : nullptr, "CIM_ConcreteJob", &rc);
   if (!job_path || !job_path->hdl || rc.rc != CMPI_RC_OK)
-    return CMPIStatus{CMPI_RC_ERR_FAILED, b->eft->newString(b, "Create CMPIObjectPath failed.", nullptr)};
+    return early_failure(
+        result, method,
+        {CMPI_RC_ERR_FAILED, b->eft->newString(b, "Create CMPIObjectPath failed.", nullptr)});
   if (check) {
     CMPIStatus checked = check();
     if (checked.rc != CMPI_RC_OK) {
       job_path->ft->release(job_path);
-      return checked;
+      return early_failure(result, method, checked);
     }
   }
   char id[64] = {};
@@ -130,11 +147,12 @@ inline CMPIStatus run(const CMPIBroker *b, const CMPIObjectPath *request, const 
 
 // Runs a method under a job: makes the job path (failure: {1, "Create
 // CMPIObjectPath failed."}), runs check (a status other than 0 is answered
-// as it is), creates the Running job, runs work, and finishes the job as
-// Completed (ReturnValue 0) or Exception with its error (ReturnValue 2),
-// adding "Job" to out when the job could be finished.  A failure before the
-// job exists or before it can be finished answers ReturnValue 2 without a
-// "Job".  The result is closed with returnDone after the ReturnValue.  The
+// as it is; both failures answer ReturnValue 2 first when the method's
+// answer_early_failures asks for it), creates the Running job, runs work,
+// and finishes the job as Completed (ReturnValue 0) or Exception with its
+// error (ReturnValue 2), adding "Job" to out when the job could be
+// finished.  A job that cannot be made or finished answers ReturnValue 2
+// without a "Job".  The result is closed with returnDone after the ReturnValue.  The
 // job path is released on every way that does not hand it out.
 inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *request,
                          const CMPIResult *result, CMPIArgs *out, const JobMethod &method,

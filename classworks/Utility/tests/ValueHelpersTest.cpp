@@ -380,4 +380,13 @@ static_assert(!cw::valid(spec(kProps, kUnknown)));
 static_assert(!cw::valid(spec(kProps, kTwice)));
 static_assert(!cw::valid(spec(kProps, kShort)));
 
+// A path key order is held to the same rule.
+constexpr cw::ClassSpec<Rec> path_spec(std::span<const char *const> order) {
+  return {.cim_class = "CIM_T", .keys = kKeys, .properties = kProps, .path_key_order = order};
+}
+static_assert(cw::valid(path_spec(kOtherOrder)));
+static_assert(!cw::valid(path_spec(kUnknown)));
+static_assert(!cw::valid(path_spec(kTwice)));
+static_assert(!cw::valid(path_spec(kShort)));
+
 }  // namespace descriptor_checks

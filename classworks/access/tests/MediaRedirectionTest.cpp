@@ -68,6 +68,12 @@ TEST_F(Media, TheFixturesAccessPointsAndDevices) {
     EXPECT_EQ(number(all[k], "Availability"), 3);
     EXPECT_EQ(number(all[k], "MediaIsLocked"), 0);
   }
+  // Paths name the keys in an order of their own; a get takes any order.
+  auto paths = names("CIM_MediaAccessDevice");
+  ASSERT_EQ(paths.size(), std::size(kDevices));
+  EXPECT_EQ(key_order(paths[0]),
+            (std::vector<std::string>{"DeviceID", "CreationClassName", "SystemCreationClassName",
+                                      "SystemName"}));
   CMPIObjectPath *op = path("CIM_MediaAccessDevice");
   CMAddKey(op, "DeviceID", "RemoteMediaRedirection:CD", CMPI_chars);
   CMAddKey(op, "CreationClassName", "CIM_MediaAccessDevice", CMPI_chars);

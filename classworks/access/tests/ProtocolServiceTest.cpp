@@ -204,13 +204,29 @@ TEST_F(ProtocolServices, BadRequestsChangeNothing) {
   Outcome o = invoke("SSHProtocolService", args("RequestedState", v, CMPI_uint16), "Reset");
   EXPECT_EQ(o.status.rc, CMPI_RC_ERR_METHOD_NOT_FOUND);
   EXPECT_EQ(o.status.message, "No such method available");
-  o = invoke("SSHProtocolService", nullptr);
-  EXPECT_EQ(o.status.message, "Input Parameter is empty");
-  o = invoke("SSHProtocolService", args(nullptr, v, CMPI_uint16));
-  EXPECT_EQ(o.status.message, "RequestedState parameter value is invalid");
-  o = invoke("SSHProtocolService", args("RequestedState", word, CMPI_string));
-  EXPECT_EQ(o.status.rc, CMPI_RC_ERR_INVALID_PARAMETER);
-  EXPECT_EQ(o.status.message, "RequestedState Parameter is Invalid");
+  // Refused by the argument checks: ReturnValue 2 ahead of the status, the
+  // result left open.  The object manager passes an empty argument list
+  // when the call has none.
+  struct Refusal {
+    CMPIArgs *in;
+    CMPIrc rc;
+    const char *message;
+  };
+  const Refusal kRefusals[] = {
+      {args(nullptr, v, CMPI_uint16), CMPI_RC_ERR_FAILED, "Input Parameter is empty"},
+      {args("State", v, CMPI_uint16), CMPI_RC_ERR_FAILED,
+       "RequestedState parameter value is invalid"},
+      {args("RequestedState", word, CMPI_string), CMPI_RC_ERR_INVALID_PARAMETER,
+       "RequestedState Parameter is Invalid"},
+  };
+  for (const Refusal &r : kRefusals) {
+    o = invoke("SSHProtocolService", r.in);
+    EXPECT_EQ(o.status.rc, r.rc) << r.message;
+    EXPECT_EQ(o.status.message, r.message);
+    EXPECT_EQ(o.return_value, 2) << r.message;
+    EXPECT_EQ(o.done, 0) << r.message;
+    EXPECT_EQ(o.job, "") << r.message;
+  }
   o = invoke("FTPProtocolService", args("RequestedState", v, CMPI_uint16));
   EXPECT_EQ(o.status.message, "Failed to Get Instance");
   EXPECT_EQ(o.job, "");

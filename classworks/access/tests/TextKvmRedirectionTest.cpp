@@ -138,25 +138,30 @@ TEST_F(Console, RequestsThatChangeNothing) {
     const char *method;
     CMPIrc rc;
     const char *message;
+    long long return_value;  // -1: none; a refused argument answers 2 too
   };
   const Case kCases[] = {
       {other, state_args(6), "RequestStateChange", CMPI_RC_ERR_INVALID_PARAMETER,
-       "Given instance does not exist"},
+       "Given instance does not exist", -1},
       {wrong_system, state_args(6), "RequestStateChange", CMPI_RC_ERR_INVALID_PARAMETER,
-       "Given instance does not exist"},
-      {no_name, state_args(6), "RequestStateChange", CMPI_RC_ERR_FAILED, "Key Property Missing"},
-      {sap(), state_args(6), "EndSession", CMPI_RC_ERR_METHOD_NOT_FOUND, "No such method available"},
+       "Given instance does not exist", -1},
+      {no_name, state_args(6), "RequestStateChange", CMPI_RC_ERR_FAILED, "Key Property Missing",
+       -1},
+      {sap(), state_args(6), "EndSession", CMPI_RC_ERR_METHOD_NOT_FOUND, "No such method available",
+       -1},
       {sap(), text, "RequestStateChange", CMPI_RC_ERR_INVALID_PARAMETER,
-       "RequestedState Parameter is Invalid"},
+       "RequestedState Parameter is Invalid", 2},
       {sap(), none, "RequestStateChange", CMPI_RC_ERR_INVALID_PARAMETER,
-       "RequestedState Parameter is Invalid"},
+       "RequestedState Parameter is Invalid", 2},
       {service(), none, "RequestStateChange", CMPI_RC_ERR_INVALID_PARAMETER,
-       "RequestedState Parameter is Invalid"},
+       "RequestedState Parameter is Invalid", 2},
   };
   for (const Case &c : kCases) {
     Outcome o = call(c.op, c.in, c.method);
     EXPECT_EQ(o.status.rc, c.rc) << c.message;
     EXPECT_EQ(o.status.message, c.message);
+    EXPECT_EQ(o.return_value, c.return_value) << c.message;
+    EXPECT_EQ(o.done, 0) << "a refusal leaves the result open: " << c.message;
     EXPECT_EQ(o.job, "") << c.message;
   }
   EXPECT_TRUE(runs("solbridge"));
@@ -367,17 +372,23 @@ TEST_F(Kvm, RequestsOnOtherServices) {
   CMAddKey(wrong_system, "SystemName", "IPMI Controller 7", CMPI_chars);
   struct Case {
     CMPIObjectPath *op;
+    CMPIArgs *in;
     CMPIrc rc;
     const char *message;
     bool job;
   };
+  CMPIArgs *none = CMNewArgs(om::broker(), nullptr);
   const Case kCases[] = {
-      {service("MediaRedirectionService"), CMPI_RC_OK, "", true},
-      {service("SerialRedirectionService"), CMPI_RC_ERR_FAILED, "Invalid ObjectPath", false},
-      {wrong_system, CMPI_RC_ERR_FAILED, "Invalid ObjectPath", false},
+      {service("MediaRedirectionService"), state_args(3), CMPI_RC_OK, "", true},
+      {service("SerialRedirectionService"), state_args(3), CMPI_RC_ERR_FAILED, "Invalid ObjectPath",
+       false},
+      {wrong_system, state_args(3), CMPI_RC_ERR_FAILED, "Invalid ObjectPath", false},
+      {service(), none, CMPI_RC_ERR_INVALID_PARAMETER, "RequestedState Parameter is Invalid",
+       false},
+      {sap(), none, CMPI_RC_ERR_INVALID_PARAMETER, "RequestedState Parameter is Invalid", false},
   };
   for (const Case &c : kCases) {
-    Outcome o = call(c.op, state_args(3));
+    Outcome o = call(c.op, c.in);
     EXPECT_EQ(o.status.rc, c.rc) << c.message;
     EXPECT_EQ(o.status.message, c.message);
     EXPECT_EQ(o.return_value, 2);

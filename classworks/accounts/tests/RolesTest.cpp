@@ -100,6 +100,23 @@ TEST_F(Roles, DefaultServerDefinitions) {
   ASSERT_NE(role, nullptr) << st.message;
   EXPECT_EQ(prop(role, "CommonName"), "Operator");
   EXPECT_EQ(ints(role, "RoleCharacteristics"), std::vector<long long>{2});
+
+  // The services set their keys in one order, in paths and instances alike,
+  // another than the order a get is given them in.
+  const std::vector<std::string> kOrder{"Name", "SystemName", "CreationClassName",
+                                        "SystemCreationClassName"};
+  auto paths = names("CIM_RoleBasedAuthorizationService", &st);
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(key_order(paths[0]), kOrder);
+  auto services = enumerate("CIM_RoleBasedAuthorizationService", &st);
+  ASSERT_FALSE(services.empty());
+  std::vector<std::string> order;
+  for (CMPICount k = 0; k < kOrder.size(); ++k) {
+    CMPIString *name = nullptr;
+    CMGetPropertyAt(services[0], k, &name, nullptr);
+    order.emplace_back(CMGetCharPtr(name));
+  }
+  EXPECT_EQ(order, kOrder);
 }
 
 TEST_F(Roles, StoreRowsAsPublished) {

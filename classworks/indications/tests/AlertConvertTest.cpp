@@ -33,16 +33,16 @@ TEST_F(AlertConvert, AlertNamesTheSensorAndTheEvent) {
     const char *element, *sensor, *severity, *description, *message_id, *direction, *type;
   };
   const Case cases[] = {
-      {"threshold crossed", {0x1234, 1700000000, 0x01, 1, 0x01, 0x09}, "01:01",
+      {"threshold crossed", {0x1234, 1700000000, 0x01, 1, 0x01, 0x09}, "1:1",
        "CPU0 Temp(1.0.32)", "6 (Critical)", "Upper Critical - going high", "4106", "Asserted",
        "Temperature"},
-      {"threshold cleared", {0x0005, 1700000000, 0x02, 3, 0x81, 0x02}, "02:03", "P12V(3.0.32)",
+      {"threshold cleared", {0x0005, 1700000000, 0x02, 3, 0x81, 0x02}, "2:3", "P12V(3.0.32)",
        "2 (Ok)", "Lower Critical - going low", "4099", "Deasserted", "Voltage"},
-      {"sensor number above 9 in hexadecimal", {0x0006, 1700000000, 0x02, 12, 0x01, 0x07},
-       "02:0c", "CPU0 VCore(12.0.32)", "3 (Warning)", "Upper Non-critical - going high", "4104",
+      {"sensor number above 9, written in decimal", {0x0006, 1700000000, 0x02, 12, 0x01, 0x07},
+       "2:12", "CPU0 VCore(12.0.32)", "3 (Warning)", "Upper Non-critical - going high", "4104",
        "Asserted", "Voltage"},
       {"sensor-specific event has no severity", {0x0007, 1700000000, 0x08, 5, 0x6F, 0x01},
-       "08:05", "PSU1 Status(5.32.0)", "", "Power Supply Failure detected", "4112", "Asserted",
+       "8:5", "PSU1 Status(5.32.0)", "", "Power Supply Failure detected", "4112", "Asserted",
        "Power Supply"},
       {"no sensor of that number", {0x0008, 0, 0x01, 0x77, 0x01, 0x0E}, "", "",
        "0 (Unspecified)", "Unknown", "4096", "Asserted", "Temperature"},
@@ -87,7 +87,7 @@ TEST_F(AlertConvert, SeverityTextsMatchIgnoringCaseAndAMissingFunctionEndsTheTex
   root_.unlink_library("libseltext.so");
   a = convert({});
   EXPECT_EQ(argument(a, 4), "");
-  EXPECT_EQ(std::string(a.AlertingManagedElement), "01:01") << "the alert still goes out";
+  EXPECT_EQ(std::string(a.AlertingManagedElement), "1:1") << "the alert still goes out";
 }
 
 TEST_F(AlertConvert, NumericSensorWinsOverADiscreteOneOfTheSameNumber) {
@@ -97,7 +97,7 @@ TEST_F(AlertConvert, NumericSensorWinsOverADiscreteOneOfTheSameNumber) {
   });
   AlertRecord a = convert({});
   EXPECT_EQ(argument(a, 0), "CPU0 Temp(1.0.32)");
-  EXPECT_EQ(std::string(a.AlertingManagedElement), "01:01");
+  EXPECT_EQ(std::string(a.AlertingManagedElement), "1:1");
 }
 
 TEST_F(AlertConvert, SensorsThatCannotBeReadDropTheAlert) {
@@ -160,7 +160,7 @@ TEST_F(AlertMail, MailRecordCarriesTheServerSettingsAndTheAlert) {
                         "\r\nSensorType\t\t:\tTemperature"
                         "\r\nDescription\t\t:\tUpper Critical - going high"
                         "\r\nPerceivedSeverity\t:\t6 (Critical)"
-                        "\r\nAlertingManagedElement\t:\t01:01"
+                        "\r\nAlertingManagedElement\t:\t1:1"
                         "\r\nMessageID\t\t:\t4106"
                         "\r\nOwningEntity\t\t:\tZOQ"
                         "\r\nEventTime\t\t:\t") +
@@ -276,7 +276,7 @@ TEST_F(AlertIndication, PropertiesOfTheDeclaredTypes) {
   EXPECT_EQ(severity.value.uint16, 6);
   for (const char *name : {"AlertingElementFormat", "AlertType"})
     EXPECT_EQ(CMGetProperty(i, name, nullptr).type, CMPI_uint16) << name;
-  EXPECT_EQ(prop(i, "AlertingManagedElement"), "01:01");
+  EXPECT_EQ(prop(i, "AlertingManagedElement"), "1:1");
   EXPECT_EQ(prop(i, "Description"), "Upper Critical - going high");
   EXPECT_EQ(prop(i, "EventID"), "1234");
   EXPECT_EQ(prop(i, "MessageID"), "4106");

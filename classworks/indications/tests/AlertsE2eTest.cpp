@@ -80,7 +80,7 @@ TEST_F(AlertsE2e, ThresholdAlertArrivesAsMail) {
   for (const char *line : {"\r\nEventID\t\t:\t101\r\n", "\r\nSensorName\t\t:\tCPU0 Temp(1.0.32)\r\n",
                            "\r\nDescription\t\t:\tUpper Critical - going high\r\n",
                            "\r\nPerceivedSeverity\t:\t6 (Critical)\r\n",
-                           "\r\nAlertingManagedElement\t:\t01:01\r\n", "\r\nMessageID\t\t:\t4106\r\n"})
+                           "\r\nAlertingManagedElement\t:\t1:1\r\n", "\r\nMessageID\t\t:\t4106\r\n"})
     EXPECT_NE(mail.body().find(line), std::string::npos) << line << " in\n" << mail.body();
 }
 
@@ -101,7 +101,7 @@ TEST_F(AlertsE2e, SubscribedListenerReceivesTheAlertIndication) {
   EXPECT_EQ(ind->value("IndicationTime"), "20231114221320.000000+000");
   EXPECT_EQ(ind->properties.at("PerceivedSeverity").type, "uint16");
   EXPECT_EQ(ind->value("PerceivedSeverity"), "6");
-  EXPECT_EQ(ind->value("AlertingManagedElement"), "01:01");
+  EXPECT_EQ(ind->value("AlertingManagedElement"), "1:1");
   EXPECT_EQ(ind->value("Description"), "Upper Critical - going high");
   EXPECT_EQ(ind->value("EventID"), "202");
   EXPECT_EQ(ind->value("MessageID"), "4106");

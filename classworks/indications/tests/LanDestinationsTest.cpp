@@ -1,7 +1,7 @@
 // CIM_ListenerDestinationSMTP and CIM_ListenerDestinationSNMP through the
 // object manager: the default server's e-mail and trap destinations,
 // creating, changing and deleting them (and what the simulated BMC's
-// destination tables then hold), the index space the two classes share,
+// destination tables then hold), an index taken over from the other class,
 // and refused creates that leave the BMC as it was.
 
 #include <cstring>
@@ -146,8 +146,7 @@ TEST_F(LanDestinations, RefusedCreatesChangeNothing) {
       {kSnmp, "SMTP:01:5", "192.0.2.9", CMPI_RC_ERR_INVALID_PARAMETER,
        "Invalid protocol mentioned in Name property \n"},
       {kSmtp, "SMTP:01:1", "UID:3", CMPI_RC_ERR_FAILED, kActive},
-      {kSmtp, "SMTP:01:2", "UID:3", CMPI_RC_ERR_FAILED, kActive},  // an active trap
-      {kSnmp, "SNMP:01:4", "192.0.2.9", CMPI_RC_ERR_FAILED, kActive},  // an active e-mail
+      {kSnmp, "SNMP:01:2", "192.0.2.9", CMPI_RC_ERR_FAILED, kActive},  // IPv4 in use
       {kSnmp, "SNMP:01:3", "192.0.2.9", CMPI_RC_ERR_FAILED, kActive},  // IPv6 in use
       {kSmtp, "SMTP:01:5", "UID:0", CMPI_RC_ERR_FAILED, kEmail},
       {kSmtp, "SMTP:01:5", "UID:256", CMPI_RC_ERR_FAILED, kEmail},
@@ -173,6 +172,27 @@ TEST_F(LanDestinations, RefusedCreatesChangeNothing) {
   EXPECT_EQ(channel_one(), before);
   EXPECT_EQ(destinations(kSmtp), smtp);
   EXPECT_EQ(destinations(kSnmp), snmp);
+}
+
+// An index held by the other class is taken over: the entry changes type
+// and leaves that class's listing.
+TEST_F(LanDestinations, CreateTakesOverAnEntryOfTheOtherClass) {
+  ASSERT_TRUE(create(kSnmp, "SNMP:01:4", {{"Destination", "192.0.2.9"}}).ok());
+  EXPECT_EQ(entry(1, 4).type, 0);
+  EXPECT_EQ(destinations(kSmtp), (std::vector<std::string>{"SMTP:01:1=UID:2"}));
+  EXPECT_EQ(prop(named(kSnmp, "SNMP:01:4"), "Destination"), "192.0.2.9");
+
+  ASSERT_TRUE(create(kSmtp, "SMTP:01:2", {{"Destination", "UID:3"}}).ok());
+  EXPECT_EQ(entry(1, 2).type, 6);
+  EXPECT_EQ(destinations(kSnmp),
+            (std::vector<std::string>{"SNMP:01:3=2001:db8:0:1::162", "SNMP:01:4=192.0.2.9",
+                                      "SNMP:08:1=198.51.100.162"}));
+  EXPECT_EQ(destinations(kSmtp),
+            (std::vector<std::string>{"SMTP:01:1=UID:2", "SMTP:01:2=UID:3"}));
+  // Now held by their new class, both are refused to it.
+  const char *kActive = "Requested Destination Index already active\n";
+  EXPECT_EQ(create(kSnmp, "SNMP:01:4", {{"Destination", "192.0.2.10"}}).message, kActive);
+  EXPECT_EQ(create(kSmtp, "SMTP:01:2", {{"Destination", "UID:2"}}).message, kActive);
 }
 
 TEST_F(LanDestinations, BmcFailures) {
