@@ -131,8 +131,11 @@ TEST_F(Boot, ClassesListTheStoredBootRows) {
     SCOPED_TRACE(std::string(c.cls) + " " + c.id);
     const CMPIInstance *inst = get(path(c.cls, {{"InstanceID", c.id}}), &st);
     EXPECT_EQ(inst != nullptr, c.found) << st.message;
-    if (c.found) EXPECT_EQ(prop(inst, "InstanceID"), c.id);
-    if (!c.found) EXPECT_EQ(st.message, "Failed to Get Instance");
+    if (c.found) {
+      EXPECT_EQ(prop(inst, "InstanceID"), c.id);
+    } else {
+      EXPECT_EQ(st.message, "Failed to Get Instance");
+    }
   }
 }
 

@@ -78,8 +78,9 @@ TEST_F(StoreOpenTest, UnopenableStoresAnswerNonZero) {
     DBHandle h = reinterpret_cast<DBHandle>(0x1);
     EXPECT_NE(db_init(&h), 0) << c.what;
     EXPECT_EQ(h, nullptr) << c.what;
-    if (std::string(c.what) == "the store file is missing")
+    if (std::string(c.what) == "the store file is missing") {
       EXPECT_FALSE(fs::exists(root_ / "conf/smash/main.db")) << "a failed open makes no file";
+    }
     Handle smash;
     EXPECT_NE(smash_db_init(smash.out()), 0) << c.what << ": the SMASH store is not made either";
     Handle tmp;
