@@ -61,15 +61,6 @@ constexpr cw::ClassSpec<R> kConcreteCollection{
 
 }  // namespace
 
-CW_EXPORT_CI(ConcreteCollection, kConcreteCollection)
-CW_EXPORT_MI(ConcreteCollection, kConcreteCollection)
-CW_EXPORT_DI(ConcreteCollection, kConcreteCollection)
-CW_EXPORT_IM(ConcreteCollection, kConcreteCollection)
-CW_EXPORT_GI(ConcreteCollection, kConcreteCollection)
-CW_EXPORT_EI(ConcreteCollection, kConcreteCollection)
-CW_EXPORT_EIN(ConcreteCollection, kConcreteCollection)
-ACCOUNTS_EXPORT_BUILDERS(ConcreteCollection, kConcreteCollection)
-CW_EXPORT_ENUMALL(ConcreteCollection, kConcreteCollection)
+ACCOUNTS_ROLE_FAMILY(ConcreteCollection, kConcreteCollection)
 CW_EXPORT_CLEAN(ConcreteCollection, kConcreteCollection)
 CW_EXPORT_GET(ConcreteCollection, kConcreteCollection)
-CW_EXPORT_INSTARRAY(ConcreteCollection, kConcreteCollection)

@@ -57,16 +57,7 @@ constexpr cw::ClassSpec<R> kPrivilege{
 
 }  // namespace
 
-CW_EXPORT_CI(Privilege, kPrivilege)
-CW_EXPORT_MI(Privilege, kPrivilege)
-CW_EXPORT_DI(Privilege, kPrivilege)
-CW_EXPORT_IM(Privilege, kPrivilege)
-CW_EXPORT_GI(Privilege, kPrivilege)
-CW_EXPORT_EI(Privilege, kPrivilege)
-CW_EXPORT_EIN(Privilege, kPrivilege)
-ACCOUNTS_EXPORT_BUILDERS(Privilege, kPrivilege)
-CW_EXPORT_ENUMALL(Privilege, kPrivilege)
-CW_EXPORT_INSTARRAY(Privilege, kPrivilege)
+ACCOUNTS_ROLE_FAMILY(Privilege, kPrivilege)
 
 int PH_Fill_Privilege(PrivilegeRecord *r, const privilege *row) {
   if (!r || !row) return -1;

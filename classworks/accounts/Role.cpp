@@ -55,17 +55,8 @@ constexpr cw::ClassSpec<R> kRole{
 
 }  // namespace
 
-CW_EXPORT_CI(Role, kRole)
-CW_EXPORT_MI(Role, kRole)
-CW_EXPORT_DI(Role, kRole)
-CW_EXPORT_IM(Role, kRole)
-CW_EXPORT_GI(Role, kRole)
-CW_EXPORT_EI(Role, kRole)
-CW_EXPORT_EIN(Role, kRole)
-ACCOUNTS_EXPORT_BUILDERS(Role, kRole)
-CW_EXPORT_ENUMALL(Role, kRole)
+ACCOUNTS_ROLE_FAMILY(Role, kRole)
 CW_EXPORT_CLEAN(Role, kRole)
-CW_EXPORT_INSTARRAY(Role, kRole)
 
 void PH_Fill_Role(RoleRecord *r, const role *row) {
   if (!r || !row) return;

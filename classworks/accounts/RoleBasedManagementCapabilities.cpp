@@ -68,17 +68,8 @@ constexpr cw::ClassSpec<R> kRoleBasedManagementCapabilities{
 
 }  // namespace
 
-CW_EXPORT_CI(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
-CW_EXPORT_MI(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
-CW_EXPORT_DI(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
-CW_EXPORT_IM(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
-CW_EXPORT_GI(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
-CW_EXPORT_EI(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
-CW_EXPORT_EIN(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
-ACCOUNTS_EXPORT_BUILDERS(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
-CW_EXPORT_ENUMALL(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
+ACCOUNTS_ROLE_FAMILY(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
 CW_EXPORT_GET(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
-CW_EXPORT_INSTARRAY(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
 
 int PH_Fill_RoleBasedManagementCapabilities(RoleBasedManagementCapabilitiesRecord *r,
                                             const RBMcapabilities *row) {

@@ -132,6 +132,21 @@ int enumerate_rows(R **array, int *count, int keys_only, int (*read)(DBHandle, i
     return CW_GUARD_PTR(cw::Family<S>::make_instance(b, nullptr, p, pl, rec, st));            \
   }
 
+// What the role, privilege, collection and capabilities modules all export:
+// the family without a fill, with their context-free builders; each adds its
+// own clean and get where the framework's serve.
+#define ACCOUNTS_ROLE_FAMILY(X, S) \
+  CW_EXPORT_CI(X, S)               \
+  CW_EXPORT_MI(X, S)               \
+  CW_EXPORT_DI(X, S)               \
+  CW_EXPORT_IM(X, S)               \
+  CW_EXPORT_GI(X, S)               \
+  CW_EXPORT_EI(X, S)               \
+  CW_EXPORT_EIN(X, S)              \
+  ACCOUNTS_EXPORT_BUILDERS(X, S)   \
+  CW_EXPORT_ENUMALL(X, S)          \
+  CW_EXPORT_INSTARRAY(X, S)
+
 #endif  // __cplusplus
 
 #endif /* ACCOUNTS_ROLERECORDS_H */
