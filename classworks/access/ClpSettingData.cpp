@@ -27,6 +27,9 @@ using R = CLPSettingDataRecord;
 
 void set_keys(R &r, int i) { std::snprintf(r.InstanceID, sizeof r.InstanceID, "%s%d", "CLPSettingData", i + 1); }
 
+// Instance 1 holds the CLP's standard output settings (text output), which
+// clients know by the element name "Specification Defaults"; instance 2 the
+// optional ones (XML output, OutputFormat 5).
 void fill(R *r, const void *) {
   const bool optional = r->InstanceID[sizeof "CLPSettingData" - 1] == '2';
   cw::copy_text(r->ElementName, optional ? "Optional Configurations" : "Specification Defaults");
