@@ -182,6 +182,24 @@ TEST_F(AccessE2E, SshServiceOffAndOnAgain) {
   EXPECT_TRUE(has(wbemcli("gi", ssh), "-EnabledState=2"));
 }
 
+TEST_F(AccessE2E, MediaServiceOnAndOffWhateverTheBuildFeatures) {
+  // Firmware built without media redirection: the service configuration
+  // is the BMC's, and is changed all the same.
+  const std::string fd = service("FDMEDIAProtocolService");
+  const std::string features = file("/etc/buildopts.conf");
+  std::ofstream(root() / "etc/buildopts.conf") << "instance_cache=1\n";
+  Outcome on = wbemcli("cm", fd, {"RequestStateChange.RequestedState=2"});
+  const std::string enabled = file("/conf/svcconf.conf");
+  Outcome off = wbemcli("cm", fd, {"RequestStateChange.RequestedState=3"});
+  std::ofstream(root() / "etc/buildopts.conf") << features;
+  EXPECT_TRUE(has(on, "RequestStateChange: 0")) << on.output;
+  EXPECT_TRUE(has(on, "CIM_ConcreteJob.InstanceID=\"FDMEDIAProtocolService_RequestStateChange:"));
+  EXPECT_NE(enabled.find("[fd-media]\ncurrent_state = 1\n"), std::string::npos) << enabled;
+  EXPECT_TRUE(has(off, "RequestStateChange: 0")) << off.output;
+  EXPECT_NE(file("/conf/svcconf.conf").find("[fd-media]\ncurrent_state = 0\n"), std::string::npos);
+  EXPECT_TRUE(has(wbemcli("gi", fd), "-RequestedState=3"));
+}
+
 TEST_F(AccessE2E, RedirectionClassesListTheFixture) {
   struct Case {
     const char *cls;
