@@ -130,6 +130,16 @@ TEST_F(AccessE2E, EveryClassListsTheFixture) {
   }
   EXPECT_EQ(wbemcli("ein", "CIM_ProtocolService").output.find("HTTPProtocolService") != std::string::npos,
             true);
+
+  // An endpoint is got only where it is listed: the Telnet connection is
+  // no SSH endpoint.
+  Outcome ssh = wbemcli("gi", scoped("CIM_SSHProtocolEndpoint",
+                                     "SSHProtocolEndpoint*192.168.0.120-22*192.168.0.50-51235"));
+  EXPECT_TRUE(has(ssh, "-ElementName=\"SSH Protocol Endpoint\"")) << ssh.output;
+  Outcome telnet = wbemcli("gi", scoped("CIM_SSHProtocolEndpoint",
+                                        "SSHProtocolEndpoint*192.168.0.120-23*192.168.0.50-51234"));
+  EXPECT_NE(telnet.status, 0);
+  EXPECT_TRUE(has(telnet, "Failed to Get Instance")) << telnet.output;
 }
 
 TEST_F(AccessE2E, ClpServiceOffAndOnAgain) {
