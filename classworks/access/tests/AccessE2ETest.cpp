@@ -287,6 +287,22 @@ TEST_F(AccessE2E, MediaAccessPointSwitched) {
   EXPECT_TRUE(has(bad, "RequestStateChange: 2")) << bad.output;
 }
 
+TEST_F(AccessE2E, RemoteImageNameFromTheShareRoot) {
+  // A remote image name beginning with "/" names a file in the share's
+  // folder, as any other name does.
+  const std::string config = file("/conf/vmedia.json");
+  const std::string image = "\"rescue-disk.iso\"";
+  std::string named = config;
+  const auto at = named.find(image);
+  ASSERT_NE(at, std::string::npos) << config;
+  named.replace(at, image.size(), "\"/rescue-disk.iso\"");
+  std::ofstream(root() / "conf/vmedia.json") << named;
+  Outcome cd = wbemcli("gi", "CIM_MediaAccessDevice.DeviceID=\"RemoteMediaRedirection:CD\","
+                             "CreationClassName=\"CIM_MediaAccessDevice\"," + kScope);
+  std::ofstream(root() / "conf/vmedia.json") << config;
+  EXPECT_TRUE(has(cd, "-MaxMediaSize=52428800")) << cd.output;
+}
+
 TEST_F(AccessE2E, ConsoleSessionEnded) {
   const std::string sap = scoped("CIM_TextRedirectionSAP", "TextRedirectionSAP1");
   ASSERT_EQ(cimom_test::run({(root() / "usr/local/bin/solbridge").string()}).status, 0);
