@@ -8,10 +8,11 @@
 // a remote one while its entry is set up and in use
 // ("RemoteMediaRedirection:CD", ...).  MaxMediaSize is the size of the
 // image file: a local image by the path the configuration holds, a remote
-// one where its share is mounted, /usr/local/rmedia/<cd|fd|hd>/<name>.  An
-// image path that is not absolute or has a ".." component, and a remote
-// name that is empty, absolute or longer than 255 characters, name no file
-// here (size 0), so no configuration makes the BMC look elsewhere.  The
+// one where its share is mounted, /usr/local/rmedia/<cd|fd|hd>/<name> (a
+// name beginning with "/" stays in that folder too).  An image path that is
+// not absolute or has a ".." component, and a remote name that is empty or
+// longer than 255 characters, name no file here (size 0), so no
+// configuration makes the BMC look elsewhere or at a name cut short.  The
 // size is kept in 64 bits, images of 2 GiB and more being common.
 //
 // The capabilities publish their empty lists as null arrays, all but
@@ -60,7 +61,7 @@ bool usable_path(std::string_view path) {
 // Where a remote image is found: "" for a name that names no file here.
 std::string remote_image(const RMediaEntry &entry, const Device &device) {
   const std::size_t n = strnlen(entry.ImageName, sizeof entry.ImageName);
-  if (n == 0 || n > 255 || entry.ImageName[0] == '/') return "";
+  if (n == 0 || n > 255) return "";
   return std::string("/usr/local/rmedia/") + device.share + "/" + std::string(entry.ImageName, n);
 }
 

@@ -10,7 +10,9 @@
 // names-only enumerations do not read states.  PH_Fill_ProtocolService
 // answers whether the fill succeeded.  A get reads the one row of the
 // Name.  A failed state change answers status 1 with its message after
-// ReturnValue 2 and the job.
+// ReturnValue 2 and the job; when no job can be made nothing is changed,
+// the answer is ReturnValue 2 with status 0 and the exported body answers
+// -1.
 
 #include <strings.h>
 
@@ -112,9 +114,11 @@ int get(R **out, CMPIString **keys) {
   return 0;
 }
 
+// The method under its job; *changed tells whether the service was
+// changed (a job that cannot be made answers status 0 with nothing done).
 CMPIStatus request_state_change(const CMPIBroker *b, const CMPIResult *result,
                                 const CMPIObjectPath *op, const CMPIArgs *in, CMPIArgs *out,
-                                CMPIString **keys) {
+                                CMPIString **keys, bool *changed) {
   const std::string name = keys[3]->ft->getCharPtr(keys[3], nullptr);
   char job_name[64];
   std::snprintf(job_name, sizeof job_name, "%s_RequestStateChange", name.c_str());
@@ -136,6 +140,7 @@ CMPIStatus request_state_change(const CMPIBroker *b, const CMPIResult *result,
     char message[128] = {};
     if (PH_RequestStateChange_DB(requested, name.c_str(), message) != 0)
       return cw::status(b, CMPI_RC_ERR_FAILED, message);
+    *changed = true;
     return CMPIStatus{CMPI_RC_OK, nullptr};
   };
   return cw::run_under_job(
@@ -208,7 +213,9 @@ int PH_ProtocolServiceRequestStateChange(const CMPIBroker *broker, const CMPIRes
     *status = CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
     return -1;
   }
-  *status = cw::guarded([&] { return request_state_change(broker, result, path, in, out, keys); },
-                        [] { return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr}; });
-  return status->rc == CMPI_RC_OK ? 0 : -1;
+  bool changed = false;
+  *status = cw::guarded(
+      [&] { return request_state_change(broker, result, path, in, out, keys, &changed); },
+      [] { return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr}; });
+  return changed ? 0 : -1;
 }

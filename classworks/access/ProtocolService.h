@@ -59,8 +59,7 @@ BMC_EXPORT int PH_RequestStateChange_DB(int state, const char *name, char *messa
 /* Changes a service's state: the CLP service through its daemon, the
    others through the service-configuration commands (HTTP, HTTPS and any
    other Name act on the web service).  0; 1 when no IPMI session opened;
-   a command's non-zero result; the CLP result (0 or -1); or -1 for a
-   service the firmware is built without. */
+   a command's non-zero result; or the CLP result (0 or -1). */
 BMC_EXPORT int PH_Set_ProtocolService_EnabledState(const char *name, unsigned int state,
                                                    char *message);
 
@@ -99,28 +98,28 @@ namespace mgmt {
 ServiceConfRequest_T service_request(const ServiceConf_T &conf, const char *name);
 
 // The services whose state is the BMC's service configuration: their
-// svcconf section, their service mask (2 to their index in the BMC's
-// service list) and the build feature without which the firmware has no
-// such service.
+// svcconf section and their service mask (2 to their index in the BMC's
+// service list).
 struct ConfiguredService {
   const char *name;
   const char *section;
   uint32_t mask;
-  const char *feature;  // nullptr: always built
 };
-
-inline constexpr const char *kKvmFeature = "CONFIG_WVX_FEATURE_KVM_PROFILE";
-inline constexpr const char *kMediaFeature = "CONFIG_WVX_FEATURE_MEDIA_REDIRECTION_PROFILE";
 
 inline constexpr ConfiguredService kConfiguredServices[] = {
-    {"WEBProtocolService", "web", 1, nullptr},
-    {"KVMProtocolService", "kvm", 2, kKvmFeature},
-    {"CDMEDIAProtocolService", "cd-media", 4, kMediaFeature},
-    {"FDMEDIAProtocolService", "fd-media", 8, kMediaFeature},
-    {"HDMEDIAProtocolService", "hd-media", 16, kMediaFeature},
-    {"SSHProtocolService", "ssh", 32, nullptr},
-    {"TelnetProtocolService", "telnet", 64, nullptr},
+    {"WEBProtocolService", "web", 1},
+    {"KVMProtocolService", "kvm", 2},
+    {"CDMEDIAProtocolService", "cd-media", 4},
+    {"FDMEDIAProtocolService", "fd-media", 8},
+    {"HDMEDIAProtocolService", "hd-media", 16},
+    {"SSHProtocolService", "ssh", 32},
+    {"TelnetProtocolService", "telnet", 64},
 };
+
+// The build features of the KVM and media redirection profiles, without
+// which the firmware has no such redirection service.
+inline constexpr const char *kKvmFeature = "CONFIG_WVX_FEATURE_KVM_PROFILE";
+inline constexpr const char *kMediaFeature = "CONFIG_WVX_FEATURE_MEDIA_REDIRECTION_PROFILE";
 
 inline constexpr const char *kClpService = "CLPProtocolService";
 // The web server's records, whose state the store keeps.

@@ -3,9 +3,7 @@
 // requested state recorded in the store once a change is made.
 //
 // A reset of an enabled service disables it, waits three seconds and
-// enables it again; a disabled one is simply enabled.  A service that the
-// firmware is built without (KVM or media redirection with their build
-// feature off) is refused before the BMC is asked, so nothing changes.
+// enables it again; a disabled one is simply enabled.
 
 #include <iniparser.h>
 #include <strings.h>
@@ -25,7 +23,6 @@
 namespace {
 
 constexpr const char *kInvokeFailed = "Internal Error : Failed to invoke method";
-constexpr const char *kNotBuilt = "Service is not supported by this firmware";
 constexpr int kTimeout = 30;
 
 void set_message(char *message, const char *text) {
@@ -121,11 +118,6 @@ int PH_Set_ProtocolService_EnabledState(const char *name, unsigned int state, ch
   if (!name) return -1;
   if (std::strcmp(name, mgmt::kClpService) == 0)
     return PH_ChangeState_CLPProtocolService(static_cast<int>(state), message);
-  const mgmt::ConfiguredService *service = mgmt::configured_service(name);
-  if (service && service->feature && !IsFeatureEnabled(service->feature)) {
-    set_message(message, kNotBuilt);
-    return -1;
-  }
   IPMISession session{};
   if (CreateIPMISession(&session) != 0) return 1;
   int rc = set_configured_state(&session, name, state, message);

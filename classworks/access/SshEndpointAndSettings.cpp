@@ -9,7 +9,8 @@
 // Without the file, or when the connections cannot be listed, the
 // enumeration fails with "Failed to Enumerate Instances".  A get asks for
 // the connection its Name describes (as data, never as a command) and
-// rebuilds the Name from it.  The setting data is the one built-in
+// rebuilds the Name from it; it answers only a connection the enumeration
+// lists, one on the SSH port.  The setting data is the one built-in
 // "SSHSettingData1".
 
 #include <strings.h>
@@ -124,11 +125,14 @@ int get_endpoint(E **out, CMPIString **keys) {
     if (!mgmt::key_text(keys[i])) return -1;
   char system_name[256];
   if (PH_GetSPSystemName(system_name) != 0) return -1;
+  int port = 0;
+  if (PH_Get_Configured_SSH_Ports(kSshdConfig, &port) != 0) return -1;
   char name[256];
   std::snprintf(name, sizeof name, "%s", mgmt::key_text(keys[3]));
   Netdata_list node{};
   if (CIM_IsConnectionEstablished(name, &node) != 0) return -1;
   node.next = nullptr;
+  if (static_cast<long long>(node.LocalPort) != port) return -1;
   const std::string rebuilt = endpoint_name(node);
   if (strcasecmp(rebuilt.c_str(), mgmt::key_text(keys[3])) != 0) return -1;
   E *r = static_cast<E *>(std::calloc(1, sizeof(E)));

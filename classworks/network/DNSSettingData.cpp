@@ -10,9 +10,9 @@
 // first on; only the first two are written, as IPv4 addresses, and two
 // empty entries hand the servers to DHCP.  Departures, each to keep a
 // change from writing what the client did not ask for: an InstanceID that
-// names no instance is "not found" rather than a success; more than three
-// servers, and names longer than the 63 characters the record shows back,
-// are refused; and a current IPv6 server kept in the second place is
+// names no instance is "not found" rather than a success; more servers
+// than the four entries the record holds, and names longer than the 63
+// characters the record shows back, are refused; and a current IPv6 server kept in the second place is
 // written back as it is rather than as 0.0.0.0.  A register record that
 // cannot be read fails the enumeration like every other read, rather than
 // answering no instance as a success.
@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "DnsClient.h"
@@ -50,6 +51,8 @@ constexpr const char *kDomain = "DomainName";
 constexpr const char *kSettable[] = {kServers, kHostname, kDomain};
 constexpr const char *kFailed = "Modify Instance Failed";
 constexpr std::size_t kServerSlots = dns::kServerIndexes;  // what the record shows
+// What a modification may list: the entries the record holds.
+constexpr std::size_t kServerEntries = std::extent_v<decltype(R::DNSServerAddresses)>;
 
 // The servers the client uses, in index order, as texts.
 bool read_servers(IPMISession *s, std::vector<std::string> *servers) {
@@ -130,7 +133,7 @@ const char *take_changes(const DefaultList &changed, Wanted *w) {
     const DefaultEntry &e = changed.entries[i];
     if (std::strcmp(e.name, kServers) == 0) {
       dns::TextList list = dns::text_list(e.value);
-      if (!list.is_list || list.items.size() > kServerSlots)
+      if (!list.is_list || list.items.size() > kServerEntries)
         return "DNSServerAddresses Parameter is Invalid";
       if (list.items.empty()) return "DNSServerAddresses Parameter is NULL";
       for (std::size_t k = 0; k < list.items.size(); ++k) {

@@ -57,7 +57,8 @@ typedef struct StaticIPAssignmentSettingDataRecord {
 } StaticIPAssignmentSettingDataRecord;
 
 /* The pending static configuration row: the default row (kept when one
-   exists), and a whole row replacing the stored one in one step. */
+   exists), and a whole new row (the store refuses it while a row exists,
+   having no replacement in one step: delete the row first). */
 BMC_EXPORT int InitializeStaticIPTable(DBHandle handle);
 BMC_EXPORT int UpdateStaticIPTable(DBHandle handle, const char *ipv4_address, const char *mask,
                                    const char *gateway, const char *ipv6_address,
@@ -69,7 +70,8 @@ BMC_EXPORT int UpdateStaticIPTable(DBHandle handle, const char *ipv4_address, co
    not settable); unsettable changes without a property list go to message
    (512 bytes) as "Invalid Property(s): <names>".  SetProperty checks one
    changed property of the new instance, takes it into the record and
-   stores the whole record; on a refusal the property's message goes to
+   stores the whole record in place of the row (the row put back when the
+   new one cannot be stored); on a refusal the property's message goes to
    message. */
 BMC_EXPORT int SIPASD_Modify_Condition(const CMPIInstance *new_instance,
                                        const CMPIInstance *current, const char **properties,

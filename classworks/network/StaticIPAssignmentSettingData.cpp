@@ -6,9 +6,10 @@
 //
 // ModifyInstance takes the changed settable properties in a fixed order,
 // checks each and stores the whole record after each accepted value, so a
-// refused value leaves the ones accepted before it written.  The stored row
-// is replaced in one step: a write that fails leaves the previous row as it
-// was, never no row at all.
+// refused value leaves the ones accepted before it written.  The store has
+// no replacement in one step: each write deletes the row and inserts the
+// new one, and when the insert fails the previous row is put back, so a
+// failed write leaves the row as it was rather than no row at all.
 
 #include <arpa/inet.h>
 
@@ -118,6 +119,25 @@ bool take(std::string_view name, const CMPIData &d, R &r) {
 bool listed(const DefaultList &changed, const char *name) {
   for (int i = 0; i < changed.count && i < DEFAULT_LIST_MAX; ++i)
     if (std::strcmp(changed.entries[i].name, name) == 0) return true;
+  return false;
+}
+
+// Replaces the stored row by the record's values: deletes the row, inserts
+// the new one and, when the insert fails, puts the deleted row back.  false
+// when the new values are not stored.
+bool replace_row(DBHandle handle, const R &r) {
+  Row *rows = nullptr;
+  int n = 0;
+  if (db_get_all_static_ip_assignment_settingdata(handle, &n, &rows) != 0) return false;
+  const bool had = n > 0 && rows;
+  const Row previous = had ? rows[0] : Row{};
+  std::free(rows);
+  if (had && db_delete_static_ip(handle) != 0) return false;
+  if (UpdateStaticIPTable(handle, r.IPv4Address, r.SubnetMask, r.GatewayIPv4Address,
+                          r.IPv6Address, r.IPv6AddressType, r.IPv6SubnetPrefixLength,
+                          r.GatewayIPv6Address) == 0)
+    return true;
+  if (had) db_set_static_ip_assignment_settingdata(handle, &previous);
   return false;
 }
 
@@ -237,9 +257,7 @@ int SetProperty(DBHandle handle, const CMPIInstance *new_instance, const char *n
     std::snprintf(message, kMessageSize, "%s Parameter is Invalid", name);
     return -1;
   }
-  if (UpdateStaticIPTable(handle, updated.IPv4Address, updated.SubnetMask,
-                          updated.GatewayIPv4Address, updated.IPv6Address, updated.IPv6AddressType,
-                          updated.IPv6SubnetPrefixLength, updated.GatewayIPv6Address) != 0) {
+  if (!replace_row(handle, updated)) {
     std::snprintf(message, kMessageSize, "Unable to store the %s of StaticIPAssignmentSettingData",
                   name);
     return -1;

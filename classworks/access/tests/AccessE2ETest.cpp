@@ -130,6 +130,16 @@ TEST_F(AccessE2E, EveryClassListsTheFixture) {
   }
   EXPECT_EQ(wbemcli("ein", "CIM_ProtocolService").output.find("HTTPProtocolService") != std::string::npos,
             true);
+
+  // An endpoint is got only where it is listed: the Telnet connection is
+  // no SSH endpoint.
+  Outcome ssh = wbemcli("gi", scoped("CIM_SSHProtocolEndpoint",
+                                     "SSHProtocolEndpoint*192.168.0.120-22*192.168.0.50-51235"));
+  EXPECT_TRUE(has(ssh, "-ElementName=\"SSH Protocol Endpoint\"")) << ssh.output;
+  Outcome telnet = wbemcli("gi", scoped("CIM_SSHProtocolEndpoint",
+                                        "SSHProtocolEndpoint*192.168.0.120-23*192.168.0.50-51234"));
+  EXPECT_NE(telnet.status, 0);
+  EXPECT_TRUE(has(telnet, "Failed to Get Instance")) << telnet.output;
 }
 
 TEST_F(AccessE2E, ClpServiceOffAndOnAgain) {
@@ -180,6 +190,24 @@ TEST_F(AccessE2E, SshServiceOffAndOnAgain) {
   Outcome on = wbemcli("cm", ssh, {"RequestStateChange.RequestedState=11"});
   EXPECT_TRUE(has(on, "RequestStateChange: 0")) << on.output;
   EXPECT_TRUE(has(wbemcli("gi", ssh), "-EnabledState=2"));
+}
+
+TEST_F(AccessE2E, MediaServiceOnAndOffWhateverTheBuildFeatures) {
+  // Firmware built without media redirection: the service configuration
+  // is the BMC's, and is changed all the same.
+  const std::string fd = service("FDMEDIAProtocolService");
+  const std::string features = file("/etc/buildopts.conf");
+  std::ofstream(root() / "etc/buildopts.conf") << "instance_cache=1\n";
+  Outcome on = wbemcli("cm", fd, {"RequestStateChange.RequestedState=2"});
+  const std::string enabled = file("/conf/svcconf.conf");
+  Outcome off = wbemcli("cm", fd, {"RequestStateChange.RequestedState=3"});
+  std::ofstream(root() / "etc/buildopts.conf") << features;
+  EXPECT_TRUE(has(on, "RequestStateChange: 0")) << on.output;
+  EXPECT_TRUE(has(on, "CIM_ConcreteJob.InstanceID=\"FDMEDIAProtocolService_RequestStateChange:"));
+  EXPECT_NE(enabled.find("[fd-media]\ncurrent_state = 1\n"), std::string::npos) << enabled;
+  EXPECT_TRUE(has(off, "RequestStateChange: 0")) << off.output;
+  EXPECT_NE(file("/conf/svcconf.conf").find("[fd-media]\ncurrent_state = 0\n"), std::string::npos);
+  EXPECT_TRUE(has(wbemcli("gi", fd), "-RequestedState=3"));
 }
 
 TEST_F(AccessE2E, RedirectionClassesListTheFixture) {
@@ -257,6 +285,22 @@ TEST_F(AccessE2E, MediaAccessPointSwitched) {
   EXPECT_TRUE(has(wbemcli("ei", "CIM_MediaAccessDevice"), "-MaxMediaSize=52428800"));
   Outcome bad = wbemcli("cm", remote, {"RequestStateChange.RequestedState=5"});
   EXPECT_TRUE(has(bad, "RequestStateChange: 2")) << bad.output;
+}
+
+TEST_F(AccessE2E, RemoteImageNameFromTheShareRoot) {
+  // A remote image name beginning with "/" names a file in the share's
+  // folder, as any other name does.
+  const std::string config = file("/conf/vmedia.json");
+  const std::string image = "\"rescue-disk.iso\"";
+  std::string named = config;
+  const auto at = named.find(image);
+  ASSERT_NE(at, std::string::npos) << config;
+  named.replace(at, image.size(), "\"/rescue-disk.iso\"");
+  std::ofstream(root() / "conf/vmedia.json") << named;
+  Outcome cd = wbemcli("gi", "CIM_MediaAccessDevice.DeviceID=\"RemoteMediaRedirection:CD\","
+                             "CreationClassName=\"CIM_MediaAccessDevice\"," + kScope);
+  std::ofstream(root() / "conf/vmedia.json") << config;
+  EXPECT_TRUE(has(cd, "-MaxMediaSize=52428800")) << cd.output;
 }
 
 TEST_F(AccessE2E, ConsoleSessionEnded) {

@@ -168,6 +168,8 @@ TEST_F(Media, ImageNamesThatNameNoFileHere) {
   const Case kCases[] = {
       {"rescue-disk.iso", 52428800},
       {"sub/disk.iso", 4096},
+      {"/rescue-disk.iso", 52428800},  // inside the share all the same
+      {"/sub/disk.iso", 4096},
       {"missing.iso", 0},
       {"../../../../etc/secret", 0},
       {"sub/../../../../../etc/secret", 0},

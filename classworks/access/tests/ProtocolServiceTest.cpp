@@ -153,7 +153,10 @@ TEST_F(ProtocolServices, StoredStateOfTheWebServerRecords) {
 }
 
 TEST_F(ProtocolServices, StateChangesOfConfiguredServices) {
-  // Applied in order: each starts where the one before left off.
+  // Applied in order: each starts where the one before left off.  The build
+  // features play no part: they decide which redirection services exist,
+  // and the KVM and media services change without them.
+  features("instance_cache=1\n");
   struct Case {
     const char *service;
     int state;
@@ -168,6 +171,7 @@ TEST_F(ProtocolServices, StateChangesOfConfiguredServices) {
       {"TelnetProtocolService", 11, "telnet", "1", 0},  // disabled: simply on
       {"HTTPSProtocolService", 3, "web", "0", 0},      // the web server's records act on web
       {"KVMProtocolService", 3, "kvm", "0", 0},
+      {"CDMEDIAProtocolService", 3, "cd-media", "0", 0},
   };
   for (const Case &c : kCases) {
     waits().clear();
@@ -251,12 +255,6 @@ TEST_F(ProtocolServices, BadRequestsChangeNothing) {
     EXPECT_NE(get(error_of(o.job)), nullptr) << "the failed job's error";
   }
 
-  // A service the firmware is built without.
-  features("instance_cache=1\n");
-  o = change("KVMProtocolService", 3);
-  EXPECT_EQ(o.status.message, "Service is not supported by this firmware");
-  EXPECT_EQ(o.job_state, 10);
-
   // The BMC refusing the change.
   ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_ZOQSetServiceConf", bmcsim::FaultMode::kCompletionCode,
                                  0xD5, -1}));
@@ -264,6 +262,29 @@ TEST_F(ProtocolServices, BadRequestsChangeNothing) {
   EXPECT_EQ(o.status.message, "Internal Error : Failed to invoke method");
   EXPECT_EQ(o.return_value, 2);
   EXPECT_EQ(o.job_state, 10);
+
+  // No job can be made (no temporary store): nothing is changed, the
+  // answer is ReturnValue 2 with status 0 and no "Job", and the method's
+  // body answers the failure.
+  ASSERT_TRUE(bmcsim::clear_faults());
+  std::filesystem::remove_all(root_.path() / "tmp/cimstore");
+  root_.write("/tmp/cimstore", "not a folder");
+  o = change("SSHProtocolService", 3);
+  EXPECT_TRUE(o.status.ok()) << o.status.message;
+  EXPECT_EQ(o.return_value, 2);
+  EXPECT_EQ(o.job, "");
+  CMPIString *keys[4] = {};
+  const char *values[] = {"CIM_SPComputerSystem", "CIM_ProtocolService", "IPMI Controller 32",
+                          "SSHProtocolService"};
+  for (int i = 0; i < 4; ++i) keys[i] = CMNewString(om::broker(), values[i], nullptr);
+  om::Recorder result;
+  CMPIStatus status{CMPI_RC_OK, nullptr};
+  EXPECT_EQ(PH_ProtocolServiceRequestStateChange(
+                om::broker(), result, scoped("CIM_ProtocolService", "SSHProtocolService"),
+                state_args(3), CMNewArgs(om::broker(), nullptr), keys, &status),
+            -1);
+  EXPECT_EQ(status.rc, CMPI_RC_OK);
+  EXPECT_EQ(result.data().at(0).value.uint32, 2u);
 
   EXPECT_EQ(file("/conf/svcconf.conf"), before);
   for (const char *name : {"SSHProtocolService", "CLPProtocolService", "KVMProtocolService"})

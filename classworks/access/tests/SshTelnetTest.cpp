@@ -97,6 +97,7 @@ TEST_F(SshTelnet, EndpointGetsFindOneLiveConnectionByItsName) {
       {"CIM_SSHProtocolEndpoint", ssh_name(22, 40001), true},
       {"CIM_SSHProtocolEndpoint", "sshprotocolendpoint*192.168.0.120-22*192.168.0.50-40001", false},
       {"CIM_SSHProtocolEndpoint", ssh_name(22, 40009), false},  // closed
+      {"CIM_SSHProtocolEndpoint", ssh_name(23, 40004), false},  // not on the SSH port
       {"CIM_SSHProtocolEndpoint", "SSHProtocolEndpoint*$(touch /tmp/x)-22*;reboot-1", false},
       {"CIM_SSHProtocolEndpoint", "SSHProtocolEndpoint", false},
       {"CIM_TelnetProtocolEndpoint", telnet, true},
@@ -116,6 +117,14 @@ TEST_F(SshTelnet, EndpointGetsFindOneLiveConnectionByItsName) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(root_.path() / "tmp/x"));
+
+  // A get answers what the enumeration lists: the connections on the port
+  // sshd_config names, and none without the file.
+  root_.write("/etc/ssh/sshd_config", "Port 23\n");
+  EXPECT_NE(get(scoped("CIM_SSHProtocolEndpoint", ssh_name(23, 40004))), nullptr);
+  EXPECT_EQ(get(scoped("CIM_SSHProtocolEndpoint", ssh_name(22, 40001))), nullptr);
+  std::filesystem::remove(root_.path() / "etc/ssh/sshd_config");
+  EXPECT_EQ(get(scoped("CIM_SSHProtocolEndpoint", ssh_name(23, 40004))), nullptr);
 }
 
 TEST_F(SshTelnet, TelnetEndpointsAreTheSessionsOnTheTelnetPort) {

@@ -292,6 +292,9 @@ TEST_F(Kvm, AccessPointStartsAndRestartsTheServer) {
   ASSERT_NE(first, "");
   EXPECT_EQ(call(sap(), state_args(2)).return_value, 0);
   EXPECT_EQ(pid_of("kvmhostd"), first) << "a running server is left alone";
+  o = call(sap(), state_args(2), "requestSTATEchange");
+  EXPECT_EQ(o.return_value, 0) << "the method name in another letter case: " << o.status.message;
+  EXPECT_EQ(o.job_state, 7);
 
   o = call(sap(), state_args(6));
   EXPECT_EQ(o.return_value, 0);
@@ -365,6 +368,11 @@ TEST_F(Kvm, ServiceOffAndOnMovesTheServer) {
   ASSERT_EQ(bmc_system("/etc/init.d/kvmhostd.sh stop"), 0);
   EXPECT_EQ(call(service(), state_args(2)).return_value, 0);
   EXPECT_FALSE(runs("kvmhostd"));
+
+  // The method name in another letter case is the method.
+  Outcome o = call(service(), state_args(2), "REQUESTstatechange");
+  EXPECT_EQ(o.return_value, 0) << o.status.message;
+  EXPECT_EQ(o.job_state, 7);
 }
 
 TEST_F(Kvm, RequestsOnOtherServices) {

@@ -60,6 +60,27 @@ TEST_F(Dhcp, TheBondWithoutAnIpv6AddressHasNoDhcpv6Client) {
   EXPECT_EQ(endpoints().size(), 4u);
 }
 
+// An IPv4 configuration that cannot be read is no address on an Ethernet
+// interface, but ends the walk for the bond.
+TEST_F(Dhcp, AFailedIpv4ReadFailsOnlyTheBond) {
+  ASSERT_TRUE(bmcsim::set_fault(
+      {"LIBIPMI_HL_GetIPv4NetworkCfg", bmcsim::FaultMode::kCompletionCode, 0xC3, -1}));
+  EXPECT_EQ(endpoints(), (std::vector<std::string>{
+                             "DHCPProtocolEndpoint*Channel-1*eth0-6 3/3/0",
+                             "DHCPProtocolEndpoint*Channel-8*eth1-6 2/2/8",
+                         }));
+  auto bmc = default_bmc();
+  bmc["lan"]["bond"]["enabled"] = true;
+  reseed(bmc);
+  ASSERT_TRUE(bmcsim::set_fault(
+      {"LIBIPMI_HL_GetIPv4NetworkCfg", bmcsim::FaultMode::kCompletionCode, 0xC3, -1}));
+  om::Status st;
+  EXPECT_TRUE(enumerate("CIM_DHCPProtocolEndpoint", &st).empty());
+  EXPECT_EQ(st.message, "Failed to Enumerate Instance");
+  ASSERT_TRUE(bmcsim::clear_faults());
+  EXPECT_EQ(endpoints().size(), 2u) << "the bond's two clients once the read succeeds";
+}
+
 TEST_F(Dhcp, CapabilitiesAndSettings) {
   auto capabilities = enumerate("CIM_DHCPCapabilities");
   ASSERT_EQ(capabilities.size(), 1u);

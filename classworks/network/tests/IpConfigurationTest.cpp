@@ -105,6 +105,7 @@ class IpConfiguration : public NetworkRoot {
     EXPECT_EQ(a.message, message) << what;
     EXPECT_EQ(a.return_value, 2) << what;
     EXPECT_EQ(job_state(a.job), 10) << what;
+    EXPECT_EQ(a.job.rfind("ApplySettingToIPProtocolEndpoint:", 0), 0u) << a.job;
   }
 
   IPMISession session_{};
@@ -121,6 +122,7 @@ TEST_F(IpConfiguration, StaticIpv4IsAppliedAndNoLongerPending) {
   EXPECT_EQ(a.rc, CMPI_RC_OK) << a.message;
   EXPECT_EQ(a.return_value, 0);
   EXPECT_EQ(job_state(a.job), 7);
+  EXPECT_EQ(a.job.rfind("ApplySettingToIPProtocolEndpoint:", 0), 0u) << a.job;
   EXPECT_EQ(ipv4(1), (Ipv4{1, "192.0.2.77", "255.255.0.0", "192.0.2.254"}));
   EXPECT_EQ(ipv6(1), kEth0Ipv6) << "the IPv6 side is untouched";
   auto pending = enumerate("CIM_StaticIPAssignmentSettingData");
@@ -137,7 +139,7 @@ TEST_F(IpConfiguration, StaticIpv6IsApplied) {
   EXPECT_EQ(ipv4(1), kEth0Ipv4);
 }
 
-TEST_F(IpConfiguration, DhcpIsTakenUpWhateverTheCaseOfTheSetting) {
+TEST_F(IpConfiguration, DhcpIsTakenUpWhateverTheCaseOfTheSettingOrTheMethod) {
   Answer a = apply("ipassignmentsettingdata-dhcp", kEth0v4);
   EXPECT_EQ(a.return_value, 0) << a.message;
   EXPECT_EQ(ipv4(1), (Ipv4{2, "192.0.2.100", "255.255.255.0", "192.0.2.1"})) << "the lease";
@@ -146,8 +148,10 @@ TEST_F(IpConfiguration, DhcpIsTakenUpWhateverTheCaseOfTheSetting) {
   auto endpoints = enumerate("CIM_IPProtocolEndpoint");
   EXPECT_EQ(number(endpoints[0], "AddressOrigin"), 4);
 
-  a = apply("IPAssignmentSettingData-DHCP", "IPProtocolEndpoint2*Channel-1*eth0-6");
+  a = apply("IPAssignmentSettingData-DHCP", "IPProtocolEndpoint2*Channel-1*eth0-6",
+            "CIM_IPAssignmentSettingData", "applySETTINGtoIPprotocolENDPOINT");
   EXPECT_EQ(a.return_value, 0) << a.message;
+  EXPECT_EQ(job_state(a.job), 7);
   EXPECT_EQ(ipv6(1).address, "2001:db8:0:1::100");
   EXPECT_EQ(file("/tmp/eth0.dhcpv6"), "2001:db8:0:1::2\n");
 }
@@ -226,6 +230,11 @@ TEST_F(IpConfiguration, ARefusedStepLeavesTheChannelAsItWas) {
   expect_failed(apply("IPAssignmentSettingData-Static", kEth0v6), CMPI_RC_ERR_INVALID_PARAMETER,
                 "Failed to SetIPv4Address in StaticIPAssignmentSettingData",
                 "a refused IPv6 gateway");
+  EXPECT_EQ(ipv6(1), kEth0Ipv6);
+  bmcsim::set_fault({"LIBIPMI_HL_SetIPv6Prefix", bmcsim::FaultMode::kCompletionCode, 0xCC, 1});
+  expect_failed(apply("IPAssignmentSettingData-Static", kEth0v6), CMPI_RC_ERR_INVALID_PARAMETER,
+                "Failed to SetIPv6Prefix in StaticIPAssignmentSettingData",
+                "a refused IPv6 prefix");
   EXPECT_EQ(ipv6(1), kEth0Ipv6);
   EXPECT_EQ(enumerate("CIM_StaticIPAssignmentSettingData").size(), 1u);
   EXPECT_EQ(prop(enumerate("CIM_StaticIPAssignmentSettingData")[0], "IPv6Address"),

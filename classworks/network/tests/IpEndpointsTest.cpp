@@ -223,16 +223,28 @@ TEST_F(IpEndpoints, ModifyingThePendingSettings) {
   EXPECT_EQ(st.message, "CIM_ERR_NOT_SUPPORTED") << "only one pending row exists";
 }
 
-TEST_F(IpEndpoints, ARefusedWriteKeepsThePendingSettings) {
-  ASSERT_TRUE(modify(pending(), change({{"IPv4Address", str("192.0.2.77")}})).ok());
+// The store has no replacement in one step: each change deletes the row and
+// inserts the new one.  An insert the store refuses puts the deleted row
+// back, whole.
+TEST_F(IpEndpoints, ARefusedInsertPutsThePendingRowBack) {
+  ASSERT_TRUE(modify(pending(), change({{"IPv4Address", str("192.0.2.77")},
+                                        {"IPv6Address", str("2001:db8::77")}}))
+                  .ok());
+  const std::string row =
+      "SELECT count(*) || ' ' || ipv4_address || ' ' || ipv4_subnet_mask || ' ' || "
+      "ipv6_address || ' ' || ipv6_address_type FROM static_ip_assignment_settingdata";
+  ASSERT_EQ(sql_text("main", row), "1 192.0.2.77 0.0.0.0 2001:db8::77 2");
   sql("main",
-      "CREATE TRIGGER refuse BEFORE UPDATE ON static_ip_assignment_settingdata "
-      "BEGIN SELECT RAISE(ABORT, 'read-only'); END");
+      "CREATE TRIGGER refuse BEFORE INSERT ON static_ip_assignment_settingdata "
+      "WHEN NEW.ipv4_subnet_mask = '255.255.0.0' BEGIN SELECT RAISE(ABORT, 'refused'); END");
   om::Status st = modify(pending(), change({{"SubnetMask", str("255.255.0.0")}}));
   EXPECT_EQ(st.rc, CMPI_RC_ERR_FAILED);
   EXPECT_EQ(st.message, "Unable to store the SubnetMask of StaticIPAssignmentSettingData");
-  EXPECT_EQ(stored("IPv4Address"), "192.0.2.77") << "the pending settings are not lost";
-  EXPECT_EQ(stored("SubnetMask"), "0.0.0.0");
+  EXPECT_EQ(sql_text("main", row), "1 192.0.2.77 0.0.0.0 2001:db8::77 2")
+      << "the pending settings are not lost";
+
+  EXPECT_TRUE(modify(pending(), change({{"SubnetMask", str("255.255.255.0")}})).ok());
+  EXPECT_EQ(sql_text("main", row), "1 192.0.2.77 255.255.255.0 2001:db8::77 2");
 }
 
 }  // namespace

@@ -201,6 +201,19 @@ TEST_F(NetworkE2E, DnsChangesReachTheBmcAndAreReadBack) {
   expect_all(wbemcli("ei", "CIM_DNSProtocolEndpoint"),
              {"-DomainName=\"lab.example.net\"", "-DNSSuffixesToAppend=\"lab.example.net\""},
              "endpoint after the suffix change");
+
+  // Four servers, the entries the settings hold, are taken (the BMC keeps
+  // the first two); a fifth is refused and changes nothing.
+  r = wbemcli("mi", settings,
+              {"DNSServerAddresses=\"10.1.1.3\",\"10.1.1.4\",\"10.1.1.5\",\"10.1.1.6\""});
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(bmc_dns(), "10.1.1.3,10.1.1.4 lab.example.net bmc-rack7");
+  r = wbemcli("mi", settings,
+              {"DNSServerAddresses=\"10.1.1.7\",\"10.1.1.8\",\"10.1.1.9\",\"10.1.1.10\","
+               "\"10.1.1.11\""});
+  EXPECT_NE(r.status, 0);
+  expect_all(r, {"DNSServerAddresses Parameter is Invalid"}, "five servers");
+  EXPECT_EQ(bmc_dns(), "10.1.1.3,10.1.1.4 lab.example.net bmc-rack7");
 }
 
 TEST_F(NetworkE2E, TcpEndpointsShowTheConnectionTables) {

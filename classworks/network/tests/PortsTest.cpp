@@ -6,6 +6,11 @@
 #include "NetworkRoot.h"
 #include "libbmccmd.h"
 
+extern "C" int RequestStateChange(const CMPIBroker *broker, const CMPIResult *result,
+                                  const CMPIArgs *in, CMPIArgs *out, const CMPIObjectPath *op,
+                                  CMPIStatus *status, int interface_index,
+                                  const char *interface_name, int requested_state);
+
 namespace nettest {
 namespace {
 
@@ -85,6 +90,16 @@ TEST_F(Ports, EthernetPortsOfTheDefaultServer) {
   ASSERT_NE(get(port("EthernetPort2:eth1:1"), &st), nullptr) << st.message;
   EXPECT_EQ(get(port("EthernetPort2:eth1:9"), &st), nullptr);
   EXPECT_EQ(st.message, "Failed to Get Instance");
+
+  // Ethernet settings that cannot be read (an MTU no port takes) fail the
+  // ports, but not their names, which read no settings.
+  root_.write("/conf/netcfg.json", R"({"ethernet": {"mtu": 12}})");
+  EXPECT_TRUE(enumerate("CIM_EthernetPort", &st).empty());
+  EXPECT_EQ(st.message, "Failed to Enumerate Instance");
+  EXPECT_EQ(get(port("EthernetPort2:eth1:1"), &st), nullptr);
+  EXPECT_EQ(st.message, "Failed to Get Instance");
+  EXPECT_EQ(names("CIM_EthernetPort", &st).size(), 2u);
+  EXPECT_TRUE(st.ok()) << st.message;
 }
 
 TEST_F(Ports, LanEndpointsAndTheController) {
@@ -199,18 +214,70 @@ TEST_F(Ports, RequestStateChange) {
   };
   for (const Step &s : steps) {
     waits().clear();
+    const std::string name = s.port == eth0 ? "eth0" : "eth1";
     Answer a = request(s.port, s.state);
     EXPECT_EQ(a.rc, s.rc) << s.what;
     EXPECT_EQ(a.message, s.message) << s.what;
     EXPECT_EQ(a.return_value, s.return_value) << s.what;
     EXPECT_EQ(job_state(a.job), s.job_state) << s.what;
+    EXPECT_EQ(a.job.rfind("EthernetPort_RequestStateChange_" + name + ":", 0), 0u) << a.job;
     EXPECT_EQ(number(find("CIM_EthernetPort", "DeviceID", s.port), "EnabledState"), s.enabled_after)
         << s.what;
-    std::string name = s.port == eth0 ? "eth0" : "eth1";
     EXPECT_EQ(file("/tmp/ethport_reqstate_" + name), s.file) << s.what;
     EXPECT_EQ(waits(), s.waited) << s.what;
   }
   EXPECT_EQ(number(find("CIM_EthernetPort", "DeviceID", eth1), "RequestedState"), 11);
+}
+
+// The bond's refusals, each under its job and leaving the bond as it was.
+TEST_F(Ports, BondRefusals) {
+  const std::string bond0 = "EthernetPort1:bond0:2";
+  constexpr const char *kKeepOne =
+      "Atleast one interface should be enabled for communication with BMC";
+  struct Case {
+    const char *what;
+    const char *refused;  // the bond command the BMC refuses, or nullptr
+    int state;
+    const char *message;
+  } cases[] = {
+      {"enable the active bond", nullptr, 2, "This EthernetPort is already active"},
+      {"the bond's configuration cannot be read", "LIBIPMI_HL_GetBondEnable", 3, kKeepOne},
+      {"the BMC refuses the disable", "LIBIPMI_HL_SetBondEnable", 3, kKeepOne},
+  };
+  bond(true);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.refused)
+      ASSERT_TRUE(
+          bmcsim::set_fault({c.refused, bmcsim::FaultMode::kCompletionCode, 0xCC, -1}));
+    Answer a = request(bond0, c.state);
+    ASSERT_TRUE(bmcsim::clear_faults());
+    EXPECT_EQ(a.rc, CMPI_RC_ERR_FAILED);
+    EXPECT_EQ(a.message, c.message);
+    EXPECT_EQ(a.return_value, 2);
+    EXPECT_EQ(job_state(a.job), 10);
+    EXPECT_EQ(a.job.rfind("EthernetPort_RequestStateChange_bond0:", 0), 0u) << a.job;
+    EXPECT_NE(find("CIM_EthernetPort", "DeviceID", bond0), nullptr) << "the bond is still on";
+    EXPECT_EQ(file("/tmp/ethport_reqstate_bond0"), "<none>");
+  }
+
+  // A reset whose enable the BMC refuses leaves the bond off.
+  bmc_set_sleep_hook([](unsigned long) {
+    bmcsim::set_fault({"LIBIPMI_HL_SetBondEnable", bmcsim::FaultMode::kCompletionCode, 0xCC, 1});
+  });
+  Answer a = request(bond0, 11);
+  EXPECT_EQ(a.rc, CMPI_RC_ERR_FAILED);
+  EXPECT_EQ(a.message, "Unable to enable the interface");
+  EXPECT_EQ(job_state(a.job), 10);
+  EXPECT_EQ(find("CIM_EthernetPort", "DeviceID", bond0), nullptr);
+
+  // The bond that is off is no port any more; asked of the exported step,
+  // it is already disabled.
+  CMPIStatus st{CMPI_RC_OK, nullptr};
+  EXPECT_EQ(RequestStateChange(om::broker(), nullptr, nullptr, nullptr, nullptr, &st, 2, "bond0", 3),
+            -1);
+  EXPECT_EQ(st.rc, CMPI_RC_ERR_FAILED);
+  EXPECT_STREQ(st.msg ? CMGetCharPtr(st.msg) : "", "This EthernetPort is already disabled");
 }
 
 TEST_F(Ports, ResetThatDoesNotComeBackFails) {

@@ -1,6 +1,8 @@
 // static_ip_assignment_settingdata: the pending static IP configuration, a
 // single row identified "1" that the providers create with default values,
-// replace whole on every change and delete once it has been applied.
+// delete and write anew on every change, and delete once it has been
+// applied.  As the BMC's store, it has no replacement in one step: a write
+// is refused while the row exists.
 
 #include <cstddef>
 #include <cstdlib>
@@ -70,7 +72,8 @@ int db_init_static_ip_assignment_settingdata(DBHandle handle,
 
 int db_set_static_ip_assignment_settingdata(DBHandle handle,
                                             const static_ip_assignment_settingdata* row) noexcept {
-  return smashstore::upsert(handle, kStaticIpAssignmentSettingData, row);
+  if (!row) return smashstore::kFailed;
+  return smashstore::insert_row(handle, kStaticIpAssignmentSettingData.table, row);
 }
 
 int db_delete_static_ip(DBHandle handle) noexcept {

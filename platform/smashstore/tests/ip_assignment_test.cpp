@@ -1,6 +1,6 @@
 // The IP assignment settings and the pending static configuration: read by
-// InstanceID, and the pending row's life (made once, replaced whole in one
-// step, deleted once).
+// InstanceID, and the pending row's life (made once, written anew only
+// after it was deleted, deleted once).
 
 #include <cstdio>
 #include <string>
@@ -57,7 +57,7 @@ TEST_F(IpAssignmentTest, SettingsAreReadByInstanceId) {
   EXPECT_EQ(count, 2);
 }
 
-TEST_F(IpAssignmentTest, PendingRowIsMadeOnceReplacedWholeAndDeletedOnce) {
+TEST_F(IpAssignmentTest, PendingRowIsMadeOnceWrittenAnewAndDeletedOnce) {
   Handle h;
   ASSERT_EQ(db_init(h.out()), 0);
   EXPECT_TRUE(pending_rows(h.get()).empty());
@@ -66,15 +66,15 @@ TEST_F(IpAssignmentTest, PendingRowIsMadeOnceReplacedWholeAndDeletedOnce) {
   auto defaults = pending("0.0.0.0", "0.0.0.0");
   ASSERT_EQ(db_init_static_ip_assignment_settingdata(h.get(), &defaults), 0);
   auto edited = pending("192.0.2.77", "255.255.255.0");
+  EXPECT_NE(db_set_static_ip_assignment_settingdata(h.get(), &edited), 0)
+      << "no replacement in one step";
+  EXPECT_EQ(pending_rows(h.get()), std::vector<std::string>{"0.0.0.0/0.0.0.0"});
+
+  ASSERT_EQ(db_delete_static_ip(h.get()), 0);
   ASSERT_EQ(db_set_static_ip_assignment_settingdata(h.get(), &edited), 0);
   ASSERT_EQ(db_init_static_ip_assignment_settingdata(h.get(), &defaults), 0);
   EXPECT_EQ(pending_rows(h.get()), std::vector<std::string>{"192.0.2.77/255.255.255.0"})
       << "a second init keeps the row and its changes";
-
-  auto again = pending("192.0.2.78", "255.255.0.0");
-  ASSERT_EQ(db_set_static_ip_assignment_settingdata(h.get(), &again), 0);
-  EXPECT_EQ(pending_rows(h.get()), std::vector<std::string>{"192.0.2.78/255.255.0.0"})
-      << "one row, replaced whole";
 
   EXPECT_EQ(db_delete_static_ip(h.get()), 0);
   EXPECT_TRUE(pending_rows(h.get()).empty());

@@ -3,8 +3,8 @@
  * store): the BMC's IP assignment settings, and the one pending static IP
  * configuration that a client edits before the IP configuration service
  * applies it to a LAN channel.  The pending row is always identified "1";
- * writing a row with that identifier replaces it in one step.  Integers are
- * 32-bit little endian, texts NUL-terminated.
+ * there is no replacement in one step: a changed row is deleted and
+ * written anew.  Integers are 32-bit little endian, texts NUL-terminated.
  */
 #ifndef SMASHSTORE_IP_ASSIGNMENT_H
 #define SMASHSTORE_IP_ASSIGNMENT_H
@@ -51,7 +51,8 @@ BMC_EXPORT int db_get_all_static_ip_assignment_settingdata(DBHandle handle, int 
 BMC_EXPORT int db_init_static_ip_assignment_settingdata(DBHandle handle,
                                                         const static_ip_assignment_settingdata *row)
     SMASHSTORE_NOEXCEPT;
-/* Stores the row whole, replacing the row with the same identifier. */
+/* Stores the row as a new row; non-zero while a row with its identifier
+   exists (delete that first). */
 BMC_EXPORT int db_set_static_ip_assignment_settingdata(DBHandle handle,
                                                        const static_ip_assignment_settingdata *row)
     SMASHSTORE_NOEXCEPT;
