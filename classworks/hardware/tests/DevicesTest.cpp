@@ -213,7 +213,9 @@ TEST_F(Devices, RedundancySetsAndFailOver) {
   EXPECT_EQ(u16(sets[1], "RedundancyStatus"), 2);
 }
 
-TEST_F(Devices, PowerSuppliesHaveTheirOwnHealth) {
+// A supply's OperationalStatus is its own sensors' (a failed supply {6},
+// whatever the chassis power); its HealthState is always Unknown (0).
+TEST_F(Devices, PowerSuppliesHaveTheirOwnStatus) {
   om::Status st;
   auto supplies = enumerate("CIM_PowerSupply", &st);
   ASSERT_TRUE(st.ok()) << st.message;
@@ -228,7 +230,7 @@ TEST_F(Devices, PowerSuppliesHaveTheirOwnHealth) {
     EXPECT_EQ(CMGetProperty(s, "TotalOutputPower", nullptr).value.uint32, 0u);
     EXPECT_EQ(u16(s, "EnabledState"), 2);
     EXPECT_EQ(u16(s, "RequestedState"), 12);
-    EXPECT_EQ(u16(s, "HealthState"), 5);
+    EXPECT_EQ(u16(s, "HealthState"), 0);
     EXPECT_EQ(ints(s, "OperationalStatus"), std::vector<long long>{2});
   }
 
@@ -240,9 +242,9 @@ TEST_F(Devices, PowerSuppliesHaveTheirOwnHealth) {
   supplies = enumerate("CIM_PowerSupply", &st);
   ASSERT_EQ(supplies.size(), 2u);
   EXPECT_EQ(u16(supplies[0], "EnabledState"), 3);
-  EXPECT_EQ(u16(supplies[0], "HealthState"), 5);
-  EXPECT_EQ(u16(supplies[1], "HealthState"), 20);
+  EXPECT_EQ(ints(supplies[0], "OperationalStatus"), std::vector<long long>{2});
   EXPECT_EQ(ints(supplies[1], "OperationalStatus"), std::vector<long long>{6});
+  for (const CMPIInstance *s : supplies) EXPECT_EQ(u16(s, "HealthState"), 0);
 
   // A chassis status that cannot be read leaves that supply its keys only.
   fail("LIBIPMI_HL_GetChassisStatus", bmcsim::FaultMode::kTimeout, 0, 1);

@@ -66,7 +66,7 @@ TEST_F(HardwareE2E, EveryClassListsTheServer) {
       {"CIM_PowerSupply",
        2,
        {"-DeviceID=\"10:2:2\"", "-Description=\"Logical Device for Power Supply 2\"",
-        "-OperationalStatus=2", "-EnabledState=2"}},
+        "-OperationalStatus=2", "-EnabledState=2", "-HealthState=0"}},
       {"CIM_LogEntry",
        20,
        {"-LogInstanceID=\"IPMI:IPMI Controller 32 SEL Log\"", "-ElementName=\"Vorn - Log 20\"",
