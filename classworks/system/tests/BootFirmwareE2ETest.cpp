@@ -125,4 +125,14 @@ TEST_F(SystemE2E, InstallFromUriFlashesFromTheTftpServer) {
          0, {"InstallFromURI: 2"});
 }
 
+// A refused install option is answered first, whatever the other arguments
+// are: ReturnValue 2 and no job, where Install without a URI is refused for
+// the URI.
+TEST_F(SystemE2E, InstallFromUriAnswersARefusedOptionFirst) {
+  expect({"cm", url(kInstallService), "InstallFromURI.InstallOptions=5"}, 0, {"InstallFromURI: 2"},
+         {"Job"});
+  expect({"cm", url(kInstallService), "InstallFromURI.InstallOptions=4"}, 16,
+         {"CIM_ERR_INVALID_PARAMETER: URI Parameter is Invalid"});
+}
+
 }  // namespace
