@@ -240,6 +240,7 @@ TEST_F(Firmware, FailedUpdatesFlashNothing) {
     Call call = install(c.uri);
     EXPECT_EQ(call.status.rc, CMPI_RC_OK) << call.status.message;
     EXPECT_EQ(call.return_value, c.answer);
+    EXPECT_EQ(job_name(call.job), "InstallFromURI");
     EXPECT_EQ(final_state(call.job), 10);
     EXPECT_TRUE(has_error(call.job));
     EXPECT_FALSE(flashed(1) || flashed(2));
@@ -385,6 +386,7 @@ TEST_F(FirmwareStub, JobRunsWithTheFlasherAndItsExitDecides) {
     // An empty InstallOptions is an install as well.
     Call call = install("tftp://images.example:6969/bmc/new image.fwx", {});
     ASSERT_EQ(call.return_value, 0) << call.status.message;
+    EXPECT_EQ(job_name(call.job), "InstallFromURI");
     EXPECT_EQ(job_state(call.job), 4) << "Running while the flasher runs";
     Call second = install("tftp://images.example/other.fwx");
     EXPECT_EQ(second.status.message, "A firmware update is already in progress");

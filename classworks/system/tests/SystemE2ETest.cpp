@@ -37,15 +37,19 @@ TEST_F(SystemE2E, PowerChangesReachTheHostAndTheSimulatedBmc) {
   ASSERT_TRUE(powered());
   std::string out =
       expect({"cm", url(kHostService), "RequestPowerStateChange.PowerState=8," + host_ref}, 0,
-             {"RequestPowerStateChange: 0", "Job (reference):"});
+             {"RequestPowerStateChange: 0",
+              "Job (reference): root/cimv2:CIM_ConcreteJob.InstanceID=\"Host Power Management "
+              "Service_RequestPowerStateChange:"});
   std::string job = job_of(out);
   ASSERT_FALSE(job.empty()) << out;
   expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job + "\"")}, 0,
          {"JobState=7", "JobStatus=\"Completed\""});
   EXPECT_FALSE(powered()) << "the host was switched off";
 
-  out = expect({"cm", url(kHost), "RequestStateChange.RequestedState=2"}, 0,
-               {"RequestStateChange: 0", "Job (reference):"});
+  out =
+      expect({"cm", url(kHost), "RequestStateChange.RequestedState=2"}, 0,
+             {"RequestStateChange: 0",
+              "Job (reference): root/cimv2:CIM_ConcreteJob.InstanceID=\"Host_RequestStateChange:"});
   expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job_of(out) + "\"")}, 0, {"JobState=7"});
   expect({"gi", url(kHost), "RequestedState"}, 0, {"RequestedState=2"});
   EXPECT_TRUE(powered());
