@@ -5,13 +5,15 @@
 // Departures from the plain reading of the functions' contract: the
 // numeric (threshold) sensors count as well as the discrete ones, so a fan
 // is judged by its speed sensor; and the store's sensor rows are read once
-// per call rather than once per sensor.
+// per call rather than once per sensor (each table only when a sensor of
+// its class is asked about).
 
 #include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,29 +131,45 @@ struct FreeDeleter {
 template <class T>
 using Rows = std::unique_ptr<T[], FreeDeleter>;
 
-// Every sensor row of the store, read once for any number of questions.
+// The two tables of sensor rows: the compact rows describe the CIM_Sensor
+// instances, the full rows the CIM_NumericSensor instances.
+enum class Table { kCompact, kFull };
+
+// The table of a sensor class (compared ignoring case), or none.
+std::optional<Table> table_of_class(const std::string &sensor_class) {
+  if (strcasecmp(sensor_class.c_str(), "CIM_Sensor") == 0) return Table::kCompact;
+  if (strcasecmp(sensor_class.c_str(), "CIM_NumericSensor") == 0) return Table::kFull;
+  return std::nullopt;
+}
+
+// The store's sensor rows, each table read only when asked for and then
+// kept for any number of questions.
 class SensorRows {
  public:
-  bool load() {
+  // Reads one table (once); false when the store cannot be read.
+  bool load(Table table) {
+    if (table == Table::kCompact ? compact_loaded_ : full_loaded_) return true;
     Store store;
     if (!store.open()) return false;
-    compact_sdr *compact = nullptr;
-    full_sdr *full = nullptr;
-    bool ok = db_get_all_compact_sdrs(store.get(), &compact_count_, &compact) == 0;
-    compact_.reset(compact);
-    ok = ok && db_get_all_full_sdrs(store.get(), &full_count_, &full) == 0;
-    full_.reset(full);
-    return ok;
+    if (table == Table::kCompact) {
+      compact_sdr *rows = nullptr;
+      compact_loaded_ = db_get_all_compact_sdrs(store.get(), &compact_count_, &rows) == 0;
+      compact_.reset(rows);
+      return compact_loaded_;
+    }
+    full_sdr *rows = nullptr;
+    full_loaded_ = db_get_all_full_sdrs(store.get(), &full_count_, &rows) == 0;
+    full_.reset(rows);
+    return full_loaded_;
   }
 
-  // Whether the sensor named by (its class, its DeviceID) watches the device.
-  bool watches(std::string_view sensor_class, const char *sensor_id, const DeviceKind &kind,
+  // Whether the sensor with this DeviceID, described by a row of the
+  // (loaded) table, watches the device.
+  bool watches(Table table, const char *sensor_id, const DeviceKind &kind,
                const char *device_id) const {
-    if (strcasecmp(std::string(sensor_class).c_str(), "CIM_Sensor") == 0)
-      return any_row(compact_.get(), compact_count_, false, sensor_id, kind, device_id);
-    if (strcasecmp(std::string(sensor_class).c_str(), "CIM_NumericSensor") == 0)
-      return any_row(full_.get(), full_count_, true, sensor_id, kind, device_id);
-    return false;
+    return table == Table::kCompact
+               ? any_row(compact_.get(), compact_count_, false, sensor_id, kind, device_id)
+               : any_row(full_.get(), full_count_, true, sensor_id, kind, device_id);
   }
 
   template <class F>
@@ -179,6 +197,7 @@ class SensorRows {
   Rows<compact_sdr> compact_;
   Rows<full_sdr> full_;
   int compact_count_ = 0, full_count_ = 0;
+  bool compact_loaded_ = false, full_loaded_ = false;
 };
 
 const DeviceKind *kind_of_class(const char *cls) {
@@ -207,12 +226,14 @@ std::string string_property(const CMPIInstance *inst, const char *name) {
   return text ? text : "";
 }
 
-// The association test with the rows already read.
-int associated(const SensorRows &rows, const CMPIInstance *sensor, const CMPIInstance *device) {
-  const std::string sensor_class = class_of(sensor), device_class = class_of(device);
-  const DeviceKind *kind = kind_of_class(device_class.c_str());
-  if (sensor_class.empty() || !kind) return -1;
-  return rows.watches(sensor_class, string_property(sensor, "DeviceID").c_str(), *kind,
+// The association test: reads the table of the sensor's own class alone;
+// -1 for a sensor or device of another class, or a table that cannot be
+// read.
+int associated(SensorRows &rows, const CMPIInstance *sensor, const CMPIInstance *device) {
+  const DeviceKind *kind = kind_of_class(class_of(device).c_str());
+  const std::optional<Table> table = table_of_class(class_of(sensor));
+  if (!kind || !table || !rows.load(*table)) return -1;
+  return rows.watches(*table, string_property(sensor, "DeviceID").c_str(), *kind,
                       string_property(device, "DeviceID").c_str())
              ? 0
              : -1;
@@ -268,7 +289,7 @@ bool raise_health(std::string_view state, int32_t *health, int32_t *status) {
 
 bool entity_health(int entity_id, int entity_instance, int32_t *health, int32_t *status) {
   SensorRows rows;
-  if (!rows.load()) return false;
+  if (!rows.load(Table::kCompact) || !rows.load(Table::kFull)) return false;
   Session session;
   if (!session.open()) return false;
   bool known = false;
@@ -293,10 +314,7 @@ bool entity_health(int entity_id, int entity_instance, int32_t *health, int32_t 
 int IsAssociated(const CMPIInstance *sensor, const CMPIInstance *device) {
   return cw::guarded(
       [&] {
-        // The device's class is checked before the store is read.
-        if (!hw::kind_of_class(hw::class_of(device).c_str())) return -1;
         hw::SensorRows rows;
-        if (!rows.load()) return -1;
         return hw::associated(rows, sensor, device);
       },
       [] { return -1; });
@@ -310,9 +328,10 @@ int PH_DeviceInstance(const CMPIBroker *b, const CMPIContext *ctx, const void *,
         if (!b || !health || !status) return -1;
         if (!hw::kind_of_class(hw::class_of(device).c_str())) return -1;
         hw::SensorRows rows;
-        if (!rows.load()) return -1;
         bool matched = false;
         for (const char *cls : {"CIM_Sensor", "CIM_NumericSensor"}) {
+          // A class whose rows cannot be read has no sensor of the device.
+          if (!rows.load(*hw::table_of_class(cls))) continue;
           CMPIArray *array = hw::sensor_array(b, ctx, cls, properties);
           const CMPICount n = array ? array->ft->getSize(array, nullptr) : 0;
           for (CMPICount i = 0; i < n; ++i) {

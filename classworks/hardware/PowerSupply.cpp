@@ -1,15 +1,17 @@
 // CIM_PowerSupply: the host's power supplies, one instance per DeviceID the
 // store lists ("<entity>:<supply number>:<store number>"), scoped to the
 // host.  EnabledState follows the chassis power (the supplies' main output
-// is on exactly while the host is powered).
+// is on exactly while the host is powered).  HealthState is always 0
+// (Unknown).
 //
 // Departures from the common family:
-// - HealthState and OperationalStatus are the supply's own, from the
-//   sensors on its power-supply entity (presence, failure, input, output
-//   readings) through the device-health table: a supply that reports a
-//   failure shows HealthState 20 and OperationalStatus {6}, a present and
-//   healthy one 5 and {2}, one whose sensors say nothing 0 and {0}.  The
-//   chassis power state is no measure of a supply's health.
+// - OperationalStatus is the supply's own, from the sensors on its
+//   power-supply entity (presence, failure, input, output readings)
+//   through the device-health table: {6} for a supply that reports a
+//   failure, {2} for a present and healthy one, {0} for one whose sensors
+//   say nothing.  Taken from the chassis power state instead, it would
+//   call every supply of a powered host "No Contact" (12) and every supply
+//   of a host that is off "In Service" (11), whatever the supplies are.
 // - The chassis is powered when bit 0 of its power state is set; the bits
 //   above it hold the restore policy.
 // - A DeviceID number must be a whole decimal number followed by ':' or the
@@ -171,9 +173,11 @@ void PH_Fill_PowerSupply(PowerSupplyRecord *r, int number) {
   std::snprintf(r->Caption, sizeof r->Caption, "%s %d", "PowerSupply", number);
   std::snprintf(r->Description, sizeof r->Description, "%s %d", "Logical Device for Power Supply",
                 number);
-  int32_t health = 0, status = 0;  // 0 and {0} (Unknown) when no sensor of it says anything
+  r->HealthState = 0;
+  // Of the sensors' health only the status is published: {0} (Unknown)
+  // when no sensor of the supply says anything.
+  int32_t health = 0, status = 0;
   hw::entity_health(kSupplyEntity, number, &health, &status);
-  r->HealthState = health;
   cw::clear_list(r->OperationalStatus);
   r->OperationalStatus[0] = status;
 }

@@ -233,7 +233,9 @@ Outcome start_update(const char *uri, pid_t *pid) {
   return Outcome::kRefused;
 }
 
-// The checks of InstallFromURI's arguments, before its job exists.
+// The checks of InstallFromURI's arguments, before its job exists, in
+// order: a refused install option is answered before the other arguments
+// are looked at.
 struct Request {
   const char *uri = nullptr;
   bool option_refused = false;
@@ -247,9 +249,14 @@ CMPIStatus check_request(const CMPIBroker *b, const CMPIArgs *in, Request *req) 
   if (!in || rc.rc != CMPI_RC_OK || (options.state & CMPI_nullValue) ||
       GetUINT16AValue(options, &values, &count) != 0)
     return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "InstallOptions Parameter is Invalid");
-  for (int i = 0; i < count; ++i)
-    if (values[i] != 4) req->option_refused = true;  // Install, the one option taken
+  for (int i = 0; i < count && !req->option_refused; ++i)
+    if (values[i] != 4) {  // Install, the one option taken
+      req->option_refused = true;
+      print_step("\nInstallOptions value %s refused: only 4 (Install) is taken\n",
+                 std::to_string(values[i]));
+    }
   std::free(values);
+  if (req->option_refused) return CMPIStatus{CMPI_RC_OK, nullptr};
   CMPIData option_values = in->ft->getArg(in, "InstallOptionsValues", &rc);
   if (rc.rc == CMPI_RC_OK && !(option_values.state & CMPI_nullValue) &&
       !(option_values.type & CMPI_ARRAY))

@@ -7,10 +7,11 @@
 //   CreationClassName, Name; a path that fails the check is answered {1,
 //   "Object path is not valid"} by the method, and another method name
 //   {7 (not supported), "Method not found"}.
-// - InstallFromURI checks, before any job exists: InstallOptions, an array
-//   of uint16 (else {4, "InstallOptions Parameter is Invalid"}) holding
-//   only Install (4), or empty (anything else, Update (5) too, though the
-//   capabilities advertise it: ReturnValue 2 and no job);
+// - InstallFromURI checks, in this order and before any job exists:
+//   InstallOptions, an array of uint16 (else {4, "InstallOptions Parameter
+//   is Invalid"}) holding only Install (4), or empty (anything else, Update
+//   (5) too, though the capabilities advertise it, is answered at once,
+//   whatever the other arguments: ReturnValue 2 and no job);
 //   InstallOptionsValues, absent or an array (a single value: {4,
 //   "InstallOptionsValues Parameter is Invalid"}); URI, a string (else {4,
 //   "URI Parameter is Invalid"}); and that no other update is running

@@ -4,8 +4,12 @@
 // every shape, FailOver, DeviceIDs that do not parse, and the association
 // of sensors with devices that the health functions rest on.
 
+#include <cctype>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "DeviceRecords.h"
 #include "HardwareRoot.h"
@@ -15,6 +19,45 @@ namespace {
 
 using hwtest::HardwareRoot;
 using nlohmann::json;
+
+// The object manager's broker, except that the instances it makes keep
+// CurrentState in capitals, as a sensor module of another maker might
+// write it.
+class CapitalStatesBroker {
+ public:
+  CapitalStatesBroker() : broker_(*om::broker()), encapsulated_(*om::broker()->eft) {
+    encapsulated_.newInstance = new_instance;
+    broker_.eft = &encapsulated_;
+  }
+  const CMPIBroker *get() const { return &broker_; }
+
+ private:
+  static CMPIInstance *new_instance(const CMPIBroker *, const CMPIObjectPath *path,
+                                    CMPIStatus *rc) {
+    CMPIInstance *inst = om::broker()->eft->newInstance(om::broker(), path, rc);
+    if (!inst) return inst;
+    static const CMPIInstanceFT *const original = inst->ft;
+    static const CMPIInstanceFT capitals = [] {
+      CMPIInstanceFT ft = *original;
+      ft.setProperty = [](const CMPIInstance *i, const char *name, const CMPIValue *value,
+                          CMPIType type) {
+        // A CMPI_chars value is the text itself.
+        if (type != CMPI_chars || !value || std::strcmp(name, "CurrentState") != 0)
+          return original->setProperty(i, name, value, type);
+        std::string text = reinterpret_cast<const char *>(value);
+        for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return original->setProperty(i, name, reinterpret_cast<const CMPIValue *>(text.c_str()),
+                                     type);
+      };
+      return ft;
+    }();
+    inst->ft = &capitals;
+    return inst;
+  }
+
+  CMPIBroker broker_;
+  CMPIBrokerEncFT encapsulated_;
+};
 
 class Devices : public HardwareRoot {
  protected:
@@ -213,7 +256,9 @@ TEST_F(Devices, RedundancySetsAndFailOver) {
   EXPECT_EQ(u16(sets[1], "RedundancyStatus"), 2);
 }
 
-TEST_F(Devices, PowerSuppliesHaveTheirOwnHealth) {
+// A supply's OperationalStatus is its own sensors' (a failed supply {6},
+// whatever the chassis power); its HealthState is always Unknown (0).
+TEST_F(Devices, PowerSuppliesHaveTheirOwnStatus) {
   om::Status st;
   auto supplies = enumerate("CIM_PowerSupply", &st);
   ASSERT_TRUE(st.ok()) << st.message;
@@ -228,7 +273,7 @@ TEST_F(Devices, PowerSuppliesHaveTheirOwnHealth) {
     EXPECT_EQ(CMGetProperty(s, "TotalOutputPower", nullptr).value.uint32, 0u);
     EXPECT_EQ(u16(s, "EnabledState"), 2);
     EXPECT_EQ(u16(s, "RequestedState"), 12);
-    EXPECT_EQ(u16(s, "HealthState"), 5);
+    EXPECT_EQ(u16(s, "HealthState"), 0);
     EXPECT_EQ(ints(s, "OperationalStatus"), std::vector<long long>{2});
   }
 
@@ -240,9 +285,9 @@ TEST_F(Devices, PowerSuppliesHaveTheirOwnHealth) {
   supplies = enumerate("CIM_PowerSupply", &st);
   ASSERT_EQ(supplies.size(), 2u);
   EXPECT_EQ(u16(supplies[0], "EnabledState"), 3);
-  EXPECT_EQ(u16(supplies[0], "HealthState"), 5);
-  EXPECT_EQ(u16(supplies[1], "HealthState"), 20);
+  EXPECT_EQ(ints(supplies[0], "OperationalStatus"), std::vector<long long>{2});
   EXPECT_EQ(ints(supplies[1], "OperationalStatus"), std::vector<long long>{6});
+  for (const CMPIInstance *s : supplies) EXPECT_EQ(u16(s, "HealthState"), 0);
 
   // A chassis status that cannot be read leaves that supply its keys only.
   fail("LIBIPMI_HL_GetChassisStatus", bmcsim::FaultMode::kTimeout, 0, 1);
@@ -302,6 +347,7 @@ TEST_F(Devices, SensorsAreAssociatedByTheirRows) {
       {"CIM_Sensor", "32.4.29.1.01.99", "CIM_Fan", "29:1:Fan", 0},
       {"CIM_NumericSensor", "32.4.29.1.01.99", "CIM_Fan", "29:1:Fan", 0},
       {"CIM_Sensor", "32.4.29.1.01.99", "cim_fan", "29:1:Fan", 0},
+      {"cim_numericSENSOR", "32.4.29.1.01.99", "CIM_Fan", "29:1:Fan", 0},
       {"CIM_Sensor", "32.4.29.1.01.99", "CIM_Fan", "29:2:Fan", -1},
       {"CIM_Sensor", "32.4.29.1.01.99", "CIM_Fan", "29:1:4:Fan", -1},
       {"CIM_Sensor", "32.5.10.1.01.99", "CIM_Fan", "29:5:32:0:Fan", 0},
@@ -321,6 +367,20 @@ TEST_F(Devices, SensorsAreAssociatedByTheirRows) {
               c.associated);
   }
   EXPECT_EQ(IsAssociated(nullptr, instance("CIM_Fan", "29:1:Fan")), -1);
+
+  // Only the table of the sensor's own class is read: one that cannot be
+  // read fails its own class's sensors alone.
+  const struct {
+    const char *spoilt_table, *spoilt_class, *other_class;
+  } spoilt[] = {{"full_sdr", "CIM_NumericSensor", "CIM_Sensor"},
+                {"compact_sdr", "CIM_Sensor", "CIM_NumericSensor"}};
+  for (const auto &c : spoilt) {
+    SCOPED_TRACE(c.spoilt_table);
+    Unreadable table(*this, c.spoilt_table);
+    CMPIInstance *fan = instance("CIM_Fan", "29:1:Fan");
+    EXPECT_EQ(IsAssociated(instance(c.other_class, "32.4.29.1.01.99"), fan), 0);
+    EXPECT_EQ(IsAssociated(instance(c.spoilt_class, "32.4.29.1.01.99"), fan), -1);
+  }
 }
 
 // The health of a device is the highest of each column over its sensors.
@@ -349,6 +409,23 @@ TEST_F(Devices, DeviceHealthFromItsSensors) {
   EXPECT_EQ(health_of(supply, &health, &status), 0);
   EXPECT_EQ(health, 30) << "outputs are only raised";
 
+  // States are read ignoring their letter case.
+  CapitalStatesBroker capitals;
+  health = status = 0;
+  EXPECT_EQ(PH_DeviceInstance(capitals.get(), nullptr, nullptr, supply, nullptr, &health, &status),
+            0);
+  EXPECT_EQ(health, 15);
+  EXPECT_EQ(status, 12);
+
+  // The numeric sensors' rows cannot be read: the discrete ones still tell.
+  {
+    Unreadable full_rows(*this, "full_sdr");
+    health = status = 0;
+    EXPECT_EQ(health_of(supply, &health, &status), 0);
+    EXPECT_EQ(health, 10);
+    EXPECT_EQ(status, 12);
+  }
+
   // Devices without sensors, and no sensors at all: -1, outputs untouched.
   health = status = 7;
   EXPECT_EQ(health_of(instance("CIM_Fan", "29:9:Fan"), &health, &status), -1);
@@ -358,6 +435,111 @@ TEST_F(Devices, DeviceHealthFromItsSensors) {
   EXPECT_EQ(health, 7);
   EXPECT_EQ(status, 7);
   EXPECT_EQ(PH_DeviceInstance(om::broker(), nullptr, nullptr, fan, nullptr, nullptr, &status), -1);
+}
+
+// Every row of the table: each CurrentState text with the HealthState and
+// OperationalStatus it maps to, listed by those two values.
+TEST(DeviceHealthTable, EveryRowMapsItsStateToItsValues) {
+  const struct {
+    int32_t health, status;
+    std::vector<const char *> states;
+  } groups[] = {
+      {0,
+       0,
+       {"Unknown", "State Deasserted", "State Asserted", "D0 Power State", "D1 Power State",
+        "D2 Power State", "D3 Power State"}},
+      {0, 2, {"transition to In Test"}},
+      {5,
+       2,
+       {"Good",
+        "Transition to Active",
+        "Predictive Failure deasserted",
+        "Limit Not Exceeded",
+        "Performance Met",
+        "transition to OK",
+        "Monitor",
+        "Informational",
+        "Device Inserted/Device Present",
+        "Device Enabled",
+        "transition to Running",
+        "transition to On Line",
+        "transition to Power Save",
+        "Fully Redundant",
+        "Non-redundant:Sufficient Resources from Redundant",
+        "Presence detected Assert",
+        "Power Supply Failure detected Deassert",
+        "Predictive Failure Deassert",
+        "Power Supply input lost (AC/DC) Deassert",
+        "Power Supply input lost or out-of-range Deassert",
+        "Power Supply input out-of-range - but present Deassert",
+        "Configuration error Deassert",
+        "Power Off/Power Down Deassert",
+        "Power Cycle Assert",
+        "Power Cycle Deassert",
+        "240VA Power Down Deassert",
+        "Interlock Power Down Deassert",
+        "AC lost Deassert",
+        "Soft Power Control Failure Deassert",
+        "Power Unit Failure detected Deassert",
+        "Entity Present Assert",
+        "Entity Absent Deassert",
+        "Entity Disabled Deassert",
+        "Normal"}},
+      {5, 4, {"Non-redundant:Sufficient Resources from Insufficient Resources"}},
+      {5, 9, {"Transition to Idle"}},
+      {10, 2, {"Power Supply input out-of-range - but present Assert"}},
+      {10,
+       3,
+       {"Performance Lags", "transition to Degraded", "Redundancy Degraded",
+        "Redundancy Degraded from Fully Redundant", "Redundancy Degraded from Non Redundant"}},
+      {10, 4, {"Transition to Busy", "Non-redundant:Insufficient Resources"}},
+      {10, 5, {"Predictive Failure asserted", "Predictive Failure Assert"}},
+      {10, 6, {"Install Error"}},
+      {10, 9, {"transition to Power Off"}},
+      {10,
+       12,
+       {"Device Removed/Device Absent", "Presence detected Deassert", "Entity Present Deassert",
+        "Entity Absent Assert"}},
+      {10,
+       13,
+       {"transition to Off Line", "transition to Off Duty", "Power Off/Power Down Assert",
+        "240VA Power Down Assert", "Interlock Power Down Assert"}},
+      {10, 15, {"Device Disabled", "Entity Disabled Assert"}},
+      {15,
+       3,
+       {"Lower Non-Critical", "Upper Non-Critical", "transition to Non-Critical from OK",
+        "transition to Non-Critical from more severe"}},
+      {15, 4, {"Limit Exceeded"}},
+      {15, 6, {"Bad", "Redundancy Lost", "Configuration error Assert"}},
+      {20,
+       6,
+       {"Power Supply Failure detected Assert", "Power Supply input lost (AC/DC) Assert",
+        "Power Supply input lost or out-of-range Assert", "AC lost Assert",
+        "Soft Power Control Failure Assert", "Power Unit Failure detected Assert"}},
+      {25,
+       6,
+       {"Lower Critical", "Upper Critical", "transition to Critical from less severe",
+        "transition to Critical from Non-recoverable"}},
+      {30,
+       7,
+       {"Lower Fatal", "Upper Fatal", "transition to Non-recoverable from less severe",
+        "transition to Non-recoverable"}},
+  };
+  std::map<std::string, std::pair<int32_t, int32_t>> expected, table;
+  for (const auto &g : groups)
+    for (const char *state : g.states) expected[state] = {g.health, g.status};
+  for (const LogDevHealthState &row : logdev_health_state_mapping)
+    table[row.state] = {row.HealthState, row.OperationalStatus};
+  for (const auto &[state, values] : expected) {
+    auto row = table.find(state);
+    if (row == table.end()) {
+      ADD_FAILURE() << "no row for " << state;
+      continue;
+    }
+    EXPECT_EQ(row->second, values) << state;
+    table.erase(row);
+  }
+  for (const auto &[state, values] : table) ADD_FAILURE() << "a row too many: " << state;
 }
 
 TEST(DeviceHealthTable, EveryStateOnce) {

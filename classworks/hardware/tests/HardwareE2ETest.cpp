@@ -66,7 +66,7 @@ TEST_F(HardwareE2E, EveryClassListsTheServer) {
       {"CIM_PowerSupply",
        2,
        {"-DeviceID=\"10:2:2\"", "-Description=\"Logical Device for Power Supply 2\"",
-        "-OperationalStatus=2", "-EnabledState=2"}},
+        "-OperationalStatus=2", "-EnabledState=2", "-HealthState=0"}},
       {"CIM_LogEntry",
        20,
        {"-LogInstanceID=\"IPMI:IPMI Controller 32 SEL Log\"", "-ElementName=\"Vorn - Log 20\"",
@@ -112,8 +112,9 @@ TEST_F(HardwareE2E, SelGrowsAndClears) {
   cimom_test::Run cleared = wbemcli({"cm", log, "ClearLog"});
   ASSERT_EQ(cleared.status, 0) << cleared.output;
   EXPECT_NE(cleared.output.find("ClearLog: 0"), std::string::npos) << cleared.output;
-  EXPECT_NE(cleared.output.find("Job (reference): root/cimv2:CIM_ConcreteJob.InstanceID="),
-            std::string::npos)
+  EXPECT_NE(
+      cleared.output.find("Job (reference): root/cimv2:CIM_ConcreteJob.InstanceID=\"ClearLog:"),
+      std::string::npos)
       << cleared.output;
   EXPECT_EQ(sel_size(), 0u) << "the simulated BMC's SEL is empty";
   cimom_test::Run entries = wbemcli({"ein", url("CIM_LogEntry")});

@@ -2,14 +2,18 @@
 // sensor, physical asset, cooling and power device, SEL log, processor and
 // memory classes served from a root of the default server, with its SMBIOS
 // tables, and the jobs and errors that ClearLog leaves; time-outs of the
-// simulated BMC do not wait.
+// simulated BMC do not wait, and a table of the data store can be spoilt.
 
 #ifndef HARDWARE_TESTS_HARDWAREROOT_H
 #define HARDWARE_TESTS_HARDWAREROOT_H
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "BmcAccess.h"
 #include "class_root.h"
@@ -60,6 +64,33 @@ class HardwareRoot : public testing_support::ClassRoot {
     f.count = count;
     ASSERT_TRUE(bmcsim::set_fault(f));
   }
+
+  // Runs statements on the root's main data store.
+  void store_sql(const std::string &sql) {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((root_.path() / "conf/smash/main.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+  }
+  // While it lives, every read of one table of the main data store fails,
+  // as in a damaged store (the table's name is a view of nothing); the
+  // table is whole again after it.
+  class Unreadable {
+   public:
+    Unreadable(HardwareRoot &root, std::string table) : root_(root), table_(std::move(table)) {
+      root_.store_sql("ALTER TABLE " + table_ + " RENAME TO spoilt; CREATE VIEW " + table_ +
+                      " AS SELECT * FROM no_such_table");
+    }
+    ~Unreadable() {
+      root_.store_sql("DROP VIEW " + table_ + "; ALTER TABLE spoilt RENAME TO " + table_);
+    }
+    Unreadable(const Unreadable &) = delete;
+    Unreadable &operator=(const Unreadable &) = delete;
+
+   private:
+    HardwareRoot &root_;
+    std::string table_;
+  };
 
   // The object path of a logical device of the host.
   CMPIObjectPath *host_device_path(const char *cls, const char *device_id) {

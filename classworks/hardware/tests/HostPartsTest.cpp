@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "HardwareRoot.h"
+#include "HostRecords.h"
 
 namespace {
 
@@ -159,6 +160,34 @@ TEST_F(HostParts, MemoryModulesAndSystemMemory) {
   EXPECT_TRUE(CMGetProperty(m, "Volatile", nullptr).value.boolean);
   EXPECT_NE(get(host_device_path("CIM_Memory", "Memory:IPMI BMC Device.32"), &st), nullptr);
   EXPECT_EQ(get(host_device_path("CIM_Memory", "Memory:IPMI BMC Device.33"), &st), nullptr);
+}
+
+// A module's ElementName: the name of its package where the package type
+// is Other (1), else the name of its entity ("Other" past the entity
+// table), with the entity and its instance.
+TEST(MemoryModuleNames, FollowThePackageOrTheEntity) {
+  const struct {
+    uint16_t entity, instance;
+    const char *name;
+  } cases[] = {
+      {32, 1, "Memory Device(32:1)"},               // package type 13
+      {8, 2, "Memory Module(8:2)"},                 // package type 13
+      {19, 1, "Power unit / Power domain (19:1)"},  // package type 1: its own name
+      {24, 3, "Sub-Chassis(24:3)"},                 // package type 3: the entity's name
+      {3, 1, "Processor(3:1)"},                     // no package type
+      {0, 1, "Unspecified(0:1)"},                   // the entity table's first
+      {53, 2, "Real Time Clock(RTC)(53:2)"},        // and last
+      {54, 1, "Other(54:1)"},                       // past it
+      {300, 1, "Other(300:1)"},
+  };
+  for (const auto &c : cases) {
+    MemoryModuleInfo info{};
+    info.EntityID = c.entity;
+    info.EntityInstance = c.instance;
+    PhysicalMemoryRecord r{};
+    ASSERT_EQ(PH_Fill_PhysicalMemory(&r, &info), 0);
+    EXPECT_STREQ(r.ElementName, c.name) << c.entity;
+  }
 }
 
 TEST_F(HostParts, MemoryTablesOfEveryShape) {

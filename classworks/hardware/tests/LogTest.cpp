@@ -328,6 +328,7 @@ TEST_F(SelLog, ClearLogEmptiesTheSelUnderAJob) {
   EXPECT_EQ(o.return_value, 0);
   EXPECT_EQ(o.done, 1);
   ASSERT_NE(o.job, "");
+  EXPECT_EQ(o.job.substr(0, o.job.rfind(':')), "ClearLog") << "the job's name";
   EXPECT_EQ(job_state(o.job), 7);
   EXPECT_EQ(sel_size(), 0u);
   om::Status st;

@@ -62,7 +62,8 @@ TEST_F(SystemE2E, BootAndFirmwareClassesListTheServersInstances) {
 TEST_F(SystemE2E, ChangeBootOrderSetsWhatTheBmcBoots) {
   std::string out =
       expect({"cm", url(kHostConfig), sources({"HostBootSource:CDDVD", "HostBootSource:USB"})}, 0,
-             {"ChangeBootOrder: 0", "Job (reference):"});
+             {"ChangeBootOrder: 0",
+              "Job (reference): root/cimv2:CIM_ConcreteJob.InstanceID=\"ChangeBootOrder:"});
   expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job_of(out) + "\"")}, 0,
          {"JobState=7", "JobStatus=\"Completed\""});
   cimom_test::Run flags = bmc("boot-flags");
@@ -95,9 +96,12 @@ TEST_F(SystemE2E, InstallFromUriFlashesFromTheTftpServer) {
   const std::string from = "tftp://127.0.0.1:6969/bmc/";
   ASSERT_EQ(bmc("boot-selector", "0").status, 0) << "the BMC boots the newer image";
 
-  std::string out = expect(
-      {"cm", url(kInstallService), "InstallFromURI.URI=\"" + from + "bmc-2.15.0.fwx\",InstallOptions=4"},
-      0, {"InstallFromURI: 0", "Job (reference):"});
+  std::string out =
+      expect({"cm", url(kInstallService),
+              "InstallFromURI.URI=\"" + from + "bmc-2.15.0.fwx\",InstallOptions=4"},
+             0,
+             {"InstallFromURI: 0",
+              "Job (reference): root/cimv2:CIM_ConcreteJob.InstanceID=\"InstallFromURI:"});
   std::string ended = ended_job(job_of(out));
   for (const char *text : {"JobState=7", "JobStatus=\"Completed\"", "OperationalStatus=17,2"})
     EXPECT_NE(ended.find(text), std::string::npos) << text << " in " << ended;
@@ -123,6 +127,16 @@ TEST_F(SystemE2E, InstallFromUriFlashesFromTheTftpServer) {
   // Not a tftp URI: refused before any flasher runs.
   expect({"cm", url(kInstallService), "InstallFromURI.URI=\"ftp://127.0.0.1/bmc.fwx\",InstallOptions=4"},
          0, {"InstallFromURI: 2"});
+}
+
+// A refused install option is answered first, whatever the other arguments
+// are: ReturnValue 2 and no job, where Install without a URI is refused for
+// the URI.
+TEST_F(SystemE2E, InstallFromUriAnswersARefusedOptionFirst) {
+  expect({"cm", url(kInstallService), "InstallFromURI.InstallOptions=5"}, 0, {"InstallFromURI: 2"},
+         {"Job"});
+  expect({"cm", url(kInstallService), "InstallFromURI.InstallOptions=4"}, 16,
+         {"CIM_ERR_INVALID_PARAMETER: URI Parameter is Invalid"});
 }
 
 }  // namespace

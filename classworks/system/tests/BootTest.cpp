@@ -169,6 +169,7 @@ TEST_F(Boot, HostOrderSetsTheNextBootDevice) {
   ASSERT_EQ(call.status.rc, CMPI_RC_OK) << call.status.message;
   EXPECT_EQ(call.return_value, 0);
   EXPECT_EQ(call.done, 1);
+  EXPECT_EQ(job_name(call.job), "ChangeBootOrder");
   EXPECT_EQ(job_state(call.job), 7);
   EXPECT_EQ(boot_flags(), (Flags{0x80, 0x14, 0x11, 0x22, 0x33}))
       << "valid for the next boot, CD/DVD, the other bytes as they were";
@@ -249,6 +250,7 @@ TEST_F(Boot, RefusedOrdersChangeNothing) {
     EXPECT_EQ(call.status.message, c.message);
     EXPECT_EQ(call.return_value, 2);
     EXPECT_EQ(call.done, 1);
+    EXPECT_EQ(job_name(call.job), "ChangeBootOrder");
     EXPECT_EQ(job_state(call.job), 10);
     EXPECT_TRUE(has_error(call.job));
     EXPECT_EQ(order(), fixture_order());

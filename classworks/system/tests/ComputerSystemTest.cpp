@@ -166,6 +166,7 @@ TEST_F(ComputerSystems, HostRequestStateChangeSwitchesChassisPower) {
     EXPECT_EQ(call.return_value, c.return_value);
     EXPECT_EQ(call.done, 1);
     ASSERT_FALSE(call.job.empty());
+    EXPECT_EQ(job_name(call.job), "Host_RequestStateChange");
     EXPECT_EQ(job_state(call.job), c.return_value == 0 ? 7 : 10);
     EXPECT_EQ(has_error(call.job), c.return_value != 0);
     ASSERT_TRUE(bmcsim::clear_faults());
@@ -223,12 +224,14 @@ TEST_F(ComputerSystems, BmcResetRebootsAndIsPendingUntilTheBmcStartsAgain) {
   const auto marker = root_.path() / "conf/spcs_reqstatechange_reboot";
   Call refused = request_state(bmc(), 2);
   EXPECT_EQ(refused.return_value, 2);
+  EXPECT_EQ(job_name(refused.job), "SP_RequestStateChange");
   EXPECT_EQ(has_error(refused.job), true);
   EXPECT_EQ(commands(), "") << "no reboot for another state";
 
-  Call reset = request_state(bmc(), 11);
+  Call reset = request_state(bmc(), 11, "requestSTATEchange");
   ASSERT_TRUE(reset.status.ok()) << reset.status.message;
   EXPECT_EQ(reset.return_value, 0);
+  EXPECT_EQ(job_name(reset.job), "SP_RequestStateChange");
   EXPECT_EQ(job_state(reset.job), 7);
   EXPECT_EQ(commands(), "reboot \n");
   EXPECT_TRUE(std::filesystem::exists(marker));

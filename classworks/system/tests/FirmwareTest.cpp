@@ -240,6 +240,7 @@ TEST_F(Firmware, FailedUpdatesFlashNothing) {
     Call call = install(c.uri);
     EXPECT_EQ(call.status.rc, CMPI_RC_OK) << call.status.message;
     EXPECT_EQ(call.return_value, c.answer);
+    EXPECT_EQ(job_name(call.job), "InstallFromURI");
     EXPECT_EQ(final_state(call.job), 10);
     EXPECT_TRUE(has_error(call.job));
     EXPECT_FALSE(flashed(1) || flashed(2));
@@ -280,10 +281,31 @@ TEST_F(Firmware, RequestsRefusedBeforeAnyJob) {
   EXPECT_EQ(call.status.message, "URI Parameter is Invalid");
 
   // Install (4) is the one option taken: Update (5), though the
-  // capabilities advertise it, and Uninstall (9) are refused.
-  for (std::vector<CMPIUint16> options : {std::vector<CMPIUint16>{5}, {4, 9}}) {
-    call = install("tftp://127.0.0.1/good.fwx", options);
-    EXPECT_EQ(call.status.rc, CMPI_RC_OK);
+  // capabilities advertise it, and Uninstall (9) are refused, and that
+  // answer comes first, whatever the other arguments are (the method's
+  // name in any letter case).
+  struct Refused {
+    const char *what;
+    std::vector<CMPIUint16> options;
+    bool bad_values, bad_uri;
+  } refused[] = {
+      {"Update", {5}, false, false},
+      {"Uninstall after Install", {4, 9}, false, false},
+      {"Update, with a single InstallOptionsValues", {5}, true, false},
+      {"Update, with a URI that is no text", {5}, false, true},
+      {"Update, with both", {5}, true, true},
+  };
+  for (const Refused &r : refused) {
+    SCOPED_TRACE(r.what);
+    in = args();
+    add_options(in, r.options);
+    if (r.bad_values) add(in, "InstallOptionsValues", "force");
+    if (r.bad_uri)
+      add(in, "URI", static_cast<CMPIUint16>(7));
+    else
+      add(in, "URI", "tftp://127.0.0.1/good.fwx");
+    call = invoke(service(), "installfromuri", in);
+    EXPECT_EQ(call.status.rc, CMPI_RC_OK) << call.status.message;
     EXPECT_EQ(call.return_value, 2);
     EXPECT_TRUE(call.job.empty());
   }
@@ -364,6 +386,7 @@ TEST_F(FirmwareStub, JobRunsWithTheFlasherAndItsExitDecides) {
     // An empty InstallOptions is an install as well.
     Call call = install("tftp://images.example:6969/bmc/new image.fwx", {});
     ASSERT_EQ(call.return_value, 0) << call.status.message;
+    EXPECT_EQ(job_name(call.job), "InstallFromURI");
     EXPECT_EQ(job_state(call.job), 4) << "Running while the flasher runs";
     Call second = install("tftp://images.example/other.fwx");
     EXPECT_EQ(second.status.message, "A firmware update is already in progress");

@@ -28,11 +28,12 @@ class Power : public systest::SystemRoot {
     return name ? path(cls, {{"Name", name}, {"CreationClassName", cls}})
                 : path(cls, {{"CreationClassName", cls}});
   }
-  Call change(CMPIObjectPath *service, int state, CMPIObjectPath *managed) {
+  Call change(CMPIObjectPath *service, int state, CMPIObjectPath *managed,
+              const char *method = "RequestPowerStateChange") {
     CMPIArgs *in = args();
     if (state >= 0) add(in, "PowerState", static_cast<CMPIUint16>(state));
     if (managed) add(in, "ManagedElement", managed);
-    return invoke(service, "RequestPowerStateChange", in);
+    return invoke(service, method, in);
   }
   Call change_host(int state) {
     return change(host_service(), state, element("CIM_HostComputerSystem", kHostName));
@@ -112,6 +113,7 @@ TEST_F(Power, HostPowerStatesDriveTheChassis) {
     ASSERT_TRUE(call.status.ok()) << call.status.message;
     EXPECT_EQ(call.return_type, CMPI_sint32);
     EXPECT_EQ(call.return_value, c.return_value);
+    EXPECT_EQ(job_name(call.job), "Host Power Management Service_RequestPowerStateChange");
     EXPECT_EQ(job_state(call.job), c.return_value == 0 ? 7 : 10);
     EXPECT_EQ(has_error(call.job), c.return_value != 0);
     EXPECT_EQ(powered(), c.on_after);
@@ -126,9 +128,11 @@ TEST_F(Power, TheBmcServiceRebootsOnlyForAPowerCycle) {
   Call on = change(bmc_service(), 2, element("CIM_SPComputerSystem", kBmcName));
   EXPECT_EQ(on.return_value, 2);
   EXPECT_EQ(commands(), "");
-  Call cycle = change(bmc_service(), 5, element("cim_spcomputersystem", kBmcName));
+  Call cycle = change(bmc_service(), 5, element("cim_spcomputersystem", kBmcName),
+                      "REQUESTPOWERSTATECHANGE");
   ASSERT_TRUE(cycle.status.ok()) << cycle.status.message;
   EXPECT_EQ(cycle.return_value, 0);
+  EXPECT_EQ(job_name(cycle.job), "SP Power Management Service_RequestPowerStateChange");
   EXPECT_EQ(job_state(cycle.job), 7);
   EXPECT_EQ(commands(), "reboot \n");
   EXPECT_EQ(file("/conf/PowerState.ini"), "RequestedPowerState  5");

@@ -80,6 +80,22 @@ class SystemE2E : public cimom_test::WbemSuite<SystemE2E> {
     }
     return r.output;
   }
+  // The InstanceID of the newest job a method made under this name ("" for
+  // none): the store numbers its jobs in the order they were made.
+  static std::string newest_job(const std::string &name) {
+    const std::string output = wbemcli({"ein", url("CIM_ConcreteJob")}).output;
+    const std::string prefix = "InstanceID=\"" + name + ":";
+    std::string newest;
+    long highest = -1;
+    for (std::size_t at = output.find(prefix); at != std::string::npos;
+         at = output.find(prefix, at + 1)) {
+      const std::size_t begin = at + 12, end = output.find('"', begin);
+      const std::string id = output.substr(begin, end - begin);
+      const long number = std::strtol(id.c_str() + name.size() + 1, nullptr, 10);
+      if (number > highest) highest = number, newest = id;
+    }
+    return newest;
+  }
   // The InstanceID of the job reference in a method's output.
   static std::string job_of(const std::string &output) {
     std::size_t at = output.find("CIM_ConcreteJob.InstanceID=\"");

@@ -37,15 +37,19 @@ TEST_F(SystemE2E, PowerChangesReachTheHostAndTheSimulatedBmc) {
   ASSERT_TRUE(powered());
   std::string out =
       expect({"cm", url(kHostService), "RequestPowerStateChange.PowerState=8," + host_ref}, 0,
-             {"RequestPowerStateChange: 0", "Job (reference):"});
+             {"RequestPowerStateChange: 0",
+              "Job (reference): root/cimv2:CIM_ConcreteJob.InstanceID=\"Host Power Management "
+              "Service_RequestPowerStateChange:"});
   std::string job = job_of(out);
   ASSERT_FALSE(job.empty()) << out;
   expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job + "\"")}, 0,
          {"JobState=7", "JobStatus=\"Completed\""});
   EXPECT_FALSE(powered()) << "the host was switched off";
 
-  out = expect({"cm", url(kHost), "RequestStateChange.RequestedState=2"}, 0,
-               {"RequestStateChange: 0", "Job (reference):"});
+  out =
+      expect({"cm", url(kHost), "RequestStateChange.RequestedState=2"}, 0,
+             {"RequestStateChange: 0",
+              "Job (reference): root/cimv2:CIM_ConcreteJob.InstanceID=\"Host_RequestStateChange:"});
   expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job_of(out) + "\"")}, 0, {"JobState=7"});
   expect({"gi", url(kHost), "RequestedState"}, 0, {"RequestedState=2"});
   EXPECT_TRUE(powered());
@@ -65,6 +69,18 @@ TEST_F(SystemE2E, ManageTimeSetsAndThenReadsBackATime) {
   expect({"cm", url(kTimeService),
           "ManageTime.GetRequest=false,TimeData=20240214123005.000000+330," + bmc_ref},
          0, {"ManageTime: 0"});
+  std::string job = newest_job("TimeService-ManageTime");
+  expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + job + "\"")}, 0, {"JobState=7"});
+
+  // A date that does not exist reaches the service, which refuses it: its
+  // job fails, and the time stays as it was set.
+  expect({"cm", url(kTimeService),
+          "ManageTime.GetRequest=false,TimeData=20260229123005.000000+000," + bmc_ref},
+         16, {"CIM_ERR_FAILED: Invalid date/time value"});
+  const std::string refused = newest_job("TimeService-ManageTime");
+  EXPECT_NE(refused, job);
+  expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + refused + "\"")}, 0,
+         {"JobState=10", "JobStatus=\"Exception\""});
   std::string out = expect({"cm", url(kTimeService), "ManageTime.GetRequest=true," + bmc_ref}, 0,
                            {"ManageTime: 0", "TimeData (datetime): 2024021412300", ".000000+330"});
   EXPECT_EQ(out.find("Job"), std::string::npos) << "ManageTime hands out no job";

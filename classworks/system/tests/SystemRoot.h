@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -179,6 +180,24 @@ class SystemRoot : public testing_support::ServedRoot {
     return -1;
   }
   int job_count() { return static_cast<int>(enumerate("CIM_ConcreteJob").size()); }
+  // The InstanceIDs of the jobs of the temporary store.
+  std::vector<std::string> job_ids() {
+    std::vector<std::string> ids;
+    for (const CMPIInstance *job : enumerate("CIM_ConcreteJob"))
+      ids.push_back(prop(job, "InstanceID"));
+    return ids;
+  }
+  // The job that is listed now and was not among `before`; "" unless
+  // there is exactly one.
+  std::string new_job(const std::vector<std::string> &before) {
+    std::vector<std::string> added;
+    for (const std::string &id : job_ids())
+      if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
+    return added.size() == 1 ? added[0] : "";
+  }
+  // The name a method gave its job: the InstanceID without the store's
+  // ":<number>" (what a client sees first of the job).
+  static std::string job_name(const std::string &id) { return id.substr(0, id.rfind(':')); }
   bool has_error(const std::string &id) {
     const char *wanted[] = {"ErrorSource", nullptr};
     for (const CMPIInstance *error : enumerate("CIM_Error", nullptr, wanted))

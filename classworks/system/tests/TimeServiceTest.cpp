@@ -76,16 +76,24 @@ TEST_F(Time, ReadsTheBmcsTimeWithItsOffset) {
   ASSERT_NE(strptime(now.substr(0, 14).c_str(), "%Y%m%d%H%M%S", &t), nullptr);
   EXPECT_LE(std::llabs(static_cast<long long>(timegm(&t)) - std::time(nullptr)), 5);
 
+  const std::vector<std::string> jobs = job_ids();
   Call call = set_time("20261215044417.000000-480");
   ASSERT_TRUE(call.status.ok()) << call.status.message;
   EXPECT_EQ(call.return_type, CMPI_uint32);
   EXPECT_EQ(call.return_value, 0);
   EXPECT_EQ(call.done, 1);
   EXPECT_TRUE(call.job.empty()) << "ManageTime hands out no job";
+  const std::string job = new_job(jobs);
+  EXPECT_EQ(job_name(job), "TimeService-ManageTime");
+  EXPECT_EQ(job_state(job), 7);
   EXPECT_EQ(zone(), "GMT-8");
   now = read_time();
   EXPECT_EQ(now.substr(0, 12), "202612150444") << now;
   EXPECT_EQ(now.substr(21), "-480") << now;
+
+  Call lower_case = invoke(service(), "managetime", request(true, bmc()));
+  EXPECT_TRUE(lower_case.status.ok()) << lower_case.status.message;
+  EXPECT_EQ(lower_case.return_value, 0);
 }
 
 TEST_F(Time, ZonesAreSetAsWholeHoursOrHoursAndMinutes) {
@@ -124,6 +132,8 @@ TEST_F(Time, ATimeThatIsRefusedChangesNothing) {
   } cases[] = {
       {"an offset of 45 minutes", nullptr, CMPI_RC_ERR_FAILED, "Invalid date/time value"},
       {"an offset of 750 minutes", nullptr, CMPI_RC_ERR_FAILED, "Invalid date/time value"},
+      {"29 February of a common year", nullptr, CMPI_RC_ERR_FAILED, "Invalid date/time value"},
+      {"31 April", nullptr, CMPI_RC_ERR_FAILED, "Invalid date/time value"},
       {"an interval", interval, CMPI_RC_ERR_FAILED, "Invalid DateTime value"},
       {"a text, not a date-time", as_text, CMPI_RC_ERR_FAILED, "Invalid Parameter TimeData"},
       {"no TimeData", request(false, bmc()), CMPI_RC_ERR_FAILED, "Invalid Parameter TimeData"},
@@ -157,18 +167,20 @@ TEST_F(Time, ATimeThatIsRefusedChangesNothing) {
        request(false, path("CIM_Nothing", {{"Name", kBmcName}})), CMPI_RC_ERR_FAILED,
        "Invalid  Parameter ManagedElement"},
   };
-  // (Dates that do not exist never become date-times: the object manager
-  // refuses them, and ValidateDate below.)
-  const char *times[] = {"20240101000000.000000+045", "20240101000000.000000+750"};
+  const char *times[] = {"20240101000000.000000+045", "20240101000000.000000+750",
+                         "20260229120000.000000+000", "20260431120000.000000+000"};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto &c = cases[i];
-    int jobs = job_count();
+    const std::vector<std::string> jobs = job_ids();
     Call call = i < std::size(times) ? set_time(times[i]) : invoke(service(), "ManageTime", c.in);
     EXPECT_EQ(call.status.rc, c.rc) << c.what;
     EXPECT_EQ(call.status.message, c.message) << c.what;
     EXPECT_EQ(call.return_value, 4) << c.what;
     EXPECT_EQ(call.done, 1) << c.what;
-    EXPECT_EQ(job_count(), jobs + 1) << c.what << ": its job failed";
+    const std::string job = new_job(jobs);
+    EXPECT_EQ(job_name(job), "TimeService-ManageTime") << c.what;
+    EXPECT_EQ(job_state(job), 10) << c.what << ": its job failed";
+    EXPECT_TRUE(has_error(job)) << c.what;
     EXPECT_EQ(zone(), "GMT+1") << c.what;
     EXPECT_EQ(root_state(clock_offset), offset) << c.what;
   }

@@ -59,7 +59,9 @@ CMPIDateTime* new_date_time_entry(const CMPIBroker*, CMPIStatus* rc) {
 CMPIDateTime* new_date_time_from_binary(const CMPIBroker*, CMPIUint64 micros, CMPIBoolean interval,
                                         CMPIStatus* rc) {
   return guard(rc, static_cast<CMPIDateTime*>(nullptr), [&]() -> CMPIDateTime* {
-    DateTime value{micros, interval != 0, 0};
+    DateTime value;
+    value.micros = micros;
+    value.interval = interval != 0;
     if (!format_datetime(value)) {  // beyond what the text form can show
       set_rc(rc, CMPI_RC_ERR_INVALID_PARAMETER);
       return nullptr;

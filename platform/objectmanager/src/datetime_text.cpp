@@ -86,8 +86,7 @@ std::optional<DateTime> parse_datetime(std::string_view text) {
   if (text[21] != '+' && text[21] != '-') return std::nullopt;
   const std::int64_t year = digits(text, 0, 4), month = digits(text, 4, 2),
                      day = digits(text, 6, 2), offset = digits(text, 22, 3);
-  if (year < 0 || month < 1 || month > 12 || offset < 0) return std::nullopt;
-  if (day < 1 || day > days_in_month(year, static_cast<unsigned>(month))) return std::nullopt;
+  if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || offset < 0) return std::nullopt;
   const int signed_offset = static_cast<int>(text[21] == '-' ? -offset : offset);
   const std::int64_t local_seconds =
       days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
@@ -98,10 +97,12 @@ std::optional<DateTime> parse_datetime(std::string_view text) {
   DateTime value;
   value.offset_minutes = signed_offset;
   value.micros = static_cast<CMPIUint64>(utc_seconds * kMicrosPerSecond + micros);
+  if (day > days_in_month(year, static_cast<unsigned>(month))) value.given = text;
   return value;
 }
 
 std::optional<std::string> format_datetime(const DateTime& value) {
+  if (!value.given.empty()) return value.given;
   const std::uint64_t micros = value.micros % kMicrosPerSecond;
   const std::uint64_t total_seconds = value.micros / kMicrosPerSecond;
   char out[64];

@@ -19,12 +19,19 @@ struct DateTime {
   CMPIUint64 micros = 0;
   bool interval = false;
   int offset_minutes = 0;  // absolute times: the offset the text is shown in
+  // The text of a date that does not exist in its month (31 April, 29
+  // February of a common year), shown as it was given; its binary form
+  // counts on past the month's end (29 February 2026 is 1 March).  Empty
+  // for every other value, whose text the binary form gives back.
+  std::string given;
 
   bool operator==(const DateTime&) const = default;
 };
 
 // Parses either form; nullopt for anything malformed (wrong length or
-// separators, non-digits, a field out of range, a time before 1970).
+// separators, non-digits, a field out of range, a time before 1970).  A day
+// of 1 to 31 is in range in any month: whether the date exists is for
+// whoever reads the value to judge.
 std::optional<DateTime> parse_datetime(std::string_view text);
 
 // The text form; nullopt when the value does not fit it (an interval of

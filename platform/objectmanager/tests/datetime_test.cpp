@@ -49,6 +49,33 @@ TEST_F(OmDateTimeTest, TextAndBinaryFormsAgree) {
   }
 }
 
+// A date that does not exist in its month is well formed: it reaches
+// whoever reads it as it was given (who may refuse it), while its binary
+// form counts on past the month's end.
+TEST_F(OmDateTimeTest, DatesThatDoNotExistKeepTheirText) {
+  struct Case {
+    const char* text;
+    CMPIUint64 micros;  // the day after the month's last
+  } cases[] = {
+      {"20260229120000.000000+000", 1772366400 * kSecond},  // 1 March 2026
+      {"20230230221320.000000+000", 1677795200 * kSecond},  // 2 March 2023
+      {"20260431000000.000000+060", 1777590000 * kSecond},  // 1 May 2026, an hour ahead
+  };
+  for (const Case& c : cases) {
+    CMPIStatus rc;
+    CMPIDateTime* dt = CMNewDateTimeFromChars(b(), c.text, &rc);
+    ASSERT_EQ(rc.rc, CMPI_RC_OK) << c.text;
+    EXPECT_EQ(str(CMGetStringFormat(dt, nullptr)), c.text);
+    EXPECT_EQ(CMGetBinaryFormat(dt, nullptr), c.micros) << c.text;
+    CMPIDateTime* copy = CMClone(dt, nullptr);
+    EXPECT_EQ(str(CMGetStringFormat(copy, nullptr)), c.text);
+    CMRelease(copy);
+    CMPIObjectPath* op = om_test::path("root/cimv2", "X");
+    CMAddKey(op, "When", &dt, CMPI_dateTime);
+    EXPECT_EQ(om_test::text(op), std::string("root/cimv2:X.When=\"") + c.text + "\"");
+  }
+}
+
 TEST_F(OmDateTimeTest, BinaryValuesAreShownInUtcOrAsIntervals) {
   CMPIDateTime* at = CMNewDateTimeFromBinary(b(), 1700000000 * kSecond, 0, nullptr);
   EXPECT_EQ(str(CMGetStringFormat(at, nullptr)), "20231114221320.000000+000");
@@ -75,8 +102,8 @@ TEST_F(OmDateTimeTest, MalformedTextIsRefused) {
       "20231114221320.000000*000",   // sign
       "2023111422132x.000000+000",   // digit
       "20231314221320.000000+000",   // month 13
-      "20230230221320.000000+000",   // 30 February
-      "20230229000000.000000+000",   // 29 February of a common year
+      "20231100221320.000000+000",   // day 0
+      "20230232221320.000000+000",   // day 32
       "20231114241320.000000+000",   // hour 24
       "20231114226020.000000+000",   // minute 60
       "20231114221360.000000+000",   // second 60
