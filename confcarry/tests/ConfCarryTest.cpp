@@ -71,7 +71,7 @@ struct Case {
   const char *features;  // the build features
   const char *preserve;  // Preserve-ZOQ.ini in /conf and /mnt/oldconf
   const char *oem;       // Preserve-OEM.ini, or nullptr
-  Pairs before;          // path -> content ("-": no such file), over the base
+  Pairs before;          // path -> content ("-": no such file), over the base or new
   Pairs after;           // path -> the path whose content (and mode) it now has, or "-"
   std::vector<std::string> commands;
   int status;
@@ -130,10 +130,17 @@ const Case kCases[] = {
            {"/conf/radius.conf.disabled", "/etc/defconfig/radius.conf.disabled"},
            {"/conf/radius.conf", "-"}}),
      kFlushes, 0},
-    {"reset: a listed file is restored, unsafe names are refused", {"1"}, "", nullptr,
+    {"reset: listed files are restored, names that leave the tree are refused", {"1"}, "",
+     nullptr,
      "[a]\nfile = foo.conf\npreserve = 0\n[b]\nfile = ../conf/passwd\npreserve = 0\n"
-     "[c]\nfile = /\npreserve = 0\n[d]\nfile = ..\npreserve = 0\n[e]\nfile = \"\"\npreserve = 0\n",
-     {}, plus(kUnconditionalReset, {{"/conf/foo.conf", "/etc/defconfig/foo.conf"}}), kFlushes, 1},
+     "[c]\nfile = /\npreserve = 0\n[d]\nfile = ..\npreserve = 0\n[e]\nfile = \"\"\npreserve = 0\n"
+     "[f]\nfile = ssl/server.pem\npreserve = 0\n[g]\nfile = ssl/../../passwd\npreserve = 0\n"
+     "[h]\nfile = /etc/defconfig/passwd\npreserve = 0\n[i]\nfile = ssl/\npreserve = 0\n",
+     {{"/etc/defconfig/ssl/server.pem", "default certificate"},
+      {"/conf/ssl/server.pem", "own certificate"}},
+     plus(kUnconditionalReset, {{"/conf/foo.conf", "/etc/defconfig/foo.conf"},
+                                {"/conf/ssl/server.pem", "/etc/defconfig/ssl/server.pem"}}),
+     kFlushes, 1},
     {"reset: a malformed preservation file preserves nothing and fails", {"1"}, "",
      "[preserve\nntp = 0\n", nullptr, {}, kUnconditionalReset, kFlushes, 1},
     {"reset: no BMC.conf still resets BMC1", {"1"}, "", "[preserve]\nsdr = 0\n", nullptr,
@@ -209,6 +216,15 @@ const Case kCases[] = {
                    {"/mnt/newconf/usermacro.conf", "/mnt/oldconf/usermacro.conf"}}),
           {{"/mnt/newconf/Preserve-OEM.ini", "/mnt/oldconf/Preserve-OEM.ini"}}),
      {kMountNew}, 0},
+    {"update: a listed file in a folder goes to the same folder", {"2"},
+     "backup_conf_partition=1\n", "", "[ssl]\nfile = ssl/server.pem\npreserve = 1\n",
+     {{"/mnt/oldconf/ssl/server.pem", "certificate"}},
+     plus(carried({{"/mnt/newconf/ssl/server.pem", "/mnt/oldconf/ssl/server.pem"},
+                   {"/mnt/newbkconf/ssl/server.pem", "/mnt/oldconf/ssl/server.pem"}},
+                  {"/mnt/newconf", "/mnt/newbkconf"}),
+          {{"/mnt/newconf/Preserve-OEM.ini", "/mnt/oldconf/Preserve-OEM.ini"},
+           {"/mnt/newbkconf/Preserve-OEM.ini", "/mnt/oldconf/Preserve-OEM.ini"}}),
+     {kMountNew, kMountBackup}, 0},
     {"update: an empty BMC.conf still carries BMC1", {"2"}, "", "[preserve]\nsdr = 1\n", nullptr,
      {{"/mnt/oldconf/BMC.conf", ""}},
      carried({{"/mnt/newconf/BMC1/SDR.dat", "/mnt/oldconf/BMC1/SDR.dat"}}), {kMountNew}, 0},
@@ -283,7 +299,8 @@ class ConfCarryTest : public ::testing::Test {
         write(path, "#!/bin/sh\necho \"mount $*\" >> '" + at("/var/log/commands.log").string() +
                         "'\nexit 32\n", fs::perms(0755));
       else
-        write(path, text, fs::status(at(path)).permissions());
+        write(path, text,
+              fs::exists(at(path)) ? fs::status(at(path)).permissions() : fs::perms(0644));
     }
   }
 
