@@ -15,6 +15,7 @@
 
 #include <arpa/inet.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -168,14 +169,16 @@ std::optional<std::string> existing(GetFn get, const CMPIBroker *b, const CMPIOb
 
 }  // namespace
 
+// The word is the Name's first four characters and a ':' follows it, so a
+// shorter or longer word is a format error, not another protocol.
 std::optional<Place> place_of(std::string_view name) {
-  std::size_t colon = name.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon > 4) return std::nullopt;
+  constexpr std::size_t kWord = 4;
+  if (name.size() <= kWord || name[kWord] != ':') return std::nullopt;
   Place p;
-  p.word = std::string(name.substr(0, colon));
+  p.word = std::string(name.substr(0, kWord));
   for (char ch : p.word)
-    if (ch == ' ' || ch == '\t') return std::nullopt;
-  std::string_view rest = name.substr(colon + 1);
+    if (std::isspace(static_cast<unsigned char>(ch))) return std::nullopt;
+  std::string_view rest = name.substr(kWord + 1);
   std::size_t second = rest.find(':');
   if (second == std::string_view::npos || second == 0 || second > 2) return std::nullopt;
   auto [ce, cec] = std::from_chars(rest.data(), rest.data() + second, p.channel, 16);

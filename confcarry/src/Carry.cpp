@@ -116,7 +116,7 @@ void carry_selector(int bmc, int selector, PreserveEntry &entry, const Partition
       carry_all({"syslog.conf", "rotate.conf", "rsyslog.conf"}, tree);
       break;
     default:
-      if (plain_name(entry)) carry(entry.FileName, tree);
+      if (name_in_tree(entry)) copy_into(kOld + "/" + entry.FileName, tree + "/" + entry.FileName);
       break;
   }
 }

@@ -40,6 +40,8 @@ void log_runtime(Where where, const char *format, ...) __attribute__((format(pri
 
 // Copies a file; a source that does not exist is nothing to copy.
 void copy(const std::string &from, const std::string &to);
+// The same, making the destination's folder first when it lacks it.
+void copy_into(const std::string &from, const std::string &to);
 // Removes a file; one that does not exist is already gone.
 void remove(const std::string &path);
 bool exists(const std::string &path);
@@ -48,9 +50,10 @@ bool is_nonempty_directory(const std::string &path);
 bool any_match(const std::string &pattern);
 // Runs a fixed command line through the system's command runner.
 bool shell(const std::string &command);
-// Whether a preservation entry's file name is one plain file name (not
-// empty, ".", ".." or containing a '/'); a refused name is logged.
-bool plain_name(const PreserveEntry &entry);
+// Whether a preservation entry's file name names a file inside the tree it
+// is read from and written to: a relative path ("ssl/server.pem") without a
+// ".." step that does not end in a folder.  A refused name is logged.
+bool name_in_tree(const PreserveEntry &entry);
 
 // Tree copies: every file called `name` below `directory` (a BMCn folder)
 // goes to the same place below `destination_root`/BMCn.

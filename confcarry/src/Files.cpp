@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -68,6 +69,12 @@ void walk(const std::string &root, const std::string &sub, const std::string &na
 
 std::string last_component(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
+// Nothing, not even a dangling link, is at the path.
+bool absent(const std::string &path) {
+  struct stat st;
+  return lstat(rooted(path).c_str(), &st) != 0 && errno == ENOENT;
+}
+
 }  // namespace
 
 void log_error(Where where, const char *format, ...) {
@@ -102,12 +109,24 @@ bool any_match(const std::string &pattern) {
 }
 
 void copy(const std::string &from, const std::string &to) {
-  struct stat st;
-  if (lstat(rooted(from).c_str(), &st) != 0 && errno == ENOENT) return;
+  if (absent(from)) return;
   if (copyFile(from.c_str(), to.c_str()) != 0) {
     log_error({}, "Fail to copy %s to %s\n", from.c_str(), to.c_str());
     g_run.failed = true;
   }
+}
+
+void copy_into(const std::string &from, const std::string &to) {
+  if (absent(from)) return;
+  const std::string folder = to.substr(0, to.rfind('/'));
+  std::error_code error;
+  std::filesystem::create_directories(rooted(folder), error);
+  if (error) {
+    log_error({}, "Fail to make the folder %s\n", folder.c_str());
+    g_run.failed = true;
+    return;
+  }
+  copy(from, to);
 }
 
 void remove(const std::string &path) {
@@ -127,16 +146,22 @@ bool shell(const std::string &command) {
   return true;
 }
 
-bool plain_name(const PreserveEntry &entry) {
+bool name_in_tree(const PreserveEntry &entry) {
   size_t length = strnlen(entry.FileName, sizeof entry.FileName);
   std::string name(entry.FileName, length);
-  if (length == sizeof entry.FileName || name.empty() || name == "." || name == ".." ||
-      name.find('/') != std::string::npos) {
+  bool inside = length < sizeof entry.FileName && !name.empty() && name.front() != '/';
+  for (std::size_t at = 0; inside && at <= name.size();) {
+    std::size_t end = std::min(name.find('/', at), name.size());
+    const std::string step = name.substr(at, end - at);
+    const bool last = end == name.size();
+    inside = step != ".." && !(last && (step.empty() || step == "."));
+    at = end + 1;
+  }
+  if (!inside) {
     log_error({}, "Refused file name in the preservation list: \"%.64s\"\n", name.c_str());
     g_run.failed = true;
-    return false;
   }
-  return true;
+  return inside;
 }
 
 void RestoreTreeFiles(const std::string &directory, const std::string &name) {
@@ -149,15 +174,7 @@ void CarryTreeFiles(const std::string &directory, const std::string &destination
                     const std::string &name) {
   const std::string bmc = last_component(directory);
   walk(directory, "", name, [&](const std::string &path, const std::string &sub) {
-    const std::string folder = destination_root + "/" + bmc + sub;
-    std::error_code error;
-    std::filesystem::create_directories(rooted(folder), error);
-    if (error) {
-      log_error({}, "Fail to make the folder %s\n", folder.c_str());
-      g_run.failed = true;
-      return;
-    }
-    copy(path, folder + "/" + name);
+    copy_into(path, destination_root + "/" + bmc + sub + "/" + name);
   });
 }
 

@@ -110,7 +110,8 @@ void ResetSelector(int bmc, int selector, int index, PreserveEntry *list) {
       restore_all({"syslog.conf", "rotate.conf", "rsyslog.conf"});
       break;
     default:
-      if (plain_name(list[index])) restore(list[index].FileName);
+      if (name_in_tree(list[index]))
+        copy_into(kDefaults + list[index].FileName, kConf + list[index].FileName);
       break;
   }
 }

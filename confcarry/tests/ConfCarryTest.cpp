@@ -71,7 +71,7 @@ struct Case {
   const char *features;  // the build features
   const char *preserve;  // Preserve-ZOQ.ini in /conf and /mnt/oldconf
   const char *oem;       // Preserve-OEM.ini, or nullptr
-  Pairs before;          // path -> content ("-": no such file), over the base
+  Pairs before;          // path -> content ("-": no such file), over the base or new
   Pairs after;           // path -> the path whose content (and mode) it now has, or "-"
   std::vector<std::string> commands;
   int status;
@@ -130,10 +130,48 @@ const Case kCases[] = {
            {"/conf/radius.conf.disabled", "/etc/defconfig/radius.conf.disabled"},
            {"/conf/radius.conf", "-"}}),
      kFlushes, 0},
-    {"reset: a listed file is restored, unsafe names are refused", {"1"}, "", nullptr,
+    {"reset: listed files are restored, names that leave the tree are refused", {"1"}, "",
+     nullptr,
      "[a]\nfile = foo.conf\npreserve = 0\n[b]\nfile = ../conf/passwd\npreserve = 0\n"
-     "[c]\nfile = /\npreserve = 0\n[d]\nfile = ..\npreserve = 0\n[e]\nfile = \"\"\npreserve = 0\n",
-     {}, plus(kUnconditionalReset, {{"/conf/foo.conf", "/etc/defconfig/foo.conf"}}), kFlushes, 1},
+     "[c]\nfile = /\npreserve = 0\n[d]\nfile = ..\npreserve = 0\n[e]\nfile = \"\"\npreserve = 0\n"
+     "[f]\nfile = ssl/server.pem\npreserve = 0\n[g]\nfile = ssl/../../passwd\npreserve = 0\n"
+     "[h]\nfile = /etc/defconfig/passwd\npreserve = 0\n[i]\nfile = ssl/\npreserve = 0\n",
+     {{"/etc/defconfig/ssl/server.pem", "default certificate"},
+      {"/conf/ssl/server.pem", "own certificate"}},
+     plus(kUnconditionalReset, {{"/conf/foo.conf", "/etc/defconfig/foo.conf"},
+                                {"/conf/ssl/server.pem", "/etc/defconfig/ssl/server.pem"}}),
+     kFlushes, 1},
+    {"reset: the SEL file", {"1"}, "", "[preserve]\nsel = 0\n", nullptr, {},
+     plus(kUnconditionalReset, {{"/conf/BMC1/SEL.dat", "-"}}), kFlushes, 0},
+    {"reset: the SEL as a folder", {"1"}, "sel_as_directory=1\n", "[preserve]\nsel = 0\n", nullptr,
+     {{"/conf/BMC1/SEL/0001.sel", "record"}, {"/conf/BMC1/selreclaiminfo.ini", "reclaim"}},
+     plus(kUnconditionalReset,
+          {{"/conf/BMC1/SEL/0001.sel", "-"}, {"/conf/BMC1/selreclaiminfo.ini", "-"}}),
+     kFlushes, 0},
+    {"reset: SSH configuration, host keys removed", {"1"}, "", "[preserve]\nssh = 0\n", nullptr,
+     {{"/conf/ssh_host_dsa_key", "dsa"}, {"/conf/ssh_host_dsa_key.pub", "dsa public"}},
+     plus(kUnconditionalReset,
+          {{"/conf/sshd_config", "/etc/defconfig/sshd_config"}, {"/conf/ssh_host_rsa_key", "-"},
+           {"/conf/ssh_host_rsa_key.pub", "-"}, {"/conf/ssh_host_dsa_key", "-"},
+           {"/conf/ssh_host_dsa_key.pub", "-"}}),
+     kFlushes, 0},
+    {"reset: remote console and media, the macros removed", {"1"}, "rmedia_support=1\n",
+     "[preserve]\nkvm = 0\n", nullptr,
+     {{"/etc/defconfig/vmedia.conf", "default vmedia"}, {"/etc/defconfig/stunnel.conf", "default"},
+      {"/etc/defconfig/rmedia.conf", "default rmedia"}, {"/conf/vmedia.conf", "own vmedia"},
+      {"/conf/rmedia.conf", "own rmedia"}},
+     plus(kUnconditionalReset, {{"/conf/vmedia.conf", "/etc/defconfig/vmedia.conf"},
+                                {"/conf/stunnel.conf", "/etc/defconfig/stunnel.conf"},
+                                {"/conf/rmedia.conf", "/etc/defconfig/rmedia.conf"},
+                                {"/conf/usermacro.conf", "-"}}),
+     kFlushes, 0},
+    {"reset: syslog", {"1"}, "", "[preserve]\nsyslog = 0\n", nullptr,
+     {{"/etc/defconfig/rotate.conf", "default rotate"},
+      {"/etc/defconfig/rsyslog.conf", "default rsyslog"}, {"/conf/rotate.conf", "own rotate"}},
+     plus(kUnconditionalReset, {{"/conf/syslog.conf", "/etc/defconfig/syslog.conf"},
+                                {"/conf/rotate.conf", "/etc/defconfig/rotate.conf"},
+                                {"/conf/rsyslog.conf", "/etc/defconfig/rsyslog.conf"}}),
+     kFlushes, 0},
     {"reset: a malformed preservation file preserves nothing and fails", {"1"}, "",
      "[preserve\nntp = 0\n", nullptr, {}, kUnconditionalReset, kFlushes, 1},
     {"reset: no BMC.conf still resets BMC1", {"1"}, "", "[preserve]\nsdr = 0\n", nullptr,
@@ -187,6 +225,12 @@ const Case kCases[] = {
      carried({{"/mnt/newconf/BMC1/SEL/0001.sel", "/mnt/oldconf/BMC1/SEL/0001.sel"},
               {"/mnt/newconf/BMC1/selreclaiminfo.ini", "/mnt/oldconf/BMC1/selreclaiminfo.ini"}}),
      {kMountNew}, 0},
+    {"update: the SEL file to both partitions", {"2"}, "backup_conf_partition=1\n",
+     "[preserve]\nsel = 1\n", nullptr, {},
+     carried({{"/mnt/newconf/BMC1/SEL.dat", "/mnt/oldconf/BMC1/SEL.dat"},
+              {"/mnt/newbkconf/BMC1/SEL.dat", "/mnt/oldconf/BMC1/SEL.dat"}},
+             {"/mnt/newconf", "/mnt/newbkconf"}),
+     {kMountNew, kMountBackup}, 0},
     {"update: SSH keys and the password file keep their private mode", {"2"}, "",
      "[preserve]\nssh = 1\nauthentication = 1\n", nullptr, {},
      carried({{"/mnt/newconf/sshd_config", "/mnt/oldconf/sshd_config"},
@@ -209,6 +253,31 @@ const Case kCases[] = {
                    {"/mnt/newconf/usermacro.conf", "/mnt/oldconf/usermacro.conf"}}),
           {{"/mnt/newconf/Preserve-OEM.ini", "/mnt/oldconf/Preserve-OEM.ini"}}),
      {kMountNew}, 0},
+    {"update: remote console and media to both partitions", {"2"},
+     "backup_conf_partition=1\nrmedia_support=1\n", "[preserve]\nkvm = 1\n", nullptr,
+     {{"/mnt/oldconf/vmedia.conf", "vmedia"}, {"/mnt/oldconf/rmedia.conf", "rmedia"}},
+     carried({{"/mnt/newconf/vmedia.conf", "/mnt/oldconf/vmedia.conf"},
+              {"/mnt/newconf/rmedia.conf", "/mnt/oldconf/rmedia.conf"},
+              {"/mnt/newconf/usermacro.conf", "/mnt/oldconf/usermacro.conf"},
+              {"/mnt/newbkconf/vmedia.conf", "/mnt/oldconf/vmedia.conf"},
+              {"/mnt/newbkconf/rmedia.conf", "/mnt/oldconf/rmedia.conf"},
+              {"/mnt/newbkconf/usermacro.conf", "/mnt/oldconf/usermacro.conf"}},
+             {"/mnt/newconf", "/mnt/newbkconf"}),
+     {kMountNew, kMountBackup}, 0},
+    {"update: syslog", {"2"}, "", "[preserve]\nsyslog = 1\n", nullptr,
+     {{"/mnt/oldconf/syslog.conf", "syslog"}, {"/mnt/oldconf/rsyslog.conf", "rsyslog"}},
+     carried({{"/mnt/newconf/syslog.conf", "/mnt/oldconf/syslog.conf"},
+              {"/mnt/newconf/rsyslog.conf", "/mnt/oldconf/rsyslog.conf"}}),
+     {kMountNew}, 0},
+    {"update: a listed file in a folder goes to the same folder", {"2"},
+     "backup_conf_partition=1\n", "", "[ssl]\nfile = ssl/server.pem\npreserve = 1\n",
+     {{"/mnt/oldconf/ssl/server.pem", "certificate"}},
+     plus(carried({{"/mnt/newconf/ssl/server.pem", "/mnt/oldconf/ssl/server.pem"},
+                   {"/mnt/newbkconf/ssl/server.pem", "/mnt/oldconf/ssl/server.pem"}},
+                  {"/mnt/newconf", "/mnt/newbkconf"}),
+          {{"/mnt/newconf/Preserve-OEM.ini", "/mnt/oldconf/Preserve-OEM.ini"},
+           {"/mnt/newbkconf/Preserve-OEM.ini", "/mnt/oldconf/Preserve-OEM.ini"}}),
+     {kMountNew, kMountBackup}, 0},
     {"update: an empty BMC.conf still carries BMC1", {"2"}, "", "[preserve]\nsdr = 1\n", nullptr,
      {{"/mnt/oldconf/BMC.conf", ""}},
      carried({{"/mnt/newconf/BMC1/SDR.dat", "/mnt/oldconf/BMC1/SDR.dat"}}), {kMountNew}, 0},
@@ -283,7 +352,8 @@ class ConfCarryTest : public ::testing::Test {
         write(path, "#!/bin/sh\necho \"mount $*\" >> '" + at("/var/log/commands.log").string() +
                         "'\nexit 32\n", fs::perms(0755));
       else
-        write(path, text, fs::status(at(path)).permissions());
+        write(path, text,
+              fs::exists(at(path)) ? fs::status(at(path)).permissions() : fs::perms(0644));
     }
   }
 

@@ -6,11 +6,13 @@
 //
 // Where it departs from a fire-and-forget start, and why:
 // - Threads are bounded (kMaxThreads in all) and each one is stopped
-//   through a descriptor of its own and joined, never cancelled: a
-//   deactivation stops the newest activation thread beyond the active
-//   filters, the indication cleanup stops the activation threads and the
-//   instance cleanup every thread, so that no thread runs on in a library
-//   being unloaded and no ended thread is ever signalled.
+//   through a descriptor of its own, never cancelled: a deactivation asks
+//   the newest activation thread beyond the active filters to stop and
+//   answers at once (a thread in the middle of a delivery ends when that
+//   delivery does, and its slot is freed by a later call); the indication
+//   cleanup stops and joins the activation threads and the instance cleanup
+//   every thread, so that no thread runs on in a library being unloaded and
+//   no ended thread is ever signalled.
 // - The instance cleanup forgets the start-up thread, so a provider that is
 //   started again starts its delivery again.
 // - enableIndications and disableIndications answer success instead of
@@ -43,6 +45,7 @@ struct DeliveryThread {
   pthread_t thread;
   IndicationThreadArg *arg;  // null: the slot is free
   bool at_start_up;
+  bool stopping;  // asked to stop, not yet joined
 };
 
 const CMPIBroker *g_broker = nullptr;  // the indication factory's
@@ -85,19 +88,21 @@ bool start(const CMPIBroker *broker, CMPIContext *context, bool at_start_up) {
   }
   slot->arg = arg;
   slot->at_start_up = at_start_up;
+  slot->stopping = false;
   return true;
 }
 
-void stop(DeliveryThread &t) {
+// Asks the thread to stop without waiting for it: it ends once it is back
+// from the record it may be delivering.
+void ask_to_stop(DeliveryThread &t) {
+  if (t.stopping) return;
   const uint64_t one = 1;
   (void)!write(t.arg->stop_fd, &one, sizeof one);
-  pthread_join(t.thread, nullptr);
-  free_arg(t.arg);
-  t.arg = nullptr;
+  t.stopping = true;
 }
 
-// Frees the slots of threads that ended by themselves (no pipe, no
-// interop library).
+// Frees the slots of threads that have ended: by themselves (no pipe, no
+// interop library) or when asked.
 void reap_ended() {
   for (DeliveryThread &t : g_threads)
     if (t.arg && pthread_tryjoin_np(t.thread, nullptr) == 0) {
@@ -108,15 +113,37 @@ void reap_ended() {
 
 int activation_threads() {
   int n = 0;
-  for (const DeliveryThread &t : g_threads) n += t.arg && !t.at_start_up;
+  for (const DeliveryThread &t : g_threads) n += t.arg && !t.at_start_up && !t.stopping;
   return n;
 }
 
-// Stops activation threads, newest slot first, until `keep` remain.
+// Asks activation threads, newest slot first, to stop until `keep` remain.
 void stop_activation_threads(int keep) {
   for (int i = kMaxThreads - 1; i >= 0 && activation_threads() > keep; --i)
-    if (g_threads[i].arg && !g_threads[i].at_start_up) stop(g_threads[i]);
+    if (g_threads[i].arg && !g_threads[i].at_start_up) ask_to_stop(g_threads[i]);
 }
+
+// The threads a cleanup stops, taken out of their slots under the lock and
+// joined after it, so that a delivery still under way holds up no other
+// caller; the slots are free again at once.
+class Stopped {
+ public:
+  void take(DeliveryThread &t) {
+    ask_to_stop(t);
+    taken_[count_++] = t;
+    t.arg = nullptr;
+  }
+  ~Stopped() {
+    for (int i = 0; i < count_; ++i) {
+      pthread_join(taken_[i].thread, nullptr);
+      free_arg(taken_[i].arg);
+    }
+  }
+
+ private:
+  DeliveryThread taken_[kMaxThreads];
+  int count_ = 0;
+};
 
 CMPIStatus ok() { return CMPIStatus{CMPI_RC_OK, nullptr}; }
 
@@ -134,16 +161,19 @@ void Profile_InitIndications(void) {
 }
 
 void Profile_CleanupIndications(void) {
+  Stopped stopped;  // joined after the lock is released
   Locked lock;
   for (DeliveryThread &t : g_threads)
-    if (t.arg) stop(t);
+    if (t.arg) stopped.take(t);
   g_activations = 0;
 }
 
 CMPIStatus Mgmt_ProfileIndicationCleanup(CMPIIndicationMI *, const CMPIContext *, CMPIBoolean) {
   PH_Delete_Pipe();
+  Stopped stopped;  // joined after the lock is released
   Locked lock;
-  stop_activation_threads(0);
+  for (DeliveryThread &t : g_threads)
+    if (t.arg && !t.at_start_up) stopped.take(t);
   g_activations = 0;
   return ok();
 }
@@ -174,6 +204,7 @@ CMPIStatus Mgmt_ProfileDeActivateFilter(CMPIIndicationMI *, const CMPIContext *,
                                         const CMPISelectExp *, const char *,
                                         const CMPIObjectPath *, CMPIBoolean) {
   Locked lock;
+  reap_ended();
   if (g_activations > 0) --g_activations;
   stop_activation_threads(g_activations);
   return ok();

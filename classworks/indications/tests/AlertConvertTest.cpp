@@ -3,6 +3,8 @@
 // the mail server chosen, the mail's lines and the indication's properties.
 
 #include <cmpimacs.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -123,10 +125,16 @@ TEST_F(AlertConvert, NamesComeWithoutReadingTheSensors) {
 // The mail of an alert for e-mail destination 1 of channel 1 (user 2).
 class AlertMail : public AlertConvert {
  protected:
-  int compose(MailRecord *m, uint8_t selector = 1) {
-    AlertRecord a = convert({}, selector, 1);
+  int compose(MailRecord *m, uint8_t selector = 1, const SelEntry &e = {}) {
+    AlertRecord a = convert(e, selector, 1);
     *m = MailRecord{};
     return ConvertAlertToMail(&a, m, selector, 1);
+  }
+  static std::string event_time(std::time_t t) {
+    std::tm local{};
+    char when[64] = {};
+    asctime_r(localtime_r(&t, &local), when);
+    return when;
   }
 };
 
@@ -148,24 +156,78 @@ TEST_F(AlertMail, MailRecordCarriesTheServerSettingsAndTheAlert) {
   char host[128] = {};
   gethostname(host, sizeof host - 1);
   EXPECT_EQ(std::string(m.subject), std::string("Alert from ") + host + " CIM Module");
-  std::time_t t = 1700000000;
-  std::tm local{};
-  char when[64] = {};
-  asctime_r(localtime_r(&t, &local), when);
-  EXPECT_EQ(std::string(m.body),
-            std::string("Generated new instance for CIM_AlertIndication\n"
-                        "\r\nEventID\t\t:\t1234"
-                        "\r\nSensorName\t\t:\tCPU0 Temp(1.0.32)"
-                        "\r\nEventType\t\t:\tAsserted"
-                        "\r\nSensorType\t\t:\tTemperature"
-                        "\r\nDescription\t\t:\tUpper Critical - going high"
-                        "\r\nPerceivedSeverity\t:\t6 (Critical)"
-                        "\r\nAlertingManagedElement\t:\t1:1"
-                        "\r\nMessageID\t\t:\t4106"
-                        "\r\nOwningEntity\t\t:\tZOQ"
-                        "\r\nEventTime\t\t:\t") +
-                when);
   EXPECT_EQ(bmcsim::open_sessions(), 0);
+}
+
+// One line per value the alert has: an event without a severity has no
+// severity line.
+TEST_F(AlertMail, BodyHasALineForEachValueOfTheAlert) {
+  const struct {
+    const char *what;
+    SelEntry entry;
+    std::string body;
+  } cases[] = {
+      {"threshold crossed", {},
+       "Generated new instance for CIM_AlertIndication\n"
+       "\r\nEventID\t\t:\t1234"
+       "\r\nSensorName\t\t:\tCPU0 Temp(1.0.32)"
+       "\r\nEventType\t\t:\tAsserted"
+       "\r\nSensorType\t\t:\tTemperature"
+       "\r\nDescription\t\t:\tUpper Critical - going high"
+       "\r\nPerceivedSeverity\t:\t6 (Critical)"
+       "\r\nAlertingManagedElement\t:\t1:1"
+       "\r\nMessageID\t\t:\t4106"
+       "\r\nOwningEntity\t\t:\tZOQ"
+       "\r\nEventTime\t\t:\t" + event_time(1700000000)},
+      {"sensor-specific event without a severity", {0x0007, 1700000100, 0x08, 5, 0x6F, 0x01},
+       "Generated new instance for CIM_AlertIndication\n"
+       "\r\nEventID\t\t:\t07"
+       "\r\nSensorName\t\t:\tPSU1 Status(5.32.0)"
+       "\r\nEventType\t\t:\tAsserted"
+       "\r\nSensorType\t\t:\tPower Supply"
+       "\r\nDescription\t\t:\tPower Supply Failure detected"
+       "\r\nAlertingManagedElement\t:\t8:5"
+       "\r\nMessageID\t\t:\t4112"
+       "\r\nOwningEntity\t\t:\tZOQ"
+       "\r\nEventTime\t\t:\t" + event_time(1700000100)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    MailRecord m;
+    ASSERT_EQ(compose(&m, 1, c.entry), 0);
+    EXPECT_EQ(std::string(m.body), c.body);
+  }
+}
+
+// Without a host name of its own the BMC names itself in the subject with
+// the host name of its SMTP settings.  The mail is composed in a child
+// process with a host name of its own, empty.
+TEST_F(AlertMail, SubjectNamesTheSettingsHostWithoutAHostName) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    if (unshare(CLONE_NEWUSER | CLONE_NEWUTS) != 0 || sethostname("", 0) != 0) _exit(2);
+    MailRecord m;
+    const bool composed = compose(&m) == 0;
+    const bool written =
+        composed && write(fds[1], m.subject, std::strlen(m.subject)) ==
+                        static_cast<ssize_t>(std::strlen(m.subject));
+    _exit(written ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string subject;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) subject.append(buffer, n);
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no user and host-name namespaces here";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(subject, "Alert from bmc-sim CIM Module");
 }
 
 // Which server the mail goes to, by the two servers' settings.
@@ -177,7 +239,7 @@ TEST_F(AlertMail, FirstEnabledServerWithAnAddressIsTaken) {
     bool secondary_on;
     const char *secondary_v4, *secondary_v6;
     const char *server;  // nullptr: no mail
-    bool secondary_asked;
+    bool secondary_asked;  // and its settings used
   };
   const Case cases[] = {
       {"primary IPv4", true, "192.168.0.10", "", true, "10.0.0.2", "", "192.168.0.10", false},
@@ -200,14 +262,25 @@ TEST_F(AlertMail, FirstEnabledServerWithAnAddressIsTaken) {
       s["server"] = c.secondary_v4;
       s["server_ipv6"] = c.secondary_v6;
       s["port"] = 2525;
+      s["user_name"] = "backup-alerts";
+      s["password"] = "backup-smtp";
+      s["sender"] = "backup@bmc.example.com";
+      s["host_name"] = "bmc-backup";
+      s["authenticate"] = true;
     });
     MailRecord m;
     ASSERT_TRUE(bmcsim::clear_calls());
     const int rc = compose(&m);
     EXPECT_EQ(rc, c.server ? 0 : -1);
     if (c.server) {
+      const bool backup = c.secondary_asked;
       EXPECT_STREQ(m.server, c.server);
-      EXPECT_EQ(m.port, c.secondary_asked ? 2525u : 25u);
+      EXPECT_EQ(m.port, backup ? 2525u : 25u);
+      EXPECT_STREQ(m.user_name, backup ? "backup-alerts" : "bmc-alerts");
+      EXPECT_STREQ(m.password, backup ? "backup-smtp" : "fixture-smtp");
+      EXPECT_STREQ(m.sender, backup ? "backup@bmc.example.com" : "bmc@bmc.example.com");
+      EXPECT_STREQ(m.host_name, backup ? "bmc-backup" : "bmc-sim");
+      EXPECT_EQ(m.authenticate, backup ? 1u : 0u);
     }
     EXPECT_EQ(bmcsim::call_count("IPMICMD_ZOQGetSMTP2Info") > 0, c.secondary_asked);
   }

@@ -2,7 +2,9 @@
 // BMC service feeds it: alerts reach a real SMTP server (aiosmtpd) and a
 // real CIM-XML listener, alerts that reach no one are logged, a record
 // broken by a stray writer does not spoil the next one, and the interop
-// table holds the object manager's functions.
+// table holds the object manager's functions.  A filter deactivated while
+// its delivery thread waits on a mail server that never answers is answered
+// at once, and the thread ends on its own once the delivery does.
 
 #include <cmpimacs.h>
 #include <dlfcn.h>
@@ -18,7 +20,9 @@
 #include "bmc/sysroot.h"
 #include "export_request.h"
 #include "http_listener.h"
+#include "bmc/sleep.h"
 #include "named_threads.h"
+#include "silent_server.h"
 #include "smtp_sink.h"
 
 namespace {
@@ -26,39 +30,24 @@ namespace {
 using alerttest::AlertsRoot;
 using alerttest::SelEntry;
 using testing_support::HttpListener;
+using testing_support::SilentServer;
 using testing_support::SmtpSink;
 using std::chrono::seconds;
 
-class AlertDelivery : public AlertsRoot {
+// The debug log of the delivery, and alerts posted to it.
+class DeliveryLog : public AlertsRoot {
  protected:
   void SetUp() override {
     AlertsRoot::SetUp();
     log_ = (root_.path() / "var/log/debug.log").string();
     setenv("BMC_DEBUGLOG_FILE", log_.c_str(), 1);
     ASSERT_EQ(PH_Init_Indication(), 0);
-    arg_ = {om::broker(), nullptr, eventfd(0, EFD_CLOEXEC)};
-    thread_ = std::thread([this] { ReadSELEvents_And_Deliver(&arg_); });
-    // Alerts are posted without blocking: the pipe must have its reader.
-    ASSERT_TRUE(testing_support::named_threads_up(getpid(), "sel-delivery", 1));
   }
   void TearDown() override {
-    const uint64_t one = 1;
-    EXPECT_EQ(write(arg_.stop_fd, &one, sizeof one), 8);
-    thread_.join();
-    close(arg_.stop_fd);
     unsetenv("BMC_DEBUGLOG_FILE");
     AlertsRoot::TearDown();
   }
 
-  static void add_listener(const std::string &name, const std::string &url) {
-    DBHandle h = nullptr;
-    ASSERT_EQ(PH_CreateDBHandle(&h), 0);
-    listener_destination row{};
-    std::snprintf(row.name, sizeof row.name, "%s", name.c_str());
-    std::snprintf(row.destination, sizeof row.destination, "%s", url.c_str());
-    EXPECT_EQ(db_set_listener_destination(h, &row), 0);
-    PH_CloseDBHandle(h);
-  }
   static void post(const SelEntry &e, int selector, int kind) { ASSERT_EQ(e.post(selector, kind), 0); }
   std::string log() const {
     std::ifstream in(log_);
@@ -75,6 +64,39 @@ class AlertDelivery : public AlertsRoot {
   }
 
   std::string log_;
+};
+
+// One delivery thread of the test's own.
+class AlertDelivery : public DeliveryLog {
+ protected:
+  void SetUp() override {
+    DeliveryLog::SetUp();
+    if (HasFatalFailure()) return;
+    arg_ = {om::broker(), nullptr, eventfd(0, EFD_CLOEXEC)};
+    thread_ = std::thread([this] { ReadSELEvents_And_Deliver(&arg_); });
+    // Alerts are posted without blocking: the pipe must have its reader.
+    ASSERT_TRUE(testing_support::named_threads_up(getpid(), "sel-delivery", 1));
+  }
+  void TearDown() override {
+    if (thread_.joinable()) {
+      const uint64_t one = 1;
+      EXPECT_EQ(write(arg_.stop_fd, &one, sizeof one), 8);
+      thread_.join();
+      close(arg_.stop_fd);
+    }
+    DeliveryLog::TearDown();
+  }
+
+  static void add_listener(const std::string &name, const std::string &url) {
+    DBHandle h = nullptr;
+    ASSERT_EQ(PH_CreateDBHandle(&h), 0);
+    listener_destination row{};
+    std::snprintf(row.name, sizeof row.name, "%s", name.c_str());
+    std::snprintf(row.destination, sizeof row.destination, "%s", url.c_str());
+    EXPECT_EQ(db_set_listener_destination(h, &row), 0);
+    PH_CloseDBHandle(h);
+  }
+
   IndicationThreadArg arg_{};
   std::thread thread_;
 };
@@ -176,28 +198,12 @@ TEST_F(AlertDelivery, RecordBrokenByAStrayWriterSpoilsNothingElse) {
 // subscriptions whose filters hold.
 TEST_F(AlertDelivery, IndicationDeliveredThroughTheBrokerReachesTheSubscribers) {
   HttpListener critical, warning;
-  const char *kListener = "CIM_ListenerDestinationCIMXML";
-  const char *kFilter = "CIM_IndicationFilter";
-  ASSERT_TRUE(create(kListener, "CIMXML-21", {{"Destination", critical.url()}}).ok());
-  ASSERT_TRUE(create(kListener, "CIMXML-22", {{"Destination", warning.url()}}).ok());
-  ASSERT_TRUE(create(kFilter, "IndicationFilter:CIMXML-21",
-                     {{"Query", "select * from CIM_AlertIndication where PerceivedSeverity=6"}})
-                  .ok());
-  ASSERT_TRUE(create(kFilter, "IndicationFilter:CIMXML-22",
-                     {{"Query", "select * from CIM_AlertIndication where PerceivedSeverity=3"}})
-                  .ok());
-  for (const char *n : {"21", "22"}) {
-    CMPIObjectPath *op = class_path("CIM_IndicationSubscription");
-    CMPIValue v;
-    v.ref = path(kFilter, std::string("IndicationFilter:CIMXML-") + n);
-    CMAddKey(op, "Filter", &v, CMPI_ref);
-    v.ref = path(kListener, std::string("CIMXML-") + n);
-    CMAddKey(op, "Handler", &v, CMPI_ref);
-    out_.clear();
-    om::Status st =
-        manager_->create_instance(nullptr, op, CMNewInstance(om::broker(), op, nullptr), out_);
-    ASSERT_TRUE(st.ok()) << st.message;
-  }
+  ASSERT_NE(subscribe(21, critical.url(),
+                      "select * from CIM_AlertIndication where PerceivedSeverity=6"),
+            nullptr);
+  ASSERT_NE(subscribe(22, warning.url(),
+                      "select * from CIM_AlertIndication where PerceivedSeverity=3"),
+            nullptr);
   AlertRecord a{};
   SelAlertRecord r = SelEntry{}.record();
   ASSERT_EQ(SelToAlert(&r, &a, 1, 1), 0);
@@ -231,6 +237,66 @@ TEST_F(AlertDelivery, InteropTableHoldsTheObjectManagersFunctions) {
   EXPECT_NE(*handle, nullptr);
   EXPECT_NE(*static_cast<void *const *>(dlsym(library, "GenerateCIMXML")), nullptr);
   dlclose(library);
+}
+
+// The delivery threads of the indication provider, started by the
+// subscriptions made in the test; a failed mail is tried again without
+// waiting.
+class FilterDeactivation : public DeliveryLog {
+ protected:
+  void SetUp() override {
+    bmc_set_sleep_hook([](unsigned long) {});
+    DeliveryLog::SetUp();
+  }
+  void TearDown() override {
+    DeliveryLog::TearDown();
+    bmc_set_sleep_hook(nullptr);
+  }
+  void use_mail_server(uint16_t port) {
+    edit_bmc([&](nlohmann::json &bmc) {
+      auto &p = smtp(bmc, "primary");
+      p["server"] = "127.0.0.1";
+      p["port"] = port;
+    });
+  }
+  static int threads() { return testing_support::named_threads(getpid(), "sel-delivery"); }
+};
+
+TEST_F(FilterDeactivation, AnswersAtOnceWhileItsThreadWaitsOnAMailServer) {
+  SilentServer silent;
+  use_mail_server(silent.port());
+  const std::string all = "select * from CIM_AlertIndication";
+  CMPIObjectPath *subscription = subscribe(31, "http://127.0.0.1:9/unused", all);
+  ASSERT_NE(subscription, nullptr);
+  ASSERT_TRUE(testing_support::named_threads_up(getpid(), "sel-delivery", 1));
+  post({0x0061}, 1, 1);
+  ASSERT_TRUE(silent.hold(1, seconds(10))) << "the delivery reached the mail server";
+
+  const auto start = std::chrono::steady_clock::now();
+  out_.clear();
+  om::Status st = manager_->delete_instance(nullptr, subscription, out_);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(st.ok()) << st.message;
+  EXPECT_LT(took, std::chrono::milliseconds(500)) << "the deactivation waited for the delivery";
+  EXPECT_EQ(threads(), 1) << "the thread is still delivering";
+
+  // The silent server gives up: the delivery fails and its thread ends.
+  silent.close();
+  EXPECT_TRUE(wait_for_log("mail to admin@bmc.example.com through 127.0.0.1 port " +
+                           std::to_string(silent.port()) + " not sent"))
+      << log();
+  EXPECT_EQ(testing_support::settled_named_threads(getpid(), "sel-delivery", 0), 0);
+
+  // The provider still counts its filters right: a new subscription gets
+  // one thread, and it delivers.
+  SmtpSink sink;
+  use_mail_server(sink.port());
+  ASSERT_NE(subscribe(32, "http://127.0.0.1:9/unused", all), nullptr);
+  EXPECT_EQ(testing_support::settled_named_threads(getpid(), "sel-delivery", 1), 1);
+  post({0x0062}, 1, 1);
+  auto mails = sink.wait_for(1, seconds(10));
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].body().find("\r\nEventID\t\t:\t62\r\n"), std::string::npos) << mails[0].body();
 }
 
 }  // namespace

@@ -2,14 +2,16 @@
 // an aiosmtpd SMTP server, CIM-XML listeners, wbemcli for the subscription,
 // and alerts posted through libeventrelay by this program as a BMC service
 // posts them.  Alerts reach the mailbox and the subscribed listener; bad
-// listeners and mail servers hold up no one and are logged; cimomd stops
-// cleanly with its delivery threads.
+// listeners and mail servers hold up no one and are logged; a subscription
+// deleted while every delivery thread waits on a mail server is answered at
+// once; cimomd stops cleanly with its delivery threads.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "export_request.h"
 #include "http_listener.h"
 #include "named_threads.h"
+#include "silent_server.h"
 #include "smtp_sink.h"
 #include "wbem_suite.h"
 
@@ -25,6 +28,7 @@ namespace {
 
 using alerttest::SelEntry;
 using testing_support::HttpListener;
+using testing_support::SilentServer;
 using testing_support::SmtpSink;
 using std::chrono::seconds;
 
@@ -152,6 +156,39 @@ TEST_F(AlertsE2e, BadDestinationsHoldUpNoOneAndAreLogged) {
   EXPECT_EQ(sink_->wait_for(mails + 2, seconds(20)).size(), mails + 2);
   EXPECT_EQ(daemon_->process().output().find("fixture-smtp"), std::string::npos)
       << "the SMTP password is never logged";
+}
+
+TEST_F(AlertsE2e, SubscriptionDeletedWhileDeliveriesWaitIsAnsweredAtOnce) {
+  const pid_t pid = daemon_->process().pid();
+  const int before = testing_support::named_threads(pid, "sel-delivery");
+  SilentServer silent;
+  alerttest::use_mail_server(silent.port());
+  wbemcli().subscribe(21, "http://127.0.0.1:9/unused", "select * from CIM_AlertIndication");
+  const int threads = testing_support::settled_named_threads(pid, "sel-delivery", before + 1);
+  // One mail alert for each thread keeps every one of them waiting, the
+  // subscription's own among them.
+  for (int i = 0; i < threads; ++i) post(1, 1, static_cast<uint16_t>(0x0400 + i));
+  ASSERT_TRUE(silent.hold(static_cast<std::size_t>(threads), seconds(20)))
+      << "every delivery thread waits on the mail server";
+
+  cimom_test::Run listed = wbemcli()({"ein", wbemcli().url("CIM_IndicationSubscription")});
+  std::istringstream lines(listed.output);
+  std::string name;
+  while (std::getline(lines, name) && name.find("Name=\"CIMXML-21\"") == std::string::npos) {
+  }
+  ASSERT_NE(name.find("CIMXML-21"), std::string::npos) << listed.output;
+  const auto start = std::chrono::steady_clock::now();
+  cimom_test::Run removed = wbemcli()({"di", "http://admin:fixture-admin@" + name});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(removed.status, 0) << removed.output;
+  EXPECT_LT(took, seconds(3)) << "the deletion waited for a delivery";
+
+  // Once the mail server gives up, the waiting threads go back to work.
+  silent.close();
+  alerttest::use_mail_server(sink_->port());
+  const std::size_t mails = sink_->mails().size();
+  post(1, 1, 0x0410);
+  EXPECT_EQ(sink_->wait_for(mails + 1, seconds(30)).size(), mails + 1);
 }
 
 }  // namespace

@@ -133,6 +133,9 @@ TEST_F(IndicationsE2e, EmailDestinationCreatedSeenInTheBmcAndDeleted) {
   expect({"ci", url(instance("CIM_ListenerDestinationSMTP", "SMTP:01:8")),
           properties("CIM_ListenerDestinationSMTP", "SMTP:01:8", "Destination=\"UID:0\"")},
          16, {"Invalid Destination format for SMTP"});
+  expect({"ci", url(instance("CIM_ListenerDestinationSNMP", "SNP:01:8")),
+          properties("CIM_ListenerDestinationSNMP", "SNP:01:8", "Destination=\"192.0.2.8\"")},
+         16, {"(1) CIM_ERR_FAILED: Name Format Error / Index threshold error"});
   expect({"di", url(destination)}, 0, {});
   with_bmc([](IPMISession *s) {
     LanDestType_T t{};

@@ -133,6 +133,33 @@ class IndicationsRoot : public testing_support::ServedRoot {
     return manager_->delete_instance(nullptr, path(cls, name), out_);
   }
 
+  // Listener CIMXML-<n> at `url`, filter IndicationFilter:CIMXML-<n> with
+  // `query`, and the subscription that joins them; the subscription's
+  // path, or nullptr (with the failure reported) when a step fails.
+  CMPIObjectPath *subscribe(int n, const std::string &url, const std::string &query) {
+    const std::string listener = "CIMXML-" + std::to_string(n);
+    const std::string filter = "IndicationFilter:" + listener;
+    om::Status st = create("CIM_ListenerDestinationCIMXML", listener, {{"Destination", url}});
+    if (st.ok()) st = create("CIM_IndicationFilter", filter, {{"Query", query}});
+    if (!st.ok()) {
+      ADD_FAILURE() << "subscribing " << listener << ": " << st.message;
+      return nullptr;
+    }
+    CMPIObjectPath *op = class_path("CIM_IndicationSubscription");
+    CMPIValue v;
+    v.ref = path("CIM_IndicationFilter", filter);
+    CMAddKey(op, "Filter", &v, CMPI_ref);
+    v.ref = path("CIM_ListenerDestinationCIMXML", listener);
+    CMAddKey(op, "Handler", &v, CMPI_ref);
+    out_.clear();
+    st = manager_->create_instance(nullptr, op, CMNewInstance(om::broker(), op, nullptr), out_);
+    if (!st.ok()) {
+      ADD_FAILURE() << "subscribing " << listener << ": " << st.message;
+      return nullptr;
+    }
+    return op;
+  }
+
   // The Names of a class's instances, in enumeration order.
   std::vector<std::string> listed(const char *cls) {
     std::vector<std::string> all;

@@ -141,6 +141,11 @@ TEST_F(LanDestinations, RefusedCreatesChangeNothing) {
       {kSmtp, "SMTP:01:0", "UID:2", CMPI_RC_ERR_FAILED, kFormat},
       {kSmtp, "SMTP:01:5x", "UID:2", CMPI_RC_ERR_FAILED, kFormat},
       {kSmtp, "SMTP-01-5", "UID:2", CMPI_RC_ERR_FAILED, kFormat},
+      // The protocol word is four characters: a shorter or longer one is no Name.
+      {kSnmp, "SNP:01:6", "192.0.2.9", CMPI_RC_ERR_FAILED, kFormat},
+      {kSmtp, "S:01:6", "UID:2", CMPI_RC_ERR_FAILED, kFormat},
+      {kSmtp, "SMTPS:01:6", "UID:2", CMPI_RC_ERR_FAILED, kFormat},
+      {kSmtp, "SM P:01:6", "UID:2", CMPI_RC_ERR_FAILED, kFormat},
       {kSmtp, "SNMP:01:5", "UID:2", CMPI_RC_ERR_INVALID_PARAMETER,
        "Invalid protocol mentioned in  'Name' property \n"},
       {kSnmp, "SMTP:01:5", "192.0.2.9", CMPI_RC_ERR_INVALID_PARAMETER,
