@@ -6,6 +6,10 @@
 #include "NetworkRoot.h"
 #include "libbmccmd.h"
 
+struct EthernetPortRecord;
+extern "C" int PH_Enum_All_EthernetPort(EthernetPortRecord **array, int *count, int keys_only);
+extern "C" void PH_Clean_EthernetPort(EthernetPortRecord **array);
+
 namespace nettest {
 namespace {
 
@@ -85,6 +89,19 @@ TEST_F(Ports, EthernetPortsOfTheDefaultServer) {
   ASSERT_NE(get(port("EthernetPort2:eth1:1"), &st), nullptr) << st.message;
   EXPECT_EQ(get(port("EthernetPort2:eth1:9"), &st), nullptr);
   EXPECT_EQ(st.message, "Failed to Get Instance");
+}
+
+// A caller that appends two enumerations to one array and frees it with
+// the one-argument PH_Clean_EthernetPort frees every port's address text
+// (the leak checker of the sanitizer build judges this).
+TEST_F(Ports, TheCleanFunctionFreesEveryPort) {
+  EthernetPortRecord *ports = nullptr;
+  int count = 0;
+  ASSERT_EQ(PH_Enum_All_EthernetPort(&ports, &count, 0), 0);
+  ASSERT_EQ(PH_Enum_All_EthernetPort(&ports, &count, 0), 0);
+  EXPECT_EQ(count, 4);
+  PH_Clean_EthernetPort(&ports);
+  EXPECT_EQ(ports, nullptr);
 }
 
 TEST_F(Ports, LanEndpointsAndTheController) {
