@@ -2,22 +2,19 @@
 // (CIM names compare without regard to case), value texts copied within
 // the caller's length, and the records the subscription client sends.
 
-#include <strings.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "alertmaild.h"
+#include "bmc/text.h"
 
 namespace {
 
-bool same_name(const char *a, const char *b) { return a && b && strcasecmp(a, b) == 0; }
-
 CIMProperty *find_array(const CIMInstance *object, const char *name) {
   for (CIMProperty *p = object ? object->properties : nullptr; p; p = p->next)
-    if (p->isArray && same_name(p->name, name)) return p;
+    if (p->isArray && bmc::equal_ignoring_case(p->name, name)) return p;
   return nullptr;
 }
 
@@ -34,7 +31,7 @@ char *copy(const char *text, bool *failed) {
 
 CIMProperty *GetPropertyFromInstance(const CIMInstance *instance, const char *name) {
   for (CIMProperty *p = instance ? instance->properties : nullptr; p; p = p->next)
-    if (same_name(p->name, name) && p->value && p->value->value) return p;
+    if (bmc::equal_ignoring_case(p->name, name) && p->value && p->value->value) return p;
   return nullptr;
 }
 
@@ -70,7 +67,7 @@ int GetIntegerPropertyFromInstance(const CIMInstance *instance, const char *name
 int PropertyHasValue(const CIMInstance *instance, const char *name, const char *value) {
   if (!value) return -1;
   for (const CIMProperty *p = instance ? instance->properties : nullptr; p; p = p->next)
-    if (same_name(p->name, name) && p->value && p->value->value &&
+    if (bmc::equal_ignoring_case(p->name, name) && p->value && p->value->value &&
         std::strcmp(p->value->value, value) == 0)
       return 0;
   return -1;

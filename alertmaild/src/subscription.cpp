@@ -20,8 +20,6 @@
 // - A filter and destination are subscribed already when the destination
 //   is among the filter's associators through CIM_IndicationSubscription.
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +27,7 @@
 #include <string>
 
 #include "alertmaild.h"
+#include "bmc/text.h"
 #include "runlog.h"
 #include "settings.h"
 
@@ -41,8 +40,6 @@ constexpr const char *kSubscriptionClass = "CIM_IndicationSubscription";
 constexpr const char *kScopingClass = "CIM_SPComputerSystem";
 constexpr const char *kListenerPrefix = "CIMXML-";
 constexpr int kTimeout = 600;
-
-bool same_name(const char *a, const char *b) { return a && b && strcasecmp(a, b) == 0; }
 
 void print_error(const char *source, const CIMError *error) {
   std::printf("\n\n %s :: Error Code ::%s\n", source, error && error->code ? error->code : "");
@@ -171,7 +168,7 @@ CIMInstanceName *EnumerateFilterInstance(ClientHandle *handle, const Subscriptio
     return nullptr;
   }
   return last_of(filters.head, [&](const CIMInstance *i) {
-    return same_name(i->className, kFilterClass) &&
+    return bmc::equal_ignoring_case(i->className, kFilterClass) &&
            PropertyHasValue(i, "Query", request->Query) == 0;
   });
 }
@@ -206,7 +203,7 @@ int GetKeyBindingValue(const CIMKeyBinding *bindings, const char *name, char *va
   if (!value || length <= 0) return -1;
   value[0] = '\0';
   for (const CIMKeyBinding *k = bindings; k; k = k->next) {
-    if (!same_name(k->name, name) || !k->value) continue;
+    if (!bmc::equal_ignoring_case(k->name, name) || !k->value) continue;
     const std::size_t n = ::strnlen(k->value, static_cast<std::size_t>(length) - 1);
     std::memcpy(value, k->value, n);
     value[n] = '\0';

@@ -1,7 +1,6 @@
 // What the management-access classes (protocol services, the CLP, SSH,
 // Telnet and redirection classes) share: the BMC scope of services and
-// endpoints, whose keys SystemCreationClassName, CreationClassName,
-// SystemName and Name are checked in that order; the probe of a sibling
+// endpoints, whose keys are cw::scoped_keys; the probe of a sibling
 // daemon in the process list; the capabilities' MaxElementNameLen,
 // published only when the ElementName can be edited; and string lists that
 // a record owns.
@@ -18,14 +17,6 @@
 
 namespace mgmt {
 
-template <class R>
-constexpr cw::Key<R> kScopedKeys[] = {
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-    cw::key<&R::Name>("Name"),
-};
-
 // Writes the keys of a record scoped to the BMC.
 template <class R>
 void set_scope(R &r, const char *cim_class, const char *system_name, const char *name) {
@@ -33,18 +24,6 @@ void set_scope(R &r, const char *cim_class, const char *system_name, const char 
   cw::copy_text(r.CreationClassName, cim_class);
   cw::copy_text(r.SystemName, system_name);
   cw::copy_text(r.Name, name);
-}
-
-// Whether a record's scoped keys equal the key values (in kScopedKeys
-// order), case-sensitively.
-template <class R>
-bool same_keys(const R &r, CMPIString **values) {
-  const char *fields[] = {r.SystemCreationClassName, r.CreationClassName, r.SystemName, r.Name};
-  for (int i = 0; i < 4; ++i) {
-    const char *want = values[i] ? values[i]->ft->getCharPtr(values[i], nullptr) : nullptr;
-    if (!want || std::strcmp(fields[i], want) != 0) return false;
-  }
-  return true;
 }
 
 // The text of a key value; nullptr when missing or empty.
@@ -59,6 +38,12 @@ inline const char *key_text(CMPIString *value) {
 // command cannot be run.  The command goes through the command runner, so
 // under a system root it lists only that root's daemons.
 int probe_process(const char *command, const char *word, const char *also, bool *found);
+// The same as a yes or no: false also when the command cannot be run.
+bool process_listed(const char *command, const char *word, const char *also = nullptr);
+
+// Whether a command run through the command runner (bmc_system) exited
+// with status 0.
+bool command_succeeded(int wait_status);
 
 // MaxElementNameLen, published only for a record whose ElementName can be
 // edited.

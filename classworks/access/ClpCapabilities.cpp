@@ -75,11 +75,10 @@ int enumerate_all(R **array, int *count, int keys_only) {
   int rc = PH_Get_SMCLPData(&reply);
   if (rc == -2) return 0;
   if (rc != 0) return -1;
-  R *r = cw::grow(array, count, 1);
+  R *r = cw::append_records(array, count, 1);
   if (r) {
     cw::copy_text(r->InstanceID, "CLPCapabilities1");
     if (!keys_only) fill(r, reply->data);
-    *count = (*count < 0 ? 0 : *count) + 1;
   }
   cw::clp::free_reply(reply);
   return r ? 0 : -1;

@@ -77,13 +77,12 @@ int enumerate_all(R **array, int *count, int keys_only) {
   if (n == 0) return 0;
   char system_name[256];
   if (PH_GetSPSystemName(system_name) != 0) return -1;
-  R *first = cw::grow(array, count, n);
+  R *first = cw::append_records(array, count, n);
   if (!first) return -1;
   for (int i = 0; i < n; ++i) {
     set_keys(first[i], *list[i], system_name);
     if (!keys_only) fill(&first[i], list[i]);
   }
-  *count = (*count < 0 ? 0 : *count) + n;
   return 0;
 }
 
@@ -103,7 +102,7 @@ int get(R **out, CMPIString **keys) {
   if (!r) return -1;
   set_keys(*r, *session, system_name);
   fill(r, session);
-  if (!mgmt::same_keys(*r, keys)) {
+  if (!cw::keys_match(cw::scoped_keys<R>, *r, keys)) {
     std::free(r);
     return -1;
   }
@@ -188,19 +187,18 @@ CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *ctx,
   char message[kMessageSize] = {};
   const CMPIInstance *reference = nullptr;
   if (!properties) reference = CBGetInstance(b, ctx, op, nullptr, nullptr);
-  const char *names[] = {"SystemCreationClassName", "CreationClassName", "SystemName", "Name"};
   CMPIString *keys[4] = {};
   CMPIStatus st{CMPI_RC_OK, nullptr};
   R *records = nullptr;
   int count = 0;
-  if (CheckForValidObjectPath(b, op, names, keys, 4, &st) != 0 ||
+  if (CheckForValidObjectPath(b, op, cw::scoped_key_names.data(), keys, 4, &st) != 0 ||
       enumerate_all(&records, &count, 0) != 0) {
     std::free(records);
     return cw::status(b, CMPI_RC_ERR_FAILED, "CIM_ERR_NOT_SUPPORTED");
   }
   const R *found = nullptr;
   for (int i = 0; i < count && !found; ++i)
-    if (mgmt::same_keys(records[i], keys)) found = &records[i];
+    if (cw::keys_match(cw::scoped_keys<R>, records[i], keys)) found = &records[i];
   CMPIStatus answer{CMPI_RC_OK, nullptr};
   if (!found)
     answer = cw::status(b, CMPI_RC_ERR_NOT_FOUND, "No such CLP session");
@@ -226,7 +224,7 @@ constexpr auto kProperties = mgmt::join(
 
 constexpr cw::ClassSpec<R> kClpProtocolEndpoint{
     .cim_class = "CIM_CLPProtocolEndpoint",
-    .keys = mgmt::kScopedKeys<R>,
+    .keys = cw::scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all, .fill = fill},
     .overrides = {.modify = modify, .get = get},

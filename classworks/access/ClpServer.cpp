@@ -12,8 +12,6 @@
 // started again.  The daemon's scratch files (/tmp/smash*) are cleared
 // before each start.
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,20 +34,9 @@ void set_message(char *message, const char *text) {
   if (message) std::snprintf(message, 64, "%s", text);
 }
 
-bool succeeded(int wait_status) {
-  return wait_status != -1 && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
-}
-
-// Whether a line of "ps ax | grep <pattern>" (other than grep's own) holds
-// every one of the words; not when the listing cannot be read.
-bool listed(const char *command, const char *word, const char *also = nullptr) {
-  bool found = false;
-  return mgmt::probe_process(command, word, also, &found) == 0 && found;
-}
-
 bool start_daemon() {
   bmc_system("rm -rf /tmp/smash*");
-  return succeeded(bmc_system("/usr/local/bin/clpshelld"));
+  return mgmt::command_succeeded(bmc_system("/usr/local/bin/clpshelld"));
 }
 
 // Ends the CLP sessions first (whether any was ended does not matter), then
@@ -59,7 +46,7 @@ bool stop_daemon() {
     bmc_system("killall clpshell");
     bmc_sleep(2);
   }
-  bool stopped = succeeded(bmc_system("killall clpshelld"));
+  bool stopped = mgmt::command_succeeded(bmc_system("killall clpshelld"));
   bmc_sleep(2);
   return stopped;
 }
@@ -103,7 +90,7 @@ int change_state(int state, char *message) {
 
 int PH_IsClpshelldRunning(void) {
   try {
-    return listed("ps ax | grep clpshelld", "clpshelld") ? 0 : -1;
+    return mgmt::process_listed("ps ax | grep clpshelld", "clpshelld") ? 0 : -1;
   } catch (...) {
     return -1;
   }
@@ -111,7 +98,7 @@ int PH_IsClpshelldRunning(void) {
 
 int PH_IsClpshellRunning(void) {
   try {
-    return listed("ps ax | grep clpshell", "clpshell", "pts") ? 0 : -1;
+    return mgmt::process_listed("ps ax | grep clpshell", "clpshell", "pts") ? 0 : -1;
   } catch (...) {
     return -1;
   }

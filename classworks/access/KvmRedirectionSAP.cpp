@@ -21,6 +21,7 @@
 
 #include "AccessCommon.h"
 #include "IpmiSession.h"
+#include "ProtocolService.h"
 #include "Redirection.h"
 #include "ScopedAccess.h"
 #include "bmc/command.h"
@@ -34,22 +35,15 @@ constexpr const char *kInitScript = "/etc/init.d/kvmhostd.sh";
 constexpr uint32_t kKvmMask = 2;
 constexpr int kTimeout = 30;
 
-// The KVM service's configuration, in the 48 bytes the command's callers
-// provide for it.
-union ServiceReply {
-  ServiceConf_T conf;
-  unsigned char bytes[48];
-};
-
-int get_kvm_conf(IPMISession *session, ServiceReply *reply) {
-  *reply = ServiceReply{};
+int get_kvm_conf(IPMISession *session, mgmt::ServiceReply *reply) {
+  *reply = mgmt::ServiceReply{};
   return CIM_GetServiceConf(session, kKvmMask, &reply->conf, kTimeout);
 }
 
 int fill(R *r) {
   if (!r) return -1;
   cw::Session session;
-  ServiceReply reply;
+  mgmt::ServiceReply reply;
   if (!session.open() || get_kvm_conf(session.get(), &reply) != 0) return -1;
   int active = 255;  // the service is disabled
   if (reply.conf.CurrentState == 1) {
@@ -79,19 +73,16 @@ bool set_keys(R &r) {
 int enumerate_all(R **array, int *count, int keys_only) {
   R one{};
   if (!set_keys(one) || (!keys_only && fill(&one) != 0)) return -1;
-  R *r = cw::grow(array, count, 1);
+  R *r = cw::append_records(array, count, 1);
   if (!r) return -1;
   *r = one;
-  *count = (*count < 0 ? 0 : *count) + 1;
   return 0;
 }
-
-bool succeeded(int wait_status) { return wait_status == 0; }
 
 // Steps of the change, once the job runs.
 bool change_state(IPMISession *session, DBHandle store, uint16_t state, CMPIStatus *note,
                   const CMPIBroker *b) {
-  ServiceReply reply;
+  mgmt::ServiceReply reply;
   if (get_kvm_conf(session, &reply) != 0) return false;
   char command[64];
   if (state == 2) {
@@ -102,10 +93,10 @@ bool change_state(IPMISession *session, DBHandle store, uint16_t state, CMPIStat
     unsigned char running = 0;
     if (PH_IsKVMServiceRunning(&running) != 0) return false;
     std::snprintf(command, sizeof command, "%s start", kInitScript);
-    if (!running && !succeeded(bmc_system(command))) return false;
+    if (!running && !mgmt::command_succeeded(bmc_system(command))) return false;
   } else if (state == 6) {
     std::snprintf(command, sizeof command, "%s restart", kInitScript);
-    if (reply.conf.CurrentState != 1 || !succeeded(bmc_system(command))) return false;
+    if (reply.conf.CurrentState != 1 || !mgmt::command_succeeded(bmc_system(command))) return false;
   } else {
     return false;
   }
@@ -142,7 +133,7 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
   if (!redir::is_request_state_change(method))
     return cw::status(b, CMPI_RC_ERR_METHOD_NOT_FOUND, "No such method available");
   R one{};
-  if (!set_keys(one) || !redir::names(one, keys))
+  if (!set_keys(one) || !cw::keys_match(cw::name_first_scoped_keys<R>, one, keys))
     return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "Given instance does not exist");
   PH_KVMRDRequestStateChange(b, result, op, in, out, &st);
   return st;
@@ -158,7 +149,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kKVMRedirectionSAP{
     .cim_class = kClass,
-    .keys = redir::kScopedKeys<R>,
+    .keys = cw::name_first_scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all},
     .overrides = {.invoke = invoke},

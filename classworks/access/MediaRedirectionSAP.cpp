@@ -133,9 +133,10 @@ int change_state(const char *name, unsigned int state) {
   return 0;
 }
 
-// The in-argument RequestedState: a uint16, or a decimal text; {4,
-// "Invalid Parameter"} when missing or of another type.
-CMPIStatus requested_state(const CMPIBroker *b, const CMPIArgs *in, unsigned int *state) {
+// The in-argument RequestedState: a uint16, or the number a text begins
+// with; {4, "Invalid Parameter"} when missing or of another type.
+CMPIStatus requested_state_or_text_number(const CMPIBroker *b, const CMPIArgs *in,
+                                          unsigned int *state) {
   CMPIStatus rc{CMPI_RC_OK, nullptr};
   CMPIData value{};
   if (in) value = in->ft->getArg(in, "RequestedState", &rc);
@@ -163,7 +164,7 @@ CMPIStatus request_state_change(const CMPIBroker *b, const CMPIObjectPath *op,
   auto check = [&]() -> CMPIStatus {
     CMPIStatus st{CMPI_RC_OK, nullptr};
     if (redir::scoped_key_values(b, op, keys, &st) != 0) return st;
-    if ((st = requested_state(b, in, &state)).rc != CMPI_RC_OK) return st;
+    if ((st = requested_state_or_text_number(b, in, &state)).rc != CMPI_RC_OK) return st;
     R *found = nullptr;
     if (get(&found, keys) != 0 || !found)
       return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "Given instance does not exist");
@@ -220,7 +221,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kMediaRedirectionSAP{
     .cim_class = kClass,
-    .keys = redir::kScopedKeys<R>,
+    .keys = cw::name_first_scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all},
     .overrides = {.invoke = invoke},

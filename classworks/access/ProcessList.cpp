@@ -1,4 +1,7 @@
-// Looking for a sibling daemon in the process listing (AccessCommon.h).
+// Looking for a sibling daemon in the process listing, and whether a
+// command succeeded (AccessCommon.h).
+
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,15 @@ int probe_process(const char *command, const char *word, const char *also, bool 
   std::free(line);
   bmc_pclose(out);
   return 0;
+}
+
+bool process_listed(const char *command, const char *word, const char *also) {
+  bool found = false;
+  return probe_process(command, word, also, &found) == 0 && found;
+}
+
+bool command_succeeded(int wait_status) {
+  return wait_status != -1 && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
 }
 
 }  // namespace mgmt

@@ -77,7 +77,7 @@ int enumerate_all(R **array, int *count, int keys_only) {
   int rc = db_get_all_protocol_service(handle, &n, &rows);
   PH_CloseDBHandle(handle);
   if (rc != 0) return -1;
-  R *first = n > 0 ? cw::grow(array, count, n) : nullptr;
+  R *first = n > 0 ? cw::append_records(array, count, n) : nullptr;
   bool ok = n <= 0 || first;
   for (int i = 0; ok && i < n; ++i) {
     mgmt::set_scope(first[i], kClass, system_name, rows[i].name);
@@ -85,7 +85,6 @@ int enumerate_all(R **array, int *count, int keys_only) {
   }
   std::free(rows);
   if (!ok) return -1;
-  if (n > 0) *count = (*count < 0 ? 0 : *count) + n;
   return 0;
 }
 
@@ -106,7 +105,7 @@ int get(R **out, CMPIString **keys) {
   R *r = static_cast<R *>(std::calloc(1, sizeof(R)));
   if (!r) return -1;
   mgmt::set_scope(*r, kClass, system_name, row.name);
-  if (fill(r, &row) != 0 || !mgmt::same_keys(*r, keys)) {
+  if (fill(r, &row) != 0 || !cw::keys_match(cw::scoped_keys<R>, *r, keys)) {
     std::free(r);
     return -1;
   }
@@ -151,10 +150,9 @@ CMPIStatus request_state_change(const CMPIBroker *b, const CMPIResult *result,
 CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
                   const CMPIObjectPath *op, const char *method, const CMPIArgs *in,
                   const CMPIResult *result, CMPIArgs *out) {
-  const char *names[] = {"SystemCreationClassName", "CreationClassName", "SystemName", "Name"};
   CMPIString *keys[4] = {};
   CMPIStatus st{CMPI_RC_OK, nullptr};
-  if (CheckForValidObjectPath(b, op, names, keys, 4, &st) != 0) return st;
+  if (CheckForValidObjectPath(b, op, cw::scoped_key_names.data(), keys, 4, &st) != 0) return st;
   R *service = nullptr;
   int found = get(&service, keys);
   std::free(service);
@@ -178,7 +176,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kProtocolService{
     .cim_class = kClass,
-    .keys = mgmt::kScopedKeys<R>,
+    .keys = cw::scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all},
     .overrides = {.invoke = invoke, .get = get},
@@ -186,19 +184,7 @@ constexpr cw::ClassSpec<R> kProtocolService{
 
 }  // namespace
 
-CW_EXPORT_CI(ProtocolService, kProtocolService)
-CW_EXPORT_MI(ProtocolService, kProtocolService)
-CW_EXPORT_DI(ProtocolService, kProtocolService)
-CW_EXPORT_IM(ProtocolService, kProtocolService)
-CW_EXPORT_GI(ProtocolService, kProtocolService)
-CW_EXPORT_EI(ProtocolService, kProtocolService)
-CW_EXPORT_EIN(ProtocolService, kProtocolService)
-CW_EXPORT_MAKEPATH(ProtocolService, kProtocolService)
-CW_EXPORT_MAKEINST(ProtocolService, kProtocolService)
-CW_EXPORT_ENUMALL(ProtocolService, kProtocolService)
-CW_EXPORT_CLEAN(ProtocolService, kProtocolService)
-CW_EXPORT_GET(ProtocolService, kProtocolService)
-CW_EXPORT_INSTARRAY(ProtocolService, kProtocolService)
+CLASS_MODULE_WITHOUT_FILL(ProtocolService, kProtocolService)
 
 int PH_Fill_ProtocolService(ProtocolServiceRecord *record, const protocol_service *row) {
   return cw::guarded([&] { return fill(record, row); }, [] { return -1; });

@@ -97,6 +97,13 @@ namespace mgmt {
 // leave the BMC's values.
 ServiceConfRequest_T service_request(const ServiceConf_T &conf, const char *name);
 
+// The reply of the command that reads a service's configuration, in the 48
+// bytes its callers provide for it (more than the reply's fields).
+union ServiceReply {
+  ServiceConf_T conf;
+  unsigned char bytes[48];
+};
+
 // The services whose state is the BMC's service configuration: their
 // svcconf section and their service mask (2 to their index in the BMC's
 // service list).

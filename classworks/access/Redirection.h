@@ -256,17 +256,6 @@ struct RMediaCfg;
 
 namespace redir {
 
-// The keys of the redirection classes scoped to the BMC, in key-list order.
-template <class R>
-constexpr cw::Key<R> kScopedKeys[] = {
-    cw::key<&R::Name>("Name"),
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-};
-inline constexpr const char *kScopedKeyNames[] = {"Name", "SystemCreationClassName",
-                                                  "CreationClassName", "SystemName"};
-
 // Frees a record array: *array nullptr and *count 0 afterwards.
 template <class R>
 void discard(R **array, int *count) {
@@ -284,12 +273,8 @@ template <class R>
 R *append(R **array, int *count) {
   const bool empty = array && count && !*array && *count == 0;
   const bool grown = array && count && *array && *count > 0;
-  R *record = empty || grown ? cw::grow(array, count, 1) : nullptr;
-  if (!record) {
-    discard(array, count);
-    return nullptr;
-  }
-  ++*count;
+  R *record = empty || grown ? cw::append_records(array, count, 1) : nullptr;
+  if (!record) discard(array, count);
   return record;
 }
 
@@ -313,18 +298,12 @@ CMPIStatus run_with_note(const CMPIBroker *b, const CMPIObjectPath *request,
 // Whether the method is RequestStateChange, in any letter case.
 bool is_request_state_change(const char *method);
 
-// The key values of a path of a class with the scoped keys (in
-// kScopedKeyNames order), checked as every class checks them: 0, or -1
+// The key values of a path of a redirection class, whose key list is
+// cw::name_first_scoped_keys, checked as every class checks them: 0, or -1
 // with *status set.
 int scoped_key_values(const CMPIBroker *b, const CMPIObjectPath *path, CMPIString **values,
                       CMPIStatus *status);
 
-// Whether the key values (kScopedKeyNames order) name the record.
-template <class R>
-bool names(const R &r, CMPIString **values) {
-  CMPIString *in_scope_order[] = {values[1], values[2], values[3], values[0]};
-  return mgmt::same_keys(r, in_scope_order);
-}
 using mgmt::set_scope;
 
 // The last state RequestStateChange asked of a class (key_name nullptr) or

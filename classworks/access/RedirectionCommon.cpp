@@ -43,7 +43,8 @@ bool is_request_state_change(const char *method) {
 int scoped_key_values(const CMPIBroker *b, const CMPIObjectPath *path, CMPIString **values,
                       CMPIStatus *status) {
   for (int i = 0; i < 4; ++i) values[i] = nullptr;
-  return CheckForValidObjectPath(b, path, kScopedKeyNames, values, 4, status);
+  return CheckForValidObjectPath(b, path, cw::name_first_scoped_key_names.data(), values, 4,
+                                 status);
 }
 
 int stored_request(DBHandle handle, const char *cim_class, const char *key_name,

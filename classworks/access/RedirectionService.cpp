@@ -44,15 +44,10 @@ constexpr RedirectionServiceRow kServices[] = {
 };
 constexpr uint32_t kMediaMasks[] = {4, 8, 16};
 
-union ServiceReply {
-  ServiceConf_T conf;
-  unsigned char bytes[48];
-};
-
 // Whether the service configuration of the mask is enabled; false when it
 // cannot be read.
-bool read_state(IPMISession *session, uint32_t mask, bool *enabled, ServiceReply *reply) {
-  *reply = ServiceReply{};
+bool read_state(IPMISession *session, uint32_t mask, bool *enabled, mgmt::ServiceReply *reply) {
+  *reply = mgmt::ServiceReply{};
   if (CIM_GetServiceConf(session, mask, &reply->conf, kTimeout) != 0) return false;
   *enabled = reply->conf.CurrentState != 0;
   return true;
@@ -63,7 +58,7 @@ int enumerate_all(R **array, int *count, int keys_only) {
   cw::Session session;
   char system_name[256];
   if (!session.open() || PH_GetSPSystemName(system_name) != 0) return -1;
-  ServiceReply reply;
+  mgmt::ServiceReply reply;
   bool ok = true;
   if (kvm) {
     bool enabled = false;
@@ -95,7 +90,7 @@ const RedirectionServiceRow *service_named(const char *name) {
 // Steps of the change of the KVM service, once the job runs.
 bool change_kvm_service(IPMISession *session, uint16_t state, CMPIStatus *note,
                         const CMPIBroker *b) {
-  ServiceReply reply;
+  mgmt::ServiceReply reply;
   bool enabled = false;
   if (!read_state(session, 2, &enabled, &reply)) return false;
   ServiceConfRequest_T request = mgmt::service_request(reply.conf, kKvmService);
@@ -166,8 +161,9 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
   char system_name[256];
   const bool ours = PH_GetSPSystemName(system_name) == 0 && name;
   if (ours) redir::set_scope(scope, kClass, system_name, name);
-  PH_RDServiceRequestStateChange(b, result, ours && redir::names(scope, keys) ? name : "", op,
-                                 in, out, &st);
+  PH_RDServiceRequestStateChange(
+      b, result, ours && cw::keys_match(cw::name_first_scoped_keys<R>, scope, keys) ? name : "", op,
+      in, out, &st);
   return st;
 }
 
@@ -182,7 +178,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kRedirectionService{
     .cim_class = kClass,
-    .keys = redir::kScopedKeys<R>,
+    .keys = cw::name_first_scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all},
     .overrides = {.invoke = invoke},

@@ -56,12 +56,7 @@ int read_enabled_state(int *state, const char *section) {
 
 int set_configured_state(IPMISession *session, const char *name, unsigned state, char *message) {
   const mgmt::ConfiguredService *service = mgmt::configured_service(name);
-  // The reply buffer is larger than the reply, as the command's callers
-  // provide it.
-  union {
-    ServiceConf_T conf;
-    unsigned char bytes[48];
-  } reply{};
+  mgmt::ServiceReply reply{};
   int rc = CIM_GetServiceConf(session, service ? service->mask : 1, &reply.conf, kTimeout);
   if (rc != 0) {
     set_message(message, kInvokeFailed);

@@ -33,11 +33,6 @@ int with_store(Change &&change) {
 // not be run at all.
 int end_session() { return bmc_system("killall solbridge") == -1 ? -1 : 0; }
 
-bool listed(const char *command, const char *word) {
-  bool found = false;
-  return mgmt::probe_process(command, word, nullptr, &found) == 0 && found;
-}
-
 }  // namespace
 
 int PH_HandleRequestStateChange(int state) {
@@ -72,15 +67,16 @@ int PH_ModifyInstance(const textSAP *row) {
 int PH_CheckRequestedStates(int state) { return state == 6 ? 0 : -1; }
 
 int PH_GetProcessState(void) {
-  return cw::guarded([] { return listed("ps ax | grep  conterm", "conterm") ? 0 : -1; },
-                     [] { return -1; });
+  return cw::guarded(
+      [] { return mgmt::process_listed("ps ax | grep  conterm", "conterm") ? 0 : -1; },
+      [] { return -1; });
 }
 
 int PH_SetEnabledState(int *state) {
   if (!state) return -1;
   return cw::guarded(
       [&] {
-        if (!listed("ps ax | grep solbridge", "solbridge")) return -1;
+        if (!mgmt::process_listed("ps ax | grep solbridge", "solbridge")) return -1;
         *state = 2;
         return 0;
       },

@@ -47,13 +47,12 @@ int enumerate_all(R **array, int *count, int keys_only) {
   int n = 0;
   int rc = db_get_all_sshcapabilities(handle, &n, &rows);
   PH_CloseDBHandle(handle);
-  R *first = rc == 0 && n > 0 ? cw::grow(array, count, n) : nullptr;
+  R *first = rc == 0 && n > 0 ? cw::append_records(array, count, n) : nullptr;
   if (first) {
     for (int i = 0; i < n; ++i) {
       cw::copy_text(first[i].InstanceID, rows[i].instance_id);
       if (!keys_only) fill(&first[i], &rows[i]);
     }
-    *count = (*count < 0 ? 0 : *count) + n;
   }
   std::free(rows);
   return rc == 0 && (n <= 0 || first) ? 0 : -1;

@@ -108,14 +108,13 @@ int enumerate_endpoints(E **array, int *count, int keys_only) {
   int n = 0;
   for (const Netdata_list *c = head; c; c = c->next) ++n;
   if (n == 0) return 0;
-  E *first = cw::grow(array, count, n);
+  E *first = cw::append_records(array, count, n);
   if (!first) return -1;
   int i = 0;
   for (const Netdata_list *c = head; c; c = c->next, ++i) {
     mgmt::set_scope(first[i], kEndpointClass, system_name, endpoint_name(*c).c_str());
     if (!keys_only) fill_endpoint(&first[i], nullptr);
   }
-  *count = (*count < 0 ? 0 : *count) + n;
   return 0;
 }
 
@@ -139,7 +138,7 @@ int get_endpoint(E **out, CMPIString **keys) {
   if (!r) return -1;
   mgmt::set_scope(*r, kEndpointClass, system_name, rebuilt.c_str());
   fill_endpoint(r, nullptr);
-  if (!mgmt::same_keys(*r, keys)) {
+  if (!cw::keys_match(cw::scoped_keys<E>, *r, keys)) {
     std::free(r);
     return -1;
   }
@@ -158,7 +157,7 @@ constexpr auto kEndpointProperties = mgmt::join(
 
 constexpr cw::ClassSpec<E> kSshProtocolEndpoint{
     .cim_class = kEndpointClass,
-    .keys = mgmt::kScopedKeys<E>,
+    .keys = cw::scoped_keys<E>,
     .properties = kEndpointProperties,
     .records = {.enumerate_all = enumerate_endpoints, .fill = fill_endpoint},
     .overrides = {.get = get_endpoint},

@@ -6,7 +6,6 @@
 // an empty enumeration.  A get looks up the one session its Name describes,
 // as data.  PH_Fill_TelnetProtocolEndpoint takes the session node by value.
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -18,22 +17,13 @@ namespace {
 using R = TelnetProtocolEndpointRecord;
 constexpr const char *kClass = "CIM_TelnetProtocolEndpoint";
 
-// Copies count values of a session's mode list; the record's list keeps at
-// least one -1 at its end.
-template <std::size_t N>
-void copy_modes(int32_t (&list)[N], const int32_t *modes, int count) {
-  cw::clear_list(list);
-  const int n = std::clamp(count, 0, static_cast<int>(N) - 1);
-  for (int i = 0; i < n; ++i) list[i] = modes[i];
-}
-
 void fill(R *r, const TelnetSessionInfo &s) {
   cw::copy_text(r->NameFormat, "TelnetProtocolEndpoint*LocalIP-LocalPort*RemoteIP-RemotePort");
   r->ProtocolIFType = 1;
   cw::copy_text(r->OtherTypeDescription, "Telnet");
   cw::copy_text(r->ElementName, "Telnet");
-  copy_modes(r->EnabledTerminalModes, s.terminal_modes, s.terminal_mode_count);
-  copy_modes(r->EnabledCharacterDisplayModes, s.char_display_modes, s.char_display_mode_count);
+  cw::copy_list(r->EnabledTerminalModes, s.terminal_modes, s.terminal_mode_count);
+  cw::copy_list(r->EnabledCharacterDisplayModes, s.char_display_modes, s.char_display_mode_count);
   r->TerminalMode = static_cast<uint16_t>(s.terminal_mode);
   r->CharacterDisplayMode = static_cast<uint16_t>(s.char_display_mode);
   r->IdleTimeout = static_cast<uint32_t>(s.idle_timeout);
@@ -53,14 +43,13 @@ int enumerate_all(R **array, int *count, int keys_only) {
   int n = 0;
   for (const TelnetSessionInfo *s = head; s; s = s->next) ++n;
   if (n == 0) return 0;
-  R *first = cw::grow(array, count, n);
+  R *first = cw::append_records(array, count, n);
   if (!first) return -1;
   int i = 0;
   for (const TelnetSessionInfo *s = head; s; s = s->next, ++i) {
     mgmt::set_scope(first[i], kClass, system_name, s->name);
     if (!keys_only) fill(&first[i], *s);
   }
-  *count = (*count < 0 ? 0 : *count) + n;
   return 0;
 }
 
@@ -76,7 +65,7 @@ int get(R **out, CMPIString **keys) {
   if (!r) return -1;
   mgmt::set_scope(*r, kClass, system_name, session.name);
   fill(r, session);
-  if (!mgmt::same_keys(*r, keys)) {
+  if (!cw::keys_match(cw::scoped_keys<R>, *r, keys)) {
     std::free(r);
     return -1;
   }
@@ -99,7 +88,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kTelnetProtocolEndpoint{
     .cim_class = kClass,
-    .keys = mgmt::kScopedKeys<R>,
+    .keys = cw::scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all},
     .overrides = {.get = get},
@@ -107,19 +96,7 @@ constexpr cw::ClassSpec<R> kTelnetProtocolEndpoint{
 
 }  // namespace
 
-CW_EXPORT_CI(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_MI(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_DI(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_IM(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_GI(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_EI(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_EIN(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_MAKEPATH(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_MAKEINST(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_ENUMALL(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_CLEAN(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_GET(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
-CW_EXPORT_INSTARRAY(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
+CLASS_MODULE_WITHOUT_FILL(TelnetProtocolEndpoint, kTelnetProtocolEndpoint)
 
 int PH_Fill_TelnetProtocolEndpoint(TelnetProtocolEndpointRecord *record,
                                    TelnetSessionInfo session) {

@@ -49,11 +49,10 @@ void fill_sap(Sap *r, const void *source) {
 Sap *sap_from(const textSAP &row, Sap **array, int *count, bool keys_only) {
   char system_name[256];
   if (PH_GetSPSystemName(system_name) != 0) return nullptr;
-  Sap *r = cw::grow(array, count, 1);
+  Sap *r = cw::append_records(array, count, 1);
   if (!r) return nullptr;
   redir::set_scope(*r, kSapClass, system_name, row.name);
   if (!keys_only) fill_sap(r, &row);
-  *count = (*count < 0 ? 0 : *count) + 1;
   return r;
 }
 
@@ -75,7 +74,8 @@ int get_sap(Sap **out, CMPIString **keys) {
     return -1;
   Sap *r = nullptr;
   int count = 0;
-  if (!sap_from(row, &r, &count, false) || !redir::names(*r, keys)) {
+  if (!sap_from(row, &r, &count, false) ||
+      !cw::keys_match(cw::name_first_scoped_keys<Sap>, *r, keys)) {
     std::free(r);
     return -1;
   }
@@ -102,11 +102,10 @@ int enumerate_services(Service **array, int *count, int keys_only) {
   if (!store.open() || db_get_trs(store.get(), &row, &rows) != 0 || rows <= 0 ||
       PH_GetSPSystemName(system_name) != 0)
     return -1;
-  Service *r = cw::grow(array, count, 1);
+  Service *r = cw::append_records(array, count, 1);
   if (!r) return -1;
   redir::set_scope(*r, kServiceClass, system_name, row.name);
   if (!keys_only) fill_service(r, &row);
-  *count = (*count < 0 ? 0 : *count) + 1;
   return 0;
 }
 
@@ -166,7 +165,7 @@ int get_service(Service **out, CMPIString **keys);
 
 constexpr cw::ClassSpec<Sap> kTextRedirectionSAP{
     .cim_class = kSapClass,
-    .keys = redir::kScopedKeys<Sap>,
+    .keys = cw::name_first_scoped_keys<Sap>,
     .properties = kSapProperties,
     .records = {.enumerate_all = enumerate_saps, .fill = fill_sap},
     .overrides = {.invoke = invoke<Sap, get_sap, PH_TextSAPRequestStateChange>, .get = get_sap},
@@ -174,7 +173,7 @@ constexpr cw::ClassSpec<Sap> kTextRedirectionSAP{
 
 constexpr cw::ClassSpec<Service> kTextRedirectionService{
     .cim_class = kServiceClass,
-    .keys = redir::kScopedKeys<Service>,
+    .keys = cw::name_first_scoped_keys<Service>,
     .properties = kServiceProperties,
     .records = {.enumerate_all = enumerate_services, .fill = fill_service},
     .overrides = {.invoke = invoke<Service, get_service, PH_TextRedirServiceRequestStateChange>},

@@ -4,8 +4,8 @@
 // every change goes to the BMC at once.
 //
 // Departures from the family: the records own texts (the organisation and,
-// from a client's input only, passwords), so PH_Fill_Account and
-// PH_Clean_Account have their own signatures; a get looks the user up by
+// from a client's input only, passwords), so PH_Fill_Account has its own
+// signature and PH_Clean_Account takes the record count; a get looks the user up by
 // the number in the Name and then compares every key.  UserID and
 // ElementName are published even when empty, UserPassword always without
 // a value, PasswordExpiration without a value when the password never
@@ -35,8 +35,6 @@ using R = AccountRecord;
 using accounts::UserChange;
 
 constexpr int kNeverExpires = 99999;
-constexpr const char *kKeyNames[] = {"Name", "SystemCreationClassName", "CreationClassName",
-                                     "SystemName"};
 
 void set_keys(R &r, const std::string &system_name, int id) {
   cw::copy_text(r.SystemCreationClassName, "CIM_SPComputerSystem");
@@ -45,7 +43,21 @@ void set_keys(R &r, const std::string &system_name, int id) {
   std::snprintf(r.Name, sizeof r.Name, "IPMI User-%d", id);
 }
 
-void release(R **array, int count) { PH_Clean_Account(array, count); }
+void release(R **records, int count) {
+  if (!records || !*records) return;
+  for (int i = 0; i < count; ++i) {
+    R &r = (*records)[i];
+    accounts::free_texts(r.OrganizationName, ACCOUNT_TEXTS);
+    if (r.UserPassword) {
+      for (char **p = r.UserPassword; *p; ++p) accounts::wipe(*p);
+      accounts::free_texts(r.UserPassword, SIZE_MAX);
+      std::free(r.UserPassword);
+      r.UserPassword = nullptr;
+    }
+  }
+  std::free(*records);
+  *records = nullptr;
+}
 
 int enumerate_all(R **array, int *count, int keys_only) {
   std::string system_name = accounts::bmc_system_name();
@@ -54,9 +66,8 @@ int enumerate_all(R **array, int *count, int keys_only) {
   if (system_name.empty() || PH_Get_All_Users(PH_USERS_ACCESS, &n, &users) != 0) return -1;
   std::unique_ptr<IPMIUserEntry, decltype(&std::free)> owned(users, &std::free);
   if (n == 0) return 0;
-  R *first = cw::grow(array, count, n);
+  R *first = cw::append_records(array, count, n);
   if (!first) return -1;
-  *count = (*count < 0 ? 0 : *count) + n;  // the new records are owned from here on
   for (int i = 0; i < n; ++i) {
     set_keys(first[i], system_name, users[i].id);
     if (!keys_only && PH_Fill_Account(&first[i], &users[i]) != 0) return -1;
@@ -64,32 +75,57 @@ int enumerate_all(R **array, int *count, int keys_only) {
   return 0;
 }
 
-int get(R **out, CMPIString **keys) { return PH_Get_Account(out, keys); }
+// Looks the user up by the number in the Name, then compares every key.
+int get(R **out, CMPIString **keys) {
+  if (!out || !keys) return -1;
+  const char *given[4];
+  for (int i = 0; i < 4; ++i) {
+    given[i] = keys[i] ? keys[i]->ft->getCharPtr(keys[i], nullptr) : nullptr;
+    if (!given[i]) return -1;
+  }
+  std::string system_name = accounts::bmc_system_name();
+  IPMIUserEntry entry{};
+  if (system_name.empty() || PH_Get_User(PH_USER_BY_NUMBER, given[0], &entry) != 0) return -1;
+  auto *r = static_cast<R *>(std::calloc(1, sizeof(R)));
+  if (!r) return -1;
+  set_keys(*r, system_name, entry.id);
+  const char *built[4] = {r->Name, r->SystemCreationClassName, r->CreationClassName, r->SystemName};
+  bool same = PH_Fill_Account(r, &entry) == 0;
+  for (int i = 0; same && i < 4; ++i) same = std::strcmp(built[i], given[i]) == 0;
+  if (!same) {
+    release(&r, 1);
+    return -1;
+  }
+  *out = r;
+  return 0;
+}
 
 // Owns one record from PH_Get_Account.
 struct Found {
   R *record = nullptr;
   ~Found() { PH_Clean_Account(&record, 1); }
-  // A listed user: user 1, or a slot with a name.
-  bool listed() const { return record && (record->user_id == 1 || record->UserID[0] != '\0'); }
+  // Whether the record is a user the accounts list: user 1, or a slot
+  // with a name.
+  bool is_listed_user() const {
+    return record && (record->user_id == 1 || record->UserID[0] != '\0');
+  }
 };
 
 // Finds the account of a path whose four keys check out.
 bool find(const CMPIBroker *b, const CMPIObjectPath *op, Found *found) {
   CMPIString *keys[4] = {};
   CMPIStatus st{CMPI_RC_OK, nullptr};
-  return CheckForValidObjectPath(b, op, kKeyNames, keys, 4, &st) == 0 &&
+  return CheckForValidObjectPath(b, op, cw::name_first_scoped_key_names.data(), keys, 4, &st) ==
+             0 &&
          PH_Get_Account(&found->record, keys) == 0 && found->record;
 }
 
-CMPIStatus failed(const CMPIBroker *b, const char *message) {
-  return cw::status(b, CMPI_RC_ERR_FAILED, message);
-}
+using cw::failed;
 
 CMPIStatus remove(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *,
                   const CMPIObjectPath *op, const CMPIResult *) {
   Found found;
-  if (!find(b, op, &found) || !found.listed()) return failed(b, "DeleteInstance Failed");
+  if (!find(b, op, &found) || !found.is_listed_user()) return failed(b, "DeleteInstance Failed");
   cw::Session session;
   if (!session.open()) return failed(b, "DeleteInstance Failed");
   uint8_t id = found.record->user_id & 0x3F;
@@ -111,9 +147,9 @@ CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *ctx,
   Found found;
   CMPIString *keys[4] = {};
   CMPIStatus st{CMPI_RC_OK, nullptr};
-  if (CheckForValidObjectPath(b, op, kKeyNames, keys, 4, &st) != 0)
+  if (CheckForValidObjectPath(b, op, cw::name_first_scoped_key_names.data(), keys, 4, &st) != 0)
     return failed(b, "Invalid input Object Path\n");
-  if (PH_Get_Account(&found.record, keys) != 0 || !found.listed())
+  if (PH_Get_Account(&found.record, keys) != 0 || !found.is_listed_user())
     return failed(b, "Given instance does not exit\n");
 
   DefaultList modifiable{};
@@ -149,7 +185,7 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
                   const CMPIResult *result, CMPIArgs *) {
   if (!accounts::class_is(op, "CIM_Account"))
     return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "Parameters are not valid");
-  if (!accounts::same(method, "RequestStateChange"))
+  if (!bmc::equal_ignoring_case(method, "RequestStateChange"))
     return cw::status(b, CMPI_RC_ERR_NOT_SUPPORTED, "Invalid Method Name");
   CMPIStatus rc{CMPI_RC_OK, nullptr};
   CMPIData state = in ? in->ft->getArg(in, "RequestedState", &rc) : CMPIData{};
@@ -195,13 +231,6 @@ bool publish_other_algorithm(const CMPIBroker *, const CMPIInstance *inst, const
   return cw::set_value(inst, name, v, CMPI_chars);
 }
 
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::Name>("Name"),
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-};
-
 constexpr cw::Property<R> kProperties[] = {
     accounts::text_even_empty<&R::UserID>("UserID"),
     cw::custom<R, publish_password>("UserPassword"),
@@ -217,7 +246,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kAccount{
     .cim_class = "CIM_Account",
-    .keys = kKeys,
+    .keys = cw::name_first_scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all, .release = release},
     .overrides = {.modify = modify, .remove = remove, .invoke = invoke, .get = get},
@@ -260,17 +289,7 @@ bool take_name(R *r, CMPIData value) {
 
 }  // namespace
 
-CW_EXPORT_CI(Account, kAccount)
-CW_EXPORT_MI(Account, kAccount)
-CW_EXPORT_DI(Account, kAccount)
-CW_EXPORT_IM(Account, kAccount)
-CW_EXPORT_GI(Account, kAccount)
-CW_EXPORT_EI(Account, kAccount)
-CW_EXPORT_EIN(Account, kAccount)
-CW_EXPORT_MAKEPATH(Account, kAccount)
-CW_EXPORT_MAKEINST(Account, kAccount)
-CW_EXPORT_ENUMALL(Account, kAccount)
-CW_EXPORT_INSTARRAY(Account, kAccount)
+CLASS_MODULE_COUNTED_CLEAN(Account, kAccount)
 
 int PH_Fill_Account(AccountRecord *r, const IPMIUserEntry *entry) {
   if (!r || !entry) return -1;
@@ -287,51 +306,6 @@ int PH_Fill_Account(AccountRecord *r, const IPMIUserEntry *entry) {
   r->EnabledState = (entry->enabled && (entry->privilege & 0x10)) ? 2 : 3;
   accounts::free_texts(r->OrganizationName, ACCOUNT_TEXTS);
   return accounts::add_text(r->OrganizationName, ACCOUNT_TEXTS, "zoq") ? 0 : -1;
-}
-
-void PH_Clean_Account(AccountRecord **records, int count) {
-  if (!records || !*records) return;
-  for (int i = 0; i < count; ++i) {
-    R &r = (*records)[i];
-    accounts::free_texts(r.OrganizationName, ACCOUNT_TEXTS);
-    if (r.UserPassword) {
-      for (char **p = r.UserPassword; *p; ++p) accounts::wipe(*p);
-      accounts::free_texts(r.UserPassword, SIZE_MAX);
-      std::free(r.UserPassword);
-      r.UserPassword = nullptr;
-    }
-  }
-  std::free(*records);
-  *records = nullptr;
-}
-
-int PH_Get_Account(AccountRecord **out, CMPIString **keys) {
-  return cw::guarded(
-      [&] {
-        if (!out || !keys) return -1;
-        const char *given[4];
-        for (int i = 0; i < 4; ++i) {
-          given[i] = keys[i] ? keys[i]->ft->getCharPtr(keys[i], nullptr) : nullptr;
-          if (!given[i]) return -1;
-        }
-        std::string system_name = accounts::bmc_system_name();
-        IPMIUserEntry entry{};
-        if (system_name.empty() || PH_Get_User(PH_USER_BY_NUMBER, given[0], &entry) != 0) return -1;
-        auto *r = static_cast<R *>(std::calloc(1, sizeof(R)));
-        if (!r) return -1;
-        set_keys(*r, system_name, entry.id);
-        const char *built[4] = {r->Name, r->SystemCreationClassName, r->CreationClassName,
-                                r->SystemName};
-        bool same = PH_Fill_Account(r, &entry) == 0;
-        for (int i = 0; same && i < 4; ++i) same = std::strcmp(built[i], given[i]) == 0;
-        if (!same) {
-          PH_Clean_Account(&r, 1);
-          return -1;
-        }
-        *out = r;
-        return 0;
-      },
-      [] { return -1; });
 }
 
 int PH_Fill_Account_Struct_from_CMPI_Inst(AccountRecord *r, const CMPIInstance *account) {
@@ -371,7 +345,7 @@ int PH_RequestStateChange(const CMPIBroker *b, const CMPIObjectPath *op, uint32_
       [&] {
         Found found;
         cw::Session session;
-        if (!find(b, op, &found) || !found.listed() || !session.open()) return -1;
+        if (!find(b, op, &found) || !found.is_listed_user() || !session.open()) return -1;
         const R &r = *found.record;
         UserChange change{.id = static_cast<uint8_t>(r.user_id & 0x3F),
                           .name = r.Name,

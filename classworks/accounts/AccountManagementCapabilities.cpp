@@ -34,10 +34,9 @@ namespace {
 using R = AccountManagementCapabilitiesRecord;
 
 int enumerate_all(R **array, int *count, int keys_only) {
-  R *r = cw::grow(array, count, 1);
+  R *r = cw::append_records(array, count, 1);
   if (!r) return -1;
-  int position = (*count < 0 ? 0 : *count) + 1;
-  *count = position;
+  const int position = *count;  // counted from 1
   std::snprintf(r->InstanceID, sizeof r->InstanceID, "%s%d", "AccountManagementCapabilities",
                 position);
   return keys_only ? 0 : PH_Fill_AccountManagementCapabilities(r);
@@ -91,19 +90,7 @@ constexpr cw::ClassSpec<R> kAccountManagementCapabilities{
 
 }  // namespace
 
-CW_EXPORT_CI(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_MI(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_DI(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_IM(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_GI(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_EI(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_EIN(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_MAKEPATH(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_MAKEINST(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_ENUMALL(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_CLEAN(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_GET(AccountManagementCapabilities, kAccountManagementCapabilities)
-CW_EXPORT_INSTARRAY(AccountManagementCapabilities, kAccountManagementCapabilities)
+CLASS_MODULE_WITHOUT_FILL(AccountManagementCapabilities, kAccountManagementCapabilities)
 
 int PH_Fill_AccountManagementCapabilities(AccountManagementCapabilitiesRecord *r) {
   if (!r) return -1;

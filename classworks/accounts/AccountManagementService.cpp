@@ -60,7 +60,7 @@ int enumerate_all(R **array, int *count, int keys_only) {
   accountmgt_service row{};
   int32_t n = 0;
   if (!store.open() || db_get_accountmgt_service(store.get(), &row, &n) != 0 || n <= 0) return 0;
-  R *first = cw::grow(array, count, n);
+  R *first = cw::append_records(array, count, n);
   if (!first) return -1;
   for (int i = 0; i < n; ++i) {
     R &r = first[i];
@@ -70,13 +70,10 @@ int enumerate_all(R **array, int *count, int keys_only) {
     cw::copy_text(r.Name, row.name);
     if (!keys_only) fill(&r, &row);
   }
-  *count = (*count < 0 ? 0 : *count) + n;
   return store.close() == 0 ? 0 : -1;
 }
 
-CMPIStatus failed(const CMPIBroker *b, const std::string &message) {
-  return cw::status(b, CMPI_RC_ERR_FAILED, message.c_str());
-}
+using cw::failed;
 
 CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *ctx,
                   const CMPIObjectPath *op, const CMPIInstance *changed, const char **properties,
@@ -118,19 +115,12 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
                   const CMPIObjectPath *op, const char *method, const CMPIArgs *in,
                   const CMPIResult *result, CMPIArgs *out) {
   if (!accounts::class_is(op, "CIM_AccountManagementService") ||
-      !accounts::same(method, "CreateAccount"))
+      !bmc::equal_ignoring_case(method, "CreateAccount"))
     return cw::status(b, CMPI_RC_ERR_NOT_SUPPORTED, "Method Not Supported");
   CMPIStatus st{CMPI_RC_OK, nullptr};
   PH_Create_Account(b, result, in, out, op, &st);
   return st;
 }
-
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::Name>("Name"),
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-};
 
 bool publish_enabled_state(const CMPIBroker *, const CMPIInstance *inst, const char *name,
                            const R &r) {
@@ -146,7 +136,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kAccountManagementService{
     .cim_class = "CIM_AccountManagementService",
-    .keys = kKeys,
+    .keys = cw::name_first_scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all, .fill = fill},
     .overrides = {.modify = modify, .invoke = invoke},
@@ -166,19 +156,7 @@ bool argument(const CMPIArgs *in, const char *name, CMPIType type, CMPIData *val
 
 }  // namespace
 
-CW_EXPORT_CI(AccountManagementService, kAccountManagementService)
-CW_EXPORT_MI(AccountManagementService, kAccountManagementService)
-CW_EXPORT_DI(AccountManagementService, kAccountManagementService)
-CW_EXPORT_IM(AccountManagementService, kAccountManagementService)
-CW_EXPORT_GI(AccountManagementService, kAccountManagementService)
-CW_EXPORT_EI(AccountManagementService, kAccountManagementService)
-CW_EXPORT_EIN(AccountManagementService, kAccountManagementService)
-CW_EXPORT_MAKEPATH(AccountManagementService, kAccountManagementService)
-CW_EXPORT_MAKEINST(AccountManagementService, kAccountManagementService)
-CW_EXPORT_ENUMALL(AccountManagementService, kAccountManagementService)
-CW_EXPORT_CLEAN(AccountManagementService, kAccountManagementService)
-CW_EXPORT_GET(AccountManagementService, kAccountManagementService)
-CW_EXPORT_INSTARRAY(AccountManagementService, kAccountManagementService)
+CLASS_MODULE_WITHOUT_FILL(AccountManagementService, kAccountManagementService)
 
 void PH_Fill_AccountManagementService(AccountManagementServiceRecord *r,
                                       const accountmgt_service *row) {

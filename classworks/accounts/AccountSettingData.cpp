@@ -18,10 +18,9 @@ namespace {
 using R = AccountSettingDataRecord;
 
 int enumerate_all(R **array, int *count, int keys_only) {
-  R *r = cw::grow(array, count, 1);
+  R *r = cw::append_records(array, count, 1);
   if (!r) return -1;
-  int position = (*count < 0 ? 0 : *count) + 1;
-  *count = position;
+  const int position = *count;  // counted from 1
   std::snprintf(r->InstanceID, sizeof r->InstanceID, "%s%d", "AccountSettingData", position);
   if (!keys_only) PH_Fill_AccountSettingData(r);
   return 0;
@@ -39,19 +38,7 @@ constexpr cw::ClassSpec<R> kAccountSettingData{
 
 }  // namespace
 
-CW_EXPORT_CI(AccountSettingData, kAccountSettingData)
-CW_EXPORT_MI(AccountSettingData, kAccountSettingData)
-CW_EXPORT_DI(AccountSettingData, kAccountSettingData)
-CW_EXPORT_IM(AccountSettingData, kAccountSettingData)
-CW_EXPORT_GI(AccountSettingData, kAccountSettingData)
-CW_EXPORT_EI(AccountSettingData, kAccountSettingData)
-CW_EXPORT_EIN(AccountSettingData, kAccountSettingData)
-CW_EXPORT_MAKEPATH(AccountSettingData, kAccountSettingData)
-CW_EXPORT_MAKEINST(AccountSettingData, kAccountSettingData)
-CW_EXPORT_ENUMALL(AccountSettingData, kAccountSettingData)
-CW_EXPORT_CLEAN(AccountSettingData, kAccountSettingData)
-CW_EXPORT_GET(AccountSettingData, kAccountSettingData)
-CW_EXPORT_INSTARRAY(AccountSettingData, kAccountSettingData)
+CLASS_MODULE_WITHOUT_FILL(AccountSettingData, kAccountSettingData)
 
 void PH_Fill_AccountSettingData(AccountSettingDataRecord *r) {
   if (r) cw::copy_text(r->ElementName, "AccountSettingData1");

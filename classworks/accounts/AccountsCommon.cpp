@@ -11,7 +11,7 @@ bool set_null(const CMPIInstance *inst, const char *name, CMPIType type) {
   return inst && inst->ft && inst->ft->setProperty(inst, name, nullptr, type).rc == CMPI_RC_OK;
 }
 
-bool password_encryption() { return g_corefeatures.password_encryption == 1; }
+bool password_encryption() { return cw::core_features().password_encryption == 1; }
 
 void free_texts(char **texts, std::size_t count) {
   for (std::size_t i = 0; i < count && texts[i]; ++i) {
@@ -49,7 +49,7 @@ bool set_texts(char **texts, std::size_t count, const char *list) {
 bool class_is(const CMPIObjectPath *path, const char *cls) {
   if (!path || !path->ft) return false;
   CMPIString *name = path->ft->getClassName(path, nullptr);
-  return name && same(name->ft->getCharPtr(name, nullptr), cls);
+  return name && bmc::equal_ignoring_case(name->ft->getCharPtr(name, nullptr), cls);
 }
 
 std::string key_text(const CMPIObjectPath *path, const char *key) {

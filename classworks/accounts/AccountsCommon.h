@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ClassModule.h"
+#include "bmc/text.h"
 
 namespace accounts {
 
@@ -63,9 +64,6 @@ bool class_is(const CMPIObjectPath *path, const char *cls);
 
 // The text of a string key or argument; "" when absent or not a text.
 std::string key_text(const CMPIObjectPath *path, const char *key);
-
-// Compares ignoring case.
-inline bool same(const char *a, const char *b) { return a && b && ::strcasecmp(a, b) == 0; }
 
 // Answers a method's ReturnValue (uint32) through returnData.
 void return_value(const CMPIResult *result, CMPIUint32 value);

@@ -23,11 +23,6 @@ int fill(R *r, const concrete_collection *row) {
   return 0;
 }
 
-int enumerate_all(R **array, int *count, int keys_only) {
-  return accounts::enumerate_rows<R, concrete_collection>(
-      array, count, keys_only, db_get_all_concrete_collection, set_keys, fill);
-}
-
 int get(R **out, CMPIString **keys) {
   const char *id = keys[0] ? keys[0]->ft->getCharPtr(keys[0], nullptr) : nullptr;
   cw::Store store;
@@ -54,7 +49,8 @@ constexpr cw::ClassSpec<R> kConcreteCollection{
     .cim_class = "CIM_ConcreteCollection",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_all},
+    .records = {.enumerate_all = cw::store_rows<R, concrete_collection,
+                                                db_get_all_concrete_collection, set_keys, fill>},
     .overrides = {.get = get},
     .messages = {.enumerate_failed = "Failed to Enumerate Instances"},
 };

@@ -31,13 +31,12 @@ int enumerate_all(R **array, int *count, int keys_only) {
   if (PH_Get_All_Users(PH_USERS_NAMES, &n, &users) != 0) return -1;
   std::unique_ptr<IPMIUserEntry, decltype(&std::free)> owned(users, &std::free);
   if (n == 0) return 0;
-  R *first = cw::grow(array, count, n);
+  R *first = cw::append_records(array, count, n);
   if (!first) return -1;
   for (int i = 0; i < n; ++i) {
     cw::copy_text(first[i].InstanceID, users[i].name);
     if (!keys_only) PH_Fill_Identity(&first[i], users[i].name);
   }
-  *count = (*count < 0 ? 0 : *count) + n;
   return 0;
 }
 
@@ -68,19 +67,7 @@ constexpr cw::ClassSpec<R> kIdentity{
 
 }  // namespace
 
-CW_EXPORT_CI(Identity, kIdentity)
-CW_EXPORT_MI(Identity, kIdentity)
-CW_EXPORT_DI(Identity, kIdentity)
-CW_EXPORT_IM(Identity, kIdentity)
-CW_EXPORT_GI(Identity, kIdentity)
-CW_EXPORT_EI(Identity, kIdentity)
-CW_EXPORT_EIN(Identity, kIdentity)
-CW_EXPORT_MAKEPATH(Identity, kIdentity)
-CW_EXPORT_MAKEINST(Identity, kIdentity)
-CW_EXPORT_ENUMALL(Identity, kIdentity)
-CW_EXPORT_CLEAN(Identity, kIdentity)
-CW_EXPORT_GET(Identity, kIdentity)
-CW_EXPORT_INSTARRAY(Identity, kIdentity)
+CLASS_MODULE_WITHOUT_FILL(Identity, kIdentity)
 
 void PH_Fill_Identity(IdentityRecord *r, const char *user_name) {
   if (r) std::snprintf(r->ElementName, sizeof r->ElementName, "Identity for user: %s",

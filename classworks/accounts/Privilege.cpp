@@ -22,12 +22,14 @@ constexpr std::size_t kQualifiers = sizeof(R::ActivityQualifiers) / sizeof(char 
 
 void set_keys(R &r, const privilege &row) { cw::copy_text(r.InstanceID, row.instance_id); }
 
-int enumerate_all(R **array, int *count, int keys_only) {
-  return accounts::enumerate_rows<R, privilege>(array, count, keys_only, db_get_all_privilege,
-                                                set_keys, PH_Fill_Privilege);
+// Frees the records' ActivityQualifiers texts, then the array.
+void release(R **records, int count) {
+  if (!records || !*records) return;
+  for (int i = 0; i < count; ++i)
+    accounts::free_texts((*records)[i].ActivityQualifiers, kQualifiers);
+  std::free(*records);
+  *records = nullptr;
 }
-
-void release(R **array, int count) { PH_Clean_Privilege(array, count); }
 
 int get(R **out, CMPIString **keys) {
   const char *id = keys[0] ? keys[0]->ft->getCharPtr(keys[0], nullptr) : nullptr;
@@ -50,7 +52,9 @@ constexpr cw::ClassSpec<R> kPrivilege{
     .cim_class = "CIM_Privilege",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_all, .release = release},
+    .records = {.enumerate_all =
+                    cw::store_rows<R, privilege, db_get_all_privilege, set_keys, PH_Fill_Privilege>,
+                .release = release},
     .overrides = {.get = get},
     .messages = {.enumerate_failed = "Failed to Enumerate Instances"},
 };
@@ -58,6 +62,7 @@ constexpr cw::ClassSpec<R> kPrivilege{
 }  // namespace
 
 ACCOUNTS_ROLE_FAMILY(Privilege, kPrivilege)
+CW_EXPORT_CLEAN_COUNTED(Privilege, kPrivilege)
 
 int PH_Fill_Privilege(PrivilegeRecord *r, const privilege *row) {
   if (!r || !row) return -1;
@@ -70,13 +75,6 @@ int PH_Fill_Privilege(PrivilegeRecord *r, const privilege *row) {
   accounts::free_texts(r->ActivityQualifiers, kQualifiers);
   return accounts::set_texts(r->ActivityQualifiers, kQualifiers, row->activity_qualifiers) ? 0
                                                                                           : -1;
-}
-
-void PH_Clean_Privilege(PrivilegeRecord **records, int count) {
-  if (!records || !*records) return;
-  for (int i = 0; i < count; ++i) accounts::free_texts((*records)[i].ActivityQualifiers, kQualifiers);
-  std::free(*records);
-  *records = nullptr;
 }
 
 int PH_Get_Privilege(PrivilegeRecord **out, const char *instance_id) {

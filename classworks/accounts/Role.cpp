@@ -24,11 +24,6 @@ int fill(R *r, const role *row) {
   return 0;
 }
 
-int enumerate_all(R **array, int *count, int keys_only) {
-  return accounts::enumerate_rows<R, role>(array, count, keys_only, db_get_all_role, set_keys,
-                                           fill);
-}
-
 int get(R **out, CMPIString **keys) {
   const char *name = keys[0] ? keys[0]->ft->getCharPtr(keys[0], nullptr) : nullptr;
   const char *cls = keys[1] ? keys[1]->ft->getCharPtr(keys[1], nullptr) : nullptr;
@@ -48,7 +43,7 @@ constexpr cw::ClassSpec<R> kRole{
     .cim_class = "CIM_Role",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_all},
+    .records = {.enumerate_all = cw::store_rows<R, role, db_get_all_role, set_keys, fill>},
     .overrides = {.get = get},
     .messages = {.enumerate_failed = "Failed to Enumerate Instances"},
 };

@@ -42,9 +42,8 @@ constexpr IpmiRole kIpmiRoles[] = {
 constexpr int kRoleTimeout = 10;
 
 int enumerate_all(R **array, int *count, int keys_only) {
-  R *first = cw::grow(array, count, 2);
+  R *first = cw::append_records(array, count, 2);
   if (!first) return -1;
-  *count = (*count < 0 ? 0 : *count) + 2;
   std::string system_name = accounts::bmc_system_name();
   if (system_name.empty()) return -1;
   for (int i = 0; i < 2; ++i) {
@@ -70,8 +69,10 @@ int get(R **out, CMPIString **keys) {
   if (enumerate_all(&all, &count, 0) == 0) {
     for (int i = 0; i < count && result != 0; ++i) {
       const R &r = all[i];
-      if (!accounts::same(r.Name, given[0]) || !accounts::same(r.SystemCreationClassName, given[1]) ||
-          !accounts::same(r.CreationClassName, given[2]) || !accounts::same(r.SystemName, given[3]))
+      if (!bmc::equal_ignoring_case(r.Name, given[0]) ||
+          !bmc::equal_ignoring_case(r.SystemCreationClassName, given[1]) ||
+          !bmc::equal_ignoring_case(r.CreationClassName, given[2]) ||
+          !bmc::equal_ignoring_case(r.SystemName, given[3]))
         continue;
       auto *copy = static_cast<R *>(std::malloc(sizeof(R)));
       if (!copy) break;
@@ -97,9 +98,8 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
   if (!accounts::class_is(op, "CIM_RoleBasedAuthorizationService"))
     return fail(b, CMPI_RC_ERR_FAILED, "Invalid input : Expecting RBAService class");
   std::string keys[4];
-  const char *names[4] = {"Name", "SystemCreationClassName", "CreationClassName", "SystemName"};
   for (int i = 0; i < 4; ++i) {
-    keys[i] = accounts::key_text(op, names[i]);
+    keys[i] = accounts::key_text(op, cw::name_first_scoped_key_names[i]);
     if (keys[i].empty()) return fail(b, CMPI_RC_ERR_FAILED, "Key Value Missing");
   }
   if (PH_IsValidRBAService(keys[0].c_str(), keys[1].c_str(), keys[2].c_str(), keys[3].c_str()) != 0)
@@ -107,9 +107,12 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
   if (!method || !*method) return fail(b, CMPI_RC_ERR_NOT_FOUND, "Method Name Missing");
 
   Method run = nullptr;
-  if (accounts::same(method, "AssignRoles")) run = PH_RoleBasedAuthorizationService_AssignRole;
-  if (accounts::same(method, "ShowRoles")) run = PH_RoleBasedAuthorizationService_ShowRoles;
-  if (accounts::same(method, "ShowAccess")) run = PH_RoleBasedAuthorizationService_ShowAccess;
+  if (bmc::equal_ignoring_case(method, "AssignRoles"))
+    run = PH_RoleBasedAuthorizationService_AssignRole;
+  if (bmc::equal_ignoring_case(method, "ShowRoles"))
+    run = PH_RoleBasedAuthorizationService_ShowRoles;
+  if (bmc::equal_ignoring_case(method, "ShowAccess"))
+    run = PH_RoleBasedAuthorizationService_ShowAccess;
   if (run) {
     if (!in || in->ft->getArgCount(in, nullptr) == 0) {
       accounts::return_value(result, 2);
@@ -121,17 +124,10 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
     return CMPIStatus{CMPI_RC_OK, nullptr};
   }
   for (const char *unsupported : {"CreateRole", "DeleteRole", "ModifyRole"})
-    if (accounts::same(method, unsupported))
+    if (bmc::equal_ignoring_case(method, unsupported))
       return fail(b, CMPI_RC_ERR_NOT_SUPPORTED, "Method Not supported");
   return fail(b, CMPI_RC_ERR_FAILED, "Invalid Method ");
 }
-
-constexpr cw::Key<R> kKeys[] = {
-    cw::key<&R::Name>("Name"),
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-};
 
 constexpr cw::Property<R> kProperties[] = {cw::text<&R::ElementName>("ElementName")};
 
@@ -141,7 +137,7 @@ constexpr const char *kKeyOrder[] = {"Name", "SystemName", "CreationClassName",
 
 constexpr cw::ClassSpec<R> kRoleBasedAuthorizationService{
     .cim_class = "CIM_RoleBasedAuthorizationService",
-    .keys = kKeys,
+    .keys = cw::name_first_scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_all},
     .overrides = {.invoke = invoke, .get = get},

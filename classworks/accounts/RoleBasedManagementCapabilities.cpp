@@ -20,13 +20,14 @@ constexpr std::size_t kQualifiers = sizeof(R::ActivityQualifiersSupported) / siz
 
 void set_keys(R &r, const RBMcapabilities &row) { cw::copy_text(r.InstanceID, row.instance_id); }
 
-int enumerate_all(R **array, int *count, int keys_only) {
-  return accounts::enumerate_rows<R, RBMcapabilities>(array, count, keys_only,
-                                                      db_get_all_RBMcapabilities, set_keys,
-                                                      PH_Fill_RoleBasedManagementCapabilities);
+// Frees the records' ActivityQualifiersSupported texts, then the array.
+void release(R **records, int count) {
+  if (!records || !*records) return;
+  for (int i = 0; i < count; ++i)
+    accounts::free_texts((*records)[i].ActivityQualifiersSupported, kQualifiers);
+  std::free(*records);
+  *records = nullptr;
 }
-
-void release(R **array, int count) { PH_Clean_RoleBasedManagementCapabilities(array, count); }
 
 int get(R **out, CMPIString **keys) {
   const char *id = keys[0] ? keys[0]->ft->getCharPtr(keys[0], nullptr) : nullptr;
@@ -61,7 +62,9 @@ constexpr cw::ClassSpec<R> kRoleBasedManagementCapabilities{
     .cim_class = "CIM_RoleBasedManagementCapabilities",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = enumerate_all, .release = release},
+    .records = {.enumerate_all = cw::store_rows<R, RBMcapabilities, db_get_all_RBMcapabilities,
+                                                set_keys, PH_Fill_RoleBasedManagementCapabilities>,
+                .release = release},
     .overrides = {.get = get},
     .messages = {.enumerate_failed = "Failed to Enumerate Instances"},
 };
@@ -69,6 +72,7 @@ constexpr cw::ClassSpec<R> kRoleBasedManagementCapabilities{
 }  // namespace
 
 ACCOUNTS_ROLE_FAMILY(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
+CW_EXPORT_CLEAN_COUNTED(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
 CW_EXPORT_GET(RoleBasedManagementCapabilities, kRoleBasedManagementCapabilities)
 
 int PH_Fill_RoleBasedManagementCapabilities(RoleBasedManagementCapabilitiesRecord *r,
@@ -84,13 +88,4 @@ int PH_Fill_RoleBasedManagementCapabilities(RoleBasedManagementCapabilitiesRecor
                              row->activity_qualifiers_supported)
              ? 0
              : -1;
-}
-
-void PH_Clean_RoleBasedManagementCapabilities(RoleBasedManagementCapabilitiesRecord **records,
-                                              int count) {
-  if (!records || !*records) return;
-  for (int i = 0; i < count; ++i)
-    accounts::free_texts((*records)[i].ActivityQualifiersSupported, kQualifiers);
-  std::free(*records);
-  *records = nullptr;
 }

@@ -73,7 +73,9 @@ bool clp_assignment(const char *instance_id, assign_role *record) {
   return store.open() && db_get_assign_role(store.get(), instance_id, record) == 0;
 }
 
-int failed(const CMPIBroker *b, const CMPIResult *result, CMPIStatus *status, const char *message) {
+// Fails a method: the status (when a message is given), ReturnValue 2; -1.
+int fail_method(const CMPIBroker *b, const CMPIResult *result, CMPIStatus *status,
+                const char *message) {
   if (message) *status = cw::status(b, CMPI_RC_ERR_FAILED, message);
   accounts::return_value(result, 2);
   return -1;
@@ -127,7 +129,8 @@ int PH_RoleBasedAuthorizationService_AssignRole(const CMPIBroker *b, const CMPIR
             !(roles.state & CMPI_nullValue) &&
             PH_AssignRolesForIdentity(b, identity, roles, service_name(service).c_str(), status) ==
                 0;
-  if (!ok) return failed(b, result, status, "Failed in PH_RoleBasedAuthorizationService_AssignRole");
+  if (!ok)
+    return fail_method(b, result, status, "Failed in PH_RoleBasedAuthorizationService_AssignRole");
   accounts::return_value(result, 0);
   return 0;
 }
@@ -181,14 +184,14 @@ int PH_RoleBasedAuthorizationService_ShowRoles(const CMPIBroker *b, const CMPIRe
   if (!status) status = &local;
   bool given = false;
   const CMPIObjectPath *subject = reference(in, "Subject", "CIM_Identity", &given);
-  if (given && !subject) return failed(b, result, status, "Subject parameter is not Correct");
+  if (given && !subject) return fail_method(b, result, status, "Subject parameter is not Correct");
   const CMPIObjectPath *target = reference(in, "Target", "CIM_SPComputerSystem", &given);
-  if (given && !target) return failed(b, result, status, "Target parameter is not Correct");
+  if (given && !target) return fail_method(b, result, status, "Target parameter is not Correct");
   std::string identity = subject ? accounts::key_text(subject, "InstanceID") : "";
   std::string target_name = target ? accounts::key_text(target, "Name") : "";
   if (PH_ShowRoles(identity.empty() ? nullptr : identity.c_str(),
                    target_name.empty() ? nullptr : target_name.c_str(), b, service, out) != 0)
-    return failed(b, result, status, nullptr);
+    return fail_method(b, result, status, nullptr);
   accounts::return_value(result, 0);
   return 0;
 }
@@ -214,18 +217,20 @@ int PH_RoleBasedAuthorizationService_ShowAccess(const CMPIBroker *b, const CMPIR
   if (!status) status = &local;
   const CMPIObjectPath *subject = reference(in, "Subject", "CIM_Identity");
   if (!subject)
-    return failed(b, result, status, "Subject Parameter is Missing or not in proper format");
+    return fail_method(b, result, status, "Subject Parameter is Missing or not in proper format");
   const CMPIObjectPath *target = reference(in, "Target", "CIM_SPComputerSystem");
   if (!target)
-    return failed(b, result, status, "Target Parameter is Missing or not in proper format");
+    return fail_method(b, result, status, "Target Parameter is Missing or not in proper format");
   std::string identity = accounts::key_text(subject, "InstanceID");
-  if (identity.empty()) return failed(b, result, status, "Subject parameter key property is missing");
+  if (identity.empty())
+    return fail_method(b, result, status, "Subject parameter key property is missing");
   std::string target_name = accounts::key_text(target, "Name");
-  if (target_name.empty()) return failed(b, result, status, "Target parameter is missing key property");
+  if (target_name.empty())
+    return fail_method(b, result, status, "Target parameter is missing key property");
   if (service_name(service) == IPMI_RBA_SERVICE)
-    return failed(b, result, status, "No explicit privilege available for IPMI Service");
+    return fail_method(b, result, status, "No explicit privilege available for IPMI Service");
   if (PH_ShowAccess(identity.c_str(), target_name.c_str(), b, service, out) != 0)
-    return failed(b, result, status, nullptr);
+    return fail_method(b, result, status, nullptr);
   accounts::return_value(result, 0);
   return 0;
 }

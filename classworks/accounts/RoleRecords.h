@@ -90,33 +90,6 @@ BMC_END_C
 #include "AccountsCommon.h"
 #include "ScopedAccess.h"
 
-namespace accounts {
-
-// Appends one record per store row, as every store-backed class does: a
-// store that cannot be opened or read fails; each record gets its keys
-// and, unless keys_only, the rest of its fields (a failed fill fails the
-// enumeration, its records already owned by the caller).
-template <class R, class Row>
-int enumerate_rows(R **array, int *count, int keys_only, int (*read)(DBHandle, int *, Row **),
-                   void (*set_keys)(R &, const Row &), int (*fill)(R *, const Row *)) {
-  cw::Store store;
-  Row *rows = nullptr;
-  int n = 0;
-  if (!store.open() || read(store.get(), &n, &rows) != 0) return -1;
-  std::unique_ptr<Row, decltype(&std::free)> owned(rows, &std::free);
-  if (n <= 0) return 0;
-  R *first = cw::grow(array, count, n);
-  if (!first) return -1;
-  *count = (*count < 0 ? 0 : *count) + n;
-  for (int i = 0; i < n; ++i) {
-    set_keys(first[i], rows[i]);
-    if (!keys_only && fill && fill(&first[i], &rows[i]) != 0) return -1;
-  }
-  return 0;
-}
-
-}  // namespace accounts
-
 // Exports the path and instance builders of a module whose builders take
 // no context.
 #define ACCOUNTS_EXPORT_BUILDERS(X, S)                                                        \

@@ -44,20 +44,7 @@ constexpr cw::ClassSpec<R> kCard{
 
 }  // namespace
 
-CW_EXPORT_CI(Card, kCard)
-CW_EXPORT_MI(Card, kCard)
-CW_EXPORT_DI(Card, kCard)
-CW_EXPORT_IM(Card, kCard)
-CW_EXPORT_GI(Card, kCard)
-CW_EXPORT_EI(Card, kCard)
-CW_EXPORT_EIN(Card, kCard)
-CW_EXPORT_MAKEPATH(Card, kCard)
-CW_EXPORT_MAKEINST(Card, kCard)
-CW_EXPORT_ENUMALL(Card, kCard)
-CW_EXPORT_GET(Card, kCard)
-CW_EXPORT_INSTARRAY(Card, kCard)
-
-void PH_Clean_Card(CardRecord **array, int count) { hw::clean_elements(array, count); }
+CLASS_MODULE_COUNTED_CLEAN(Card, kCard)
 
 int PH_Fill_Card(CardRecord *r, const physicalasset_element *row, const char *sku) {
   if (!r || !row) return -1;

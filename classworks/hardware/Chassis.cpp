@@ -46,20 +46,7 @@ constexpr cw::ClassSpec<R> kChassis{
 
 }  // namespace
 
-CW_EXPORT_CI(Chassis, kChassis)
-CW_EXPORT_MI(Chassis, kChassis)
-CW_EXPORT_DI(Chassis, kChassis)
-CW_EXPORT_IM(Chassis, kChassis)
-CW_EXPORT_GI(Chassis, kChassis)
-CW_EXPORT_EI(Chassis, kChassis)
-CW_EXPORT_EIN(Chassis, kChassis)
-CW_EXPORT_MAKEPATH(Chassis, kChassis)
-CW_EXPORT_MAKEINST(Chassis, kChassis)
-CW_EXPORT_ENUMALL(Chassis, kChassis)
-CW_EXPORT_GET(Chassis, kChassis)
-CW_EXPORT_INSTARRAY(Chassis, kChassis)
-
-void PH_Clean_Chassis(ChassisRecord **array, int count) { hw::clean_elements(array, count); }
+CLASS_MODULE_COUNTED_CLEAN(Chassis, kChassis)
 
 int PH_Fill_Chassis(ChassisRecord *r, const physicalasset_element *row, const char *sku) {
   if (!r || !row) return -1;

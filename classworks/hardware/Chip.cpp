@@ -36,19 +36,7 @@ constexpr cw::ClassSpec<R> kChip{
 
 }  // namespace
 
-CW_EXPORT_CI(Chip, kChip)
-CW_EXPORT_MI(Chip, kChip)
-CW_EXPORT_DI(Chip, kChip)
-CW_EXPORT_IM(Chip, kChip)
-CW_EXPORT_GI(Chip, kChip)
-CW_EXPORT_EI(Chip, kChip)
-CW_EXPORT_EIN(Chip, kChip)
-CW_EXPORT_MAKEPATH(Chip, kChip)
-CW_EXPORT_MAKEINST(Chip, kChip)
-CW_EXPORT_ENUMALL(Chip, kChip)
-CW_EXPORT_CLEAN(Chip, kChip)
-CW_EXPORT_GET(Chip, kChip)
-CW_EXPORT_INSTARRAY(Chip, kChip)
+CLASS_MODULE_WITHOUT_FILL(Chip, kChip)
 
 int PH_Fill_Chip(ChipRecord *r, const physicalasset_element *row, const char *sku) {
   if (!r || !row) return -1;

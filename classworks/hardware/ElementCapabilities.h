@@ -26,8 +26,7 @@ template <class R>
 bool publish_requested_states(const CMPIBroker *b, const CMPIInstance *inst, const char *name,
                               const R &r) {
   CMPIValue v;
-  v.array = r.RequestedStatesSupported[0] >= 0 ? PH_Dup_uint16_Array(b, r.RequestedStatesSupported)
-                                               : nullptr;
+  v.array = cw::uint16_array(b, cw::list_values(r.RequestedStatesSupported));
   return cw::set_value(inst, name, v, CMPI_uint16A);
 }
 

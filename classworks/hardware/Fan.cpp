@@ -138,11 +138,9 @@ int enumerate_fans(R **array, int *count, int keys_only) {
   for (int i = 0; full && i < n_full; ++i) add(full[i], true);
   for (int i = 0; compact && i < n_compact; ++i) add(compact[i], false);
 
-  const int old = *count < 0 ? 0 : *count;
-  R *first = cw::grow(array, count, static_cast<int>(fans.size()));
+  R *first = cw::append_records(array, count, static_cast<int>(fans.size()));
   if (!first) return -1;
   std::copy(fans.begin(), fans.end(), first);
-  *count = old + static_cast<int>(fans.size());
   return 0;
 }
 
@@ -169,7 +167,7 @@ constexpr cw::ClassSpec<R> kFan{
 
 }  // namespace
 
-CLASS_MODULE_OWN_FILL(Fan, kFan)
+CLASS_MODULE_WITHOUT_FILL(Fan, kFan)
 
 void PH_Fill_Fan_Full_SDR(FanRecord *r, const full_sdr *row, IPMISession *session) {
   if (!r || !row) return;

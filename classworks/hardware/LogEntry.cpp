@@ -94,8 +94,7 @@ int enumerate_entries(R **array, int *count, int keys_only) {
   if (!rows) n = 0;
   __atomic_store_n(&SELCount, n, __ATOMIC_RELAXED);
   const std::string log = keys_only || n == 0 ? "" : hw::sel_log_id();
-  const int old = *count < 0 ? 0 : *count;
-  R *first = n > 0 ? cw::grow(array, count, n) : nullptr;
+  R *first = n > 0 ? cw::append_records(array, count, n) : nullptr;
   for (int i = 0; first && i < n; ++i) {
     if (keys_only)
       std::snprintf(first[i].InstanceID, sizeof first[i].InstanceID, "%d", rows[i].record_id);
@@ -104,7 +103,6 @@ int enumerate_entries(R **array, int *count, int keys_only) {
   }
   std::free(rows);
   if (n > 0 && !first) return -1;
-  *count = old + n;
   return 0;
 }
 
@@ -196,7 +194,7 @@ char *copy_of(const std::string &text) {
 
 }  // namespace
 
-CLASS_MODULE_OWN_FILL(LogEntry, kLogEntry)
+CLASS_MODULE_WITHOUT_FILL(LogEntry, kLogEntry)
 
 int PH_ConvertUnixTimetoDMTFDateTimeFormat(long seconds, char *out) {
   if (!out) return -1;

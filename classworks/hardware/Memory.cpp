@@ -28,8 +28,7 @@ int enumerate_memory(R **array, int *count, int keys_only) {
     std::free(host_device);
     return -1;
   }
-  const int old = *count < 0 ? 0 : *count;
-  R *r = cw::grow(array, count, 1);
+  R *r = cw::append_records(array, count, 1);
   bool ok = r != nullptr;
   if (ok) {
     const std::string id = "Memory:IPMI BMC Device." + hw::text_of(host_device->identifier);
@@ -39,7 +38,6 @@ int enumerate_memory(R **array, int *count, int keys_only) {
   }
   std::free(host_device);
   if (!ok) return -1;
-  *count = old + 1;
   return 0;
 }
 

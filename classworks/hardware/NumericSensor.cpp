@@ -161,24 +161,9 @@ CMPIObjectPath *make_path(const CMPIBroker *b, const CMPIContext *c, const CMPIO
 
 }  // namespace
 
-CW_EXPORT_CI(NumericSensor, kNumericSensor)
-CW_EXPORT_MI(NumericSensor, kNumericSensor)
-CW_EXPORT_DI(NumericSensor, kNumericSensor)
-CW_EXPORT_IM(NumericSensor, kNumericSensor)
-CW_EXPORT_GI(NumericSensor, kNumericSensor)
-CW_EXPORT_EI(NumericSensor, kNumericSensor)
-CW_EXPORT_EIN(NumericSensor, kNumericSensor)
-CW_EXPORT_MAKEPATH(NumericSensor, kNumericSensor)
-CW_EXPORT_MAKEINST(NumericSensor, kNumericSensor)
-CW_EXPORT_ENUMALL(NumericSensor, kNumericSensor)
-CW_EXPORT_GET(NumericSensor, kNumericSensor)
-CW_EXPORT_INSTARRAY(NumericSensor, kNumericSensor)
+CLASS_MODULE_COUNTED_CLEAN(NumericSensor, kNumericSensor)
 
 // ---- the record's own helpers ------------------------------------------------
-
-void PH_Clean_NumericSensor(NumericSensorRecord **array, int count) {
-  hw::clean_sensors(array, count);
-}
 
 int PH_Fill_NumericSensor(NumericSensorRecord *r, const full_sdr *row) {
   if (!r || !row) return -1;

@@ -23,14 +23,13 @@ int enumerate_all(R **array, int *count, int keys_only) {
     return -1;
   }
   if (rows && n > 0) {
-    if (R *first = cw::grow(array, count, n)) {
+    if (R *first = cw::append_records(array, count, n)) {
       for (int i = 0; i < n; ++i) {
         cw::copy_text(first[i].InstanceID, hw::text_of(rows[i].instance_id).c_str());
         if (keys_only) continue;
         cw::copy_text(first[i].ElementName, hw::text_of(rows[i].element_name).c_str());
         first[i].FRUInfoSupported = static_cast<uint8_t>(rows[i].fru_info_supported & 0xFF);
       }
-      *count = (*count < 0 ? 0 : *count) + n;
     }
   }
   std::free(rows);
@@ -53,16 +52,4 @@ constexpr cw::ClassSpec<R> kPhysicalAssetCapabilities{
 
 }  // namespace
 
-CW_EXPORT_CI(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_MI(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_DI(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_IM(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_GI(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_EI(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_EIN(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_MAKEPATH(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_MAKEINST(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_ENUMALL(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_CLEAN(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_GET(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
-CW_EXPORT_INSTARRAY(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)
+CLASS_MODULE_WITHOUT_FILL(PhysicalAssetCapabilities, kPhysicalAssetCapabilities)

@@ -37,19 +37,7 @@ constexpr cw::ClassSpec<R> kPhysicalConnector{
 
 }  // namespace
 
-CW_EXPORT_CI(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_MI(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_DI(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_IM(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_GI(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_EI(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_EIN(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_MAKEPATH(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_MAKEINST(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_ENUMALL(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_CLEAN(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_GET(PhysicalConnector, kPhysicalConnector)
-CW_EXPORT_INSTARRAY(PhysicalConnector, kPhysicalConnector)
+CLASS_MODULE_WITHOUT_FILL(PhysicalConnector, kPhysicalConnector)
 
 int PH_Fill_PhysicalConnector(PhysicalConnectorRecord *r, const physicalasset_element *row,
                               const char *sku) {

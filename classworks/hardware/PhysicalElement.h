@@ -154,7 +154,7 @@ int enumerate_elements(R **array, int *count, int keys_only, int kind, const cha
     return 0;
   }
   const int old = *count < 0 ? 0 : *count;
-  R *first = cw::grow(array, count, n);
+  R *first = cw::append_records(array, count, n);
   if (!first) {
     std::free(rows);
     return -1;
@@ -173,12 +173,7 @@ int enumerate_elements(R **array, int *count, int keys_only, int kind, const cha
     if (fill(&r, &row, sku) == -1) rc = -1;
   }
   std::free(rows);
-  if (rc != 0) {
-    clean_list_texts(first, done);
-    return -1;
-  }
-  *count = old + n;
-  return 0;
+  return rc;  // on failure too the records are counted, for the caller to free
 }
 
 // The framework's get for records with a list: the matching record is

@@ -28,8 +28,7 @@ int enumerate_modules(R **array, int *count, int keys_only) {
     std::free(block);
     return 0;
   }
-  const int old = *count < 0 ? 0 : *count;
-  R *first = cw::grow(array, count, n);
+  R *first = cw::append_records(array, count, n);
   for (int i = 0; first && i < n; ++i) {
     std::snprintf(first[i].Tag, sizeof first[i].Tag, "%d:%d:%d", block[i].EntityID,
                   block[i].EntityInstance, block[i].Index);
@@ -38,7 +37,6 @@ int enumerate_modules(R **array, int *count, int keys_only) {
   }
   std::free(block);
   if (!first) return -1;
-  *count = old + n;
   return 0;
 }
 

@@ -43,22 +43,7 @@ constexpr cw::ClassSpec<R> kPhysicalPackage{
 
 }  // namespace
 
-CW_EXPORT_CI(PhysicalPackage, kPhysicalPackage)
-CW_EXPORT_MI(PhysicalPackage, kPhysicalPackage)
-CW_EXPORT_DI(PhysicalPackage, kPhysicalPackage)
-CW_EXPORT_IM(PhysicalPackage, kPhysicalPackage)
-CW_EXPORT_GI(PhysicalPackage, kPhysicalPackage)
-CW_EXPORT_EI(PhysicalPackage, kPhysicalPackage)
-CW_EXPORT_EIN(PhysicalPackage, kPhysicalPackage)
-CW_EXPORT_MAKEPATH(PhysicalPackage, kPhysicalPackage)
-CW_EXPORT_MAKEINST(PhysicalPackage, kPhysicalPackage)
-CW_EXPORT_ENUMALL(PhysicalPackage, kPhysicalPackage)
-CW_EXPORT_GET(PhysicalPackage, kPhysicalPackage)
-CW_EXPORT_INSTARRAY(PhysicalPackage, kPhysicalPackage)
-
-void PH_Clean_PhysicalPackage(PhysicalPackageRecord **array, int count) {
-  hw::clean_elements(array, count);
-}
+CLASS_MODULE_COUNTED_CLEAN(PhysicalPackage, kPhysicalPackage)
 
 int PH_Fill_PhysicalPackage(PhysicalPackageRecord *r, const physicalasset_element *row,
                             const char *sku) {

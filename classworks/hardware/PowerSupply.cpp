@@ -59,7 +59,6 @@ int enumerate_supplies(R **array, int *count, int keys_only) {
   if (!list.ids) return -1;
   char host[256] = {};
   if (PH_GetHostSystemName(host) != 0) return -1;
-  const int old = *count < 0 ? 0 : *count;
   R *records = static_cast<R *>(std::calloc(static_cast<std::size_t>(list.count), sizeof(R)));
   int rc = records ? 0 : -1;
   for (int i = 0; rc == 0 && i < list.count; ++i) {
@@ -75,11 +74,10 @@ int enumerate_supplies(R **array, int *count, int keys_only) {
     else
       PH_Fill_PowerSupply(&records[i], number);
   }
-  R *first = rc == 0 ? cw::grow(array, count, list.count) : nullptr;
+  R *first = rc == 0 ? cw::append_records(array, count, list.count) : nullptr;
   if (first) {
     std::memcpy(static_cast<void *>(first), records,
                 static_cast<std::size_t>(list.count) * sizeof(R));
-    *count = old + list.count;
   }
   std::free(records);
   return first ? 0 : -1;
@@ -157,7 +155,7 @@ bool next_number(const char **p, int32_t *out) {
 
 }  // namespace
 
-CLASS_MODULE_OWN_FILL(PowerSupply, kPowerSupply)
+CLASS_MODULE_WITHOUT_FILL(PowerSupply, kPowerSupply)
 
 void PH_Fill_PowerSupply(PowerSupplyRecord *r, int number) {
   if (!r) return;

@@ -34,8 +34,7 @@ int enumerate_processors(R **array, int *count, int keys_only) {
   if (!block.records) return -1;
   char host[256] = {};
   PH_GetHostSystemName(host);  // no name leaves SystemName empty, and the instance unmade
-  const int old = *count < 0 ? 0 : *count;
-  R *first = cw::grow(array, count, block.count);
+  R *first = cw::append_records(array, count, block.count);
   if (!first) return -1;
   for (int i = 0; i < block.count; ++i) {
     R &r = first[i];
@@ -47,7 +46,6 @@ int enumerate_processors(R **array, int *count, int keys_only) {
     cw::clear_list(r.OperationalStatus);
     if (!keys_only && PH_Fill_Processor(&r, &info) != 0) return -1;
   }
-  *count = old + block.count;
   return 0;
 }
 

@@ -34,7 +34,7 @@ constexpr cw::ClassSpec<R> kProcessorCapabilities{
 
 }  // namespace
 
-CLASS_MODULE_OWN_FILL(ProcessorCapabilities, kProcessorCapabilities)
+CLASS_MODULE_WITHOUT_FILL(ProcessorCapabilities, kProcessorCapabilities)
 
 int PH_Fill_ProcessorCapabilities(ProcessorCapabilitiesRecord *r) {
   if (!r) return -1;

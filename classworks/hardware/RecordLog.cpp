@@ -31,11 +31,10 @@ constexpr uint8_t kLinear = 0;
 int enumerate_log(R **array, int *count, int keys_only) {
   const std::string id = hw::sel_log_id();
   if (id.empty()) return -1;
-  R *r = cw::grow(array, count, 1);
+  R *r = cw::append_records(array, count, 1);
   if (!r) return -1;
   cw::copy_text(r->InstanceID, id.c_str());
   if (!keys_only) PH_Fill_RecordLog(r);
-  *count = (*count < 0 ? 0 : *count) + 1;
   return 0;
 }
 
@@ -85,7 +84,7 @@ constexpr cw::ClassSpec<R> kRecordLog{
 
 }  // namespace
 
-CLASS_MODULE_OWN_FILL(RecordLog, kRecordLog)
+CLASS_MODULE_WITHOUT_FILL(RecordLog, kRecordLog)
 
 std::string hw::sel_log_id() {
   char name[256] = {};

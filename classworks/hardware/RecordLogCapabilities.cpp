@@ -29,7 +29,7 @@ constexpr cw::ClassSpec<R> kRecordLogCapabilities{
 
 }  // namespace
 
-CLASS_MODULE_OWN_FILL(RecordLogCapabilities, kRecordLogCapabilities)
+CLASS_MODULE_WITHOUT_FILL(RecordLogCapabilities, kRecordLogCapabilities)
 
 void PH_Fill_RecordLogCapabilities(RecordLogCapabilitiesRecord *r) {
   if (!r) return;

@@ -44,8 +44,7 @@ int enumerate_sets(R **array, int *count, int keys_only) {
     std::free(rows);
     return 0;
   }
-  const int old = *count < 0 ? 0 : *count;
-  R *first = cw::grow(array, count, n);
+  R *first = cw::append_records(array, count, n);
   for (int i = 0; first && i < n; ++i) {
     const compact_sdr &row = rows[i];
     const char *set = row.entity_id == kFanEntity ? kCoolingZone : kPowerGroup;
@@ -55,7 +54,6 @@ int enumerate_sets(R **array, int *count, int keys_only) {
   }
   std::free(rows);
   if (!first) return -1;
-  *count = old + n;
   return 0;
 }
 
@@ -118,7 +116,7 @@ constexpr cw::ClassSpec<R> kRedundancySet{
 
 }  // namespace
 
-CLASS_MODULE_OWN_FILL(RedundancySet, kRedundancySet)
+CLASS_MODULE_WITHOUT_FILL(RedundancySet, kRedundancySet)
 
 void PH_Fill_RedundancySet(RedundancySetRecord *r, const char *set_name, int entity_instance) {
   if (!r || !set_name) return;

@@ -87,22 +87,9 @@ CMPIObjectPath *make_path(const CMPIBroker *b, const CMPIContext *c, const CMPIO
 
 }  // namespace
 
-CW_EXPORT_CI(Sensor, kSensor)
-CW_EXPORT_MI(Sensor, kSensor)
-CW_EXPORT_DI(Sensor, kSensor)
-CW_EXPORT_IM(Sensor, kSensor)
-CW_EXPORT_GI(Sensor, kSensor)
-CW_EXPORT_EI(Sensor, kSensor)
-CW_EXPORT_EIN(Sensor, kSensor)
-CW_EXPORT_MAKEPATH(Sensor, kSensor)
-CW_EXPORT_MAKEINST(Sensor, kSensor)
-CW_EXPORT_ENUMALL(Sensor, kSensor)
-CW_EXPORT_GET(Sensor, kSensor)
-CW_EXPORT_INSTARRAY(Sensor, kSensor)
+CLASS_MODULE_COUNTED_CLEAN(Sensor, kSensor)
 
 // ---- the record's own helpers ------------------------------------------------
-
-void PH_Clean_Sensor(SensorRecord **array, int count) { hw::clean_sensors(array, count); }
 
 int PH_Fill_Sensor(SensorRecord *r, const compact_sdr *row) {
   if (!r || !row) return -1;

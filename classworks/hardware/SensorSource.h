@@ -76,17 +76,14 @@ int enumerate_sensor_rows(const SensorSource<R, Row> &src, R **array, int *count
   char host[256] = {};
   R *built = nullptr;
   int built_count = 0;
-  int rc = PH_GetHostSystemName(host) == 0 && cw::grow(&built, &built_count, n) ? 0 : -1;
-  for (int i = 0; rc == 0 && i < n; ++i) {
-    built_count = i + 1;
+  int rc = PH_GetHostSystemName(host) == 0 && cw::append_records(&built, &built_count, n) ? 0 : -1;
+  for (int i = 0; rc == 0 && i < n; ++i)
     if (!build_sensor(src, built[i], host, rows[i], keys_only != 0, false)) rc = -1;
-  }
   std::free(rows);
   if (rc == 0) {
-    R *first = cw::grow(array, count, n);
+    R *first = cw::append_records(array, count, n);
     if (first) {
       std::memcpy(static_cast<void *>(first), built, static_cast<std::size_t>(n) * sizeof(R));
-      *count = (*count < 0 ? 0 : *count) + n;
       std::free(built);
       return 0;
     }

@@ -42,20 +42,7 @@ constexpr cw::ClassSpec<R> kSlot{
 
 }  // namespace
 
-CW_EXPORT_CI(Slot, kSlot)
-CW_EXPORT_MI(Slot, kSlot)
-CW_EXPORT_DI(Slot, kSlot)
-CW_EXPORT_IM(Slot, kSlot)
-CW_EXPORT_GI(Slot, kSlot)
-CW_EXPORT_EI(Slot, kSlot)
-CW_EXPORT_EIN(Slot, kSlot)
-CW_EXPORT_MAKEPATH(Slot, kSlot)
-CW_EXPORT_MAKEINST(Slot, kSlot)
-CW_EXPORT_ENUMALL(Slot, kSlot)
-CW_EXPORT_GET(Slot, kSlot)
-CW_EXPORT_INSTARRAY(Slot, kSlot)
-
-void PH_Clean_Slot(SlotRecord **array, int count) { hw::clean_elements(array, count); }
+CLASS_MODULE_COUNTED_CLEAN(Slot, kSlot)
 
 int PH_Fill_Slot(SlotRecord *r, const physicalasset_element *row, const char *sku) {
   if (!r || !row) return -1;

@@ -15,16 +15,8 @@ namespace hw {
 // The store handle of one operation.
 using cw::Store;
 
-// A row text of up to N bytes.
-template <std::size_t N>
-std::string text_of(const char (&field)[N]) {
-  return std::string(field, ::strnlen(field, N));
-}
-
-// A row text that runs from field to at most limit bytes (the end of its row).
-inline std::string text_of(const char *field, std::size_t limit) {
-  return std::string(field, ::strnlen(field, limit));
-}
+// Row texts, which may fill their fields.
+using cw::text_of;
 
 }  // namespace hw
 

@@ -156,7 +156,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kIndicationFilter{
     .cim_class = kClass,
-    .keys = ind::kScopedKeys<R>,
+    .keys = cw::scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_filters, .fill = fill_filter},
     .overrides = {.create = create_filter, .modify = modify_filter, .remove = delete_filter},

@@ -41,12 +41,11 @@ int enumerate_service(R **array, int *count, int keys_only) {
   if (!store.open() || db_get_indication_service(store.get(), &row) != 0)
     return ind::drop_records(array, count);
   std::optional<std::string> system = ind::system_name();
-  R *r = system ? cw::grow(array, count, 1) : nullptr;
+  R *r = system ? cw::append_records(array, count, 1) : nullptr;
   if (!r) return ind::drop_records(array, count);
   std::string name(row.name, ::strnlen(row.name, sizeof row.name));
   ind::set_scoped_keys(*r, kClass, *system, name.c_str());
   if (!keys_only) fill_service(r, &row);
-  *count = (*count < 0 ? 0 : *count) + 1;
   return 0;
 }
 
@@ -60,7 +59,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kIndicationService{
     .cim_class = kClass,
-    .keys = ind::kScopedKeys<R>,
+    .keys = cw::scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_service, .fill = fill_service},
 };
@@ -103,15 +102,13 @@ CMPIInstance *first_instance(const CMPIBroker *b, const CMPIContext *ctx, const 
 }
 
 bool same_keys(const CMPIObjectPath *op, const R &r) {
-  const char *names[] = {"SystemCreationClassName", "CreationClassName", "SystemName", "Name"};
-  const char *mine[] = {r.SystemCreationClassName, r.CreationClassName, r.SystemName, r.Name};
-  for (int i = 0; i < 4; ++i) {
+  for (const auto &key : cw::scoped_keys<R>) {
     CMPIStatus rc{CMPI_RC_OK, nullptr};
-    CMPIData d = op->ft->getKey(op, names[i], &rc);
+    CMPIData d = op->ft->getKey(op, key.name, &rc);
     const char *value = rc.rc == CMPI_RC_OK && d.type == CMPI_string && d.value.string
                             ? d.value.string->ft->getCharPtr(d.value.string, nullptr)
                             : nullptr;
-    if (!value || std::strcmp(value, mine[i]) != 0) return false;
+    if (!value || std::strcmp(value, key.text(&r)) != 0) return false;
   }
   return true;
 }

@@ -9,11 +9,10 @@
 namespace ind {
 
 std::optional<KeyValues> scoped_keys(const CMPIBroker *b, const CMPIObjectPath *op) {
-  static const char *const kNames[] = {"SystemCreationClassName", "CreationClassName",
-                                       "SystemName", "Name"};
   KeyValues keys;
   CMPIStatus st{CMPI_RC_OK, nullptr};
-  if (CheckForValidObjectPath(b, op, kNames, keys.values, kScopedKeyCount, &st) != 0)
+  if (CheckForValidObjectPath(b, op, cw::scoped_key_names.data(), keys.values, kScopedKeyCount,
+                              &st) != 0)
     return std::nullopt;
   return keys;
 }

@@ -16,15 +16,6 @@ namespace ind {
 
 constexpr const char *kScopingClass = "CIM_SPComputerSystem";
 
-// The key list of a class scoped to the BMC, for records whose first four
-// fields are the keys.
-template <class R>
-constexpr cw::Key<R> kScopedKeys[] = {
-    cw::key<&R::SystemCreationClassName>("SystemCreationClassName"),
-    cw::key<&R::CreationClassName>("CreationClassName"),
-    cw::key<&R::SystemName>("SystemName"),
-    cw::key<&R::Name>("Name"),
-};
 constexpr int kScopedKeyCount = 4;
 
 // The string values of the four keys of a path, in key-list order, or
@@ -75,9 +66,7 @@ void return_created(const CMPIBroker *b, const CMPIObjectPath *op, const CMPIRes
 }
 
 inline CMPIStatus ok() { return CMPIStatus{CMPI_RC_OK, nullptr}; }
-inline CMPIStatus failed(const CMPIBroker *b, const char *message) {
-  return cw::status(b, CMPI_RC_ERR_FAILED, message);
-}
+using cw::failed;
 inline CMPIStatus invalid(const CMPIBroker *b, const char *message) {
   return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, message);
 }
@@ -105,12 +94,11 @@ int drop_records(R **array, int *count) {
 template <class R>
 R *append_record(R **array, int *count) {
   bool consistent = array && count && (*array == nullptr) == (*count <= 0);
-  R *fresh = consistent ? cw::grow(array, count, 1) : nullptr;
+  R *fresh = consistent ? cw::append_records(array, count, 1) : nullptr;
   if (!fresh) {
     drop_records(array, count);
     return nullptr;
   }
-  *count = (*count < 0 ? 0 : *count) + 1;
   return fresh;
 }
 

@@ -84,7 +84,7 @@ struct Module {
 
   static constexpr cw::ClassSpec<R> kSpec{
       .cim_class = C.cim_class,
-      .keys = kScopedKeys<R>,
+      .keys = cw::scoped_keys<R>,
       .properties = kProperties,
       .records = {.enumerate_all = enumerate_all},
       .overrides = {.create = create_instance,

@@ -57,13 +57,12 @@ int enumerate_listeners(R **array, int *count, int keys_only) {
   int n = 0;
   if (!system || !store.open() || db_get_all_listener_destination(store.get(), &rows, &n) != 0)
     return ind::drop_records(array, count);
-  R *first = n > 0 ? cw::grow(array, count, n) : nullptr;
+  R *first = n > 0 ? cw::append_records(array, count, n) : nullptr;
   if (n > 0 && !first) {
     std::free(rows);
     return ind::drop_records(array, count);
   }
   for (int i = 0; i < n; ++i) build(first[i], *system, rows[i], keys_only);
-  if (n > 0) *count = (*count < 0 ? 0 : *count) + n;
   std::free(rows);
   return 0;
 }
@@ -132,7 +131,7 @@ constexpr cw::Property<R> kProperties[] = {
 
 constexpr cw::ClassSpec<R> kListenerDestinationCIMXML{
     .cim_class = kClass,
-    .keys = ind::kScopedKeys<R>,
+    .keys = cw::scoped_keys<R>,
     .properties = kProperties,
     .records = {.enumerate_all = enumerate_listeners, .fill = fill_listener},
     .overrides = {.create = create_listener,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "IndicationRecords.h"
+#include "bmc/text.h"
 
 namespace ind {
 namespace {
@@ -24,15 +25,6 @@ struct SeverityPair {
 };
 constexpr SeverityPair kSeverities[] = {{0x01, 1}, {0x02, 2}, {0x04, 4},
                                         {0x08, 3}, {0x10, 6}, {0x20, 7}};
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -103,7 +95,7 @@ std::string decompile(const PefCondition &c) {
 std::optional<PefCondition> compile(std::string_view query) {
   PefCondition c;
   if (query.size() > kMaxQueryLength || query.size() < kSelect.size() ||
-      !same_ignoring_case(query.substr(0, kSelect.size()), kSelect))
+      !bmc::equal_ignoring_case(query.substr(0, kSelect.size()), kSelect))
     return std::nullopt;
   std::string_view rest = query.substr(kSelect.size());
   if (rest.empty()) return c;
@@ -115,12 +107,12 @@ std::optional<PefCondition> compile(std::string_view query) {
   int conditions = 0, ands = 0;
   bool where = false;
   for (std::string_view token : tokens) {
-    if (same_ignoring_case(token, "where")) {
+    if (bmc::equal_ignoring_case(token, "where")) {
       if (where) return std::nullopt;
       where = true;
       continue;
     }
-    if (same_ignoring_case(token, "and")) {
+    if (bmc::equal_ignoring_case(token, "and")) {
       if (++ands != conditions) return std::nullopt;
       continue;
     }

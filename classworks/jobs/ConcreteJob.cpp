@@ -45,7 +45,7 @@ int enumerate_jobs(R **array, int *count, int keys_only) {
   concretejob *rows = nullptr;
   int n = 0;
   if (db_get_all_concretejob(handle, &rows, &n) == 0 && rows && n > 0) {
-    R *first = cw::grow(array, count, n);
+    R *first = cw::append_records(array, count, n);
     if (!first) {
       std::free(rows);
       PH_CloseDBHandle(handle);
@@ -55,7 +55,6 @@ int enumerate_jobs(R **array, int *count, int keys_only) {
       cw::copy_text(first[i].InstanceID, rows[i].instance_id);
       if (!keys_only) fill_from_row(&first[i], &rows[i]);  // keys only: the rest stays zero
     }
-    *count = (*count < 0 ? 0 : *count) + n;
   }
   std::free(rows);
   PH_CloseDBHandle(handle);

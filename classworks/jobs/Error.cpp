@@ -40,14 +40,13 @@ int enumerate_errors(R **array, int *count, int keys_only) {
   error_info *rows = nullptr;
   int n = 0;
   if (db_get_all_error_info(handle, &n, &rows) == 0 && rows && n > 0) {
-    R *first = cw::grow(array, count, n);
+    R *first = cw::append_records(array, count, n);
     if (!first) {
       std::free(rows);
       PH_CloseDBHandle(handle);
       return -1;
     }
     for (int i = 0; i < n; ++i) record_from_row(&first[i], rows[i], keys_only);
-    *count = (*count < 0 ? 0 : *count) + n;
   }
   std::free(rows);
   PH_CloseDBHandle(handle);

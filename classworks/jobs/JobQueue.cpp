@@ -45,14 +45,13 @@ void fill_job_queue(R *r, const void *) {
 int enumerate_job_queue(R **array, int *count, int keys_only) {
   char system_name[256];
   if (PH_GetSPSystemName(system_name) != 0) return -1;
-  R *r = cw::grow(array, count, 1);
+  R *r = cw::append_records(array, count, 1);
   if (!r) return -1;
   cw::copy_text(r->SystemCreationClassName, "CIM_SPComputerSystem");
   cw::copy_text(r->CreationClassName, "CIM_JobQueue");
   cw::copy_text(r->SystemName, system_name);
   cw::copy_text(r->Name, "CLP Service JobQueue");
   if (!keys_only) fill_job_queue(r, nullptr);
-  *count = (*count < 0 ? 0 : *count) + 1;
   return 0;
 }
 

@@ -70,18 +70,7 @@ constexpr cw::ClassSpec<R> kDHCPProtocolEndpoint{
 
 }  // namespace
 
-CW_EXPORT_CI(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
-CW_EXPORT_MI(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
-CW_EXPORT_DI(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
-CW_EXPORT_IM(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
-CW_EXPORT_GI(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
-CW_EXPORT_EI(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
-CW_EXPORT_EIN(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
-CW_EXPORT_MAKEPATH(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
-CW_EXPORT_MAKEINST(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
-CW_EXPORT_CLEAN(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
-CW_EXPORT_GET(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
-CW_EXPORT_INSTARRAY(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
+CLASS_MODULE_OWN_ENUMERATION(DHCPProtocolEndpoint, kDHCPProtocolEndpoint)
 
 int PH_Get_All_Lanchannels(R **records, int *count) {
   if (!records || !count) return -1;
@@ -106,7 +95,7 @@ int PH_CreateDHCPProtocolEndpointInstances(R **records, int *count, int address_
                                            const char *interface_name, int interface_index,
                                            int channel, int ip_version) {
   if (!records || !count || !interface_name || (!*records && *count > 0)) return -1;
-  R *r = net::append(records, count);
+  R *r = cw::append_records(records, count);
   if (!r) {
     PH_Clean_DHCPProtocolEndpoint(records);
     *count = 0;

@@ -31,7 +31,7 @@ void fill_setting(R *r, const void *source) {
 int enumerate_settings(R **array, int *count, int keys_only) {
   int first = *count < 0 ? 0 : *count;
   for (int i = 0; i < 2; ++i) {
-    R *r = net::append(array, count);
+    R *r = cw::append_records(array, count);
     if (!r) return -1;
     std::snprintf(r->InstanceID, sizeof r->InstanceID, "%s%d", "DHCPSettingData", first + i + 1);
     if (!keys_only) fill_setting(r, &kSettings[i]);

@@ -54,7 +54,7 @@ int enumerate_settings(R **array, int *count, int keys_only) {
   if (CIM_GetDNSDomainSetting(session.get(), &setting) != 0 ||
       !dns::read_domain_name(session.get(), setting, domain))
     return -1;
-  R *r = net::append(array, count);
+  R *r = cw::append_records(array, count);
   if (!r) return -1;
   std::snprintf(r->InstanceID, sizeof r->InstanceID, "%s%d", "DNSGeneralSettingData", 1);
   if (keys_only) return 0;

@@ -63,7 +63,7 @@ int enumerate_endpoints(R **array, int *count, int keys_only) {
   cw::Session session;
   Client client;
   if (!session.open() || !dns::read_client(session.get(), &client, false)) return -1;
-  R *r = net::append(array, count);
+  R *r = cw::append_records(array, count);
   if (!r) return -1;
   net::set_bmc_scope(*r, "CIM_DNSProtocolEndpoint", system_name);
   cw::copy_text(r->Name, "DNSProtocolEndpoint1");

@@ -91,7 +91,7 @@ int enumerate_settings(R **array, int *count, int keys_only) {
   if (!session.open()) return -1;
   IPMISession *s = session.get();
   if (!read_servers(s, &c.servers) || !dns::read_client(s, &c.client, true)) return -1;
-  R *r = net::append(array, count);
+  R *r = cw::append_records(array, count);
   if (!r) return -1;
   std::snprintf(r->InstanceID, sizeof r->InstanceID, "%s%d", "DNSSettingData", 1);
   cw::clear_list(r->DHCPOptionsToUse);

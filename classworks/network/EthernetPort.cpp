@@ -163,7 +163,7 @@ int enumerate_ports(R **array, int *count, int keys_only) {
     if (!walk.bond) LIBIPMI_HL_GetLANEnable(session.get(), lan.index, &enable, net::kTimeout);
     PhyConfig_T phy{};
     CIM_GetPHYConfig(session.get(), lan.channel, &phy, net::kTimeout);
-    R *r = net::append(array, count);
+    R *r = cw::append_records(array, count);
     if (!r) return -1;
     net::set_bmc_scope(*r, "CIM_EthernetPort", system_name);
     int ordinal = walk.bond ? first + 1 : i + 1;

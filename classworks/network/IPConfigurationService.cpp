@@ -43,7 +43,7 @@ void fill_service(R *r, const void *) {
 int enumerate_service(R **array, int *count, int keys_only) {
   char system_name[256];
   if (PH_GetSPSystemName(system_name) != 0) return -1;
-  R *r = net::append(array, count);
+  R *r = cw::append_records(array, count);
   if (!r) return -1;
   net::set_bmc_scope(*r, "CIM_IPConfigurationService", system_name);
   cw::copy_text(r->Name, "IPConfigurationService1");
@@ -90,9 +90,9 @@ const CMPIObjectPath *reference(const CMPIArgs *in, const char *arg, const char 
 
 // Whether the object manager lists an instance of cls whose keys equal the
 // given ones, ignoring case; false with the status set when it cannot list.
-bool listed(const CMPIBroker *b, const CMPIContext *ctx, const char *cls, const char *what,
-            const char *const *names, const std::string *values, int n, bool *found,
-            CMPIStatus *st) {
+bool object_manager_lists(const CMPIBroker *b, const CMPIContext *ctx, const char *cls,
+                          const char *what, const char *const *names, const std::string *values,
+                          int n, bool *found, CMPIStatus *st) {
   CMPIStatus rc{CMPI_RC_OK, nullptr};
   CMPIObjectPath *path = CMNewObjectPath(b, kNamespace, cls, &rc);
   if (!path || rc.rc != CMPI_RC_OK)
@@ -188,10 +188,10 @@ bool apply(const CMPIBroker *b, const CMPIContext *ctx, const CMPIArgs *in, CMPI
 
   const char *id_key[] = {"InstanceID"};
   bool setting_found = false, endpoint_found = false;
-  if (!listed(b, ctx, "CIM_IPAssignmentSettingData", "IPAssignmentSettingData", id_key, &id, 1,
-              &setting_found, st) ||
-      !listed(b, ctx, "CIM_IPProtocolEndpoint", "IPProtocolEndpoint", kEndpointKeys, keys, 4,
-              &endpoint_found, st))
+  if (!object_manager_lists(b, ctx, "CIM_IPAssignmentSettingData", "IPAssignmentSettingData",
+                            id_key, &id, 1, &setting_found, st) ||
+      !object_manager_lists(b, ctx, "CIM_IPProtocolEndpoint", "IPProtocolEndpoint", kEndpointKeys,
+                            keys, 4, &endpoint_found, st))
     return false;
   if (!setting_found || !endpoint_found)
     return fail(b, st, CMPI_RC_ERR_FAILED, "Input key properties are Invalid");

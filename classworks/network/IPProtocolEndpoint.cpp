@@ -132,7 +132,7 @@ int PH_CreateIPProtocolEndpointInstance(R **records, int *count, const char *sys
                                         const char *address, const char *mask, int prefix_length,
                                         int keys_only, int ip_version) {
   if (!records || !count || !system_name || !interface_name || !address || !mask) return -1;
-  R *r = net::append(records, count);
+  R *r = cw::append_records(records, count);
   if (!r) {
     PH_Clean_IPProtocolEndpoint(records);
     *count = 0;

@@ -66,7 +66,7 @@ int enumerate_endpoints(R **array, int *count, int keys_only) {
       enable = 0;
       CIM_GetLANEnable(session.get(), lan.index, &enable, net::kTimeout);
     }
-    R *r = net::append(array, count);
+    R *r = cw::append_records(array, count);
     if (!r) return -1;
     net::set_bmc_scope(*r, "CIM_LANEndpoint", system_name);
     std::snprintf(r->Name, sizeof r->Name, "%s-%s", "LANEndpoint", lan.name);

@@ -91,10 +91,9 @@ int append_store_rows(R **array, int *count, Read &&read, Set &&set) {
   int n = 0;
   int result = -1;
   if (read(store.get(), &n, &rows) == 0) {
-    R *first = n > 0 ? cw::grow(array, count, n) : nullptr;
+    R *first = n > 0 ? cw::append_records(array, count, n) : nullptr;
     if (n <= 0 || first) {
       for (int i = 0; i < n; ++i) set(first[i], rows[i], i + 1);
-      if (n > 0) *count = (*count < 0 ? 0 : *count) + n;
       result = 0;
     }
   }
@@ -115,15 +114,6 @@ constexpr cw::Property<cw::record_of<M>> text_or_empty(const char *name) {
             v.chars = const_cast<char *>(static_cast<const R *>(r)->*M);
             return cw::set_value(inst, n, v, CMPI_chars);
           }};
-}
-
-// Appends one zeroed record; nullptr (array and count untouched) when
-// memory runs out.
-template <class R>
-R *append(R **array, int *count) {
-  R *r = cw::grow(array, count, 1);
-  if (r) *count = (*count < 0 ? 0 : *count) + 1;
-  return r;
 }
 
 }  // namespace net

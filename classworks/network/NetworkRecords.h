@@ -206,8 +206,8 @@ BMC_EXPORT void PH_Fill_TCPProtocolEndpoint(TCPProtocolEndpointRecord *record, u
    freed) when the BMC cannot be asked or memory runs out. */
 BMC_EXPORT int PH_RetrieveAllIPAddressesFromIPMI(char ***list, int *count);
 /* Appends a copy of text (at most 127 characters).  -1 for a missing or
-   empty text, or when the list cannot grow; the list then stays as it
-   was. */
+   empty text (the list stays as it was), or when the list cannot grow: the
+   whole list is then freed, NULL with a count of 0. */
 BMC_EXPORT int PH_AddIPtoList(char ***list, int *count, const char *text);
 /* Frees every text and the array; the list becomes NULL and the count 0. */
 BMC_EXPORT void PH_FreeIPList(char ***list, int *count);

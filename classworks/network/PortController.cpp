@@ -34,7 +34,7 @@ void fill_controller(R *r, const void *) {
 int enumerate_controller(R **array, int *count, int keys_only) {
   char system_name[256];
   if (PH_GetSPSystemName(system_name) != 0) return -1;
-  R *r = net::append(array, count);
+  R *r = cw::append_records(array, count);
   if (!r) return -1;
   net::set_bmc_scope(*r, "CIM_PortController", system_name);
   cw::copy_text(r->DeviceID, "PortController-1.0.0");

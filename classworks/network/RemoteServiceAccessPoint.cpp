@@ -166,18 +166,7 @@ constexpr cw::ClassSpec<R> kRemoteServiceAccessPoint{
 
 }  // namespace
 
-CW_EXPORT_CI(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
-CW_EXPORT_MI(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
-CW_EXPORT_DI(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
-CW_EXPORT_IM(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
-CW_EXPORT_GI(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
-CW_EXPORT_EI(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
-CW_EXPORT_EIN(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
-CW_EXPORT_MAKEPATH(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
-CW_EXPORT_MAKEINST(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
-CW_EXPORT_CLEAN(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
-CW_EXPORT_GET(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
-CW_EXPORT_INSTARRAY(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
+CLASS_MODULE_OWN_ENUMERATION(RemoteServiceAccessPoint, kRemoteServiceAccessPoint)
 
 int PH_Enum_All_RemoteServiceAccessPoint(R **records, int *count) {
   if (!records || !count) return -1;
@@ -186,9 +175,8 @@ int PH_Enum_All_RemoteServiceAccessPoint(R **records, int *count) {
         Entries list;
         if (!collect(list)) return -1;
         if (list.empty()) return 0;
-        R *first = cw::grow(records, count, static_cast<int>(list.size()));
+        R *first = cw::append_records(records, count, static_cast<int>(list.size()));
         if (!first) return -1;
-        *count = (*count < 0 ? 0 : *count) + static_cast<int>(list.size());
         for (std::size_t i = 0; i < list.size(); ++i)
           if (PH_Fill_RemoteServiceAccessPoint(&first[i], &list[i]) != 0) return -1;
         return 0;

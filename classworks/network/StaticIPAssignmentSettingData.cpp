@@ -73,7 +73,8 @@ int enumerate_settings(R **array, int *count, int keys_only) {
 
 // ---- ModifyInstance ----------------------------------------------------------
 
-const char *text_of(const CMPIData &d) {
+// The text of a string value; nullptr for a null or any other value.
+const char *string_value_chars(const CMPIData &d) {
   if ((d.state & CMPI_nullValue) || d.type != CMPI_string || !d.value.string) return nullptr;
   return CMGetCharPtr(d.value.string);
 }
@@ -87,7 +88,7 @@ bool is_uint16(const CMPIData &d) { return !(d.state & CMPI_nullValue) && d.type
 
 // Takes one checked value into the record; false when it is refused.
 bool take(std::string_view name, const CMPIData &d, R &r) {
-  const char *text = text_of(d);
+  const char *text = string_value_chars(d);
   auto take_ipv4 = [&](char(&field)[64]) {
     if (!text || IsValidIP(text) != 0) return false;
     cw::copy_text(field, text);
@@ -113,12 +114,6 @@ bool take(std::string_view name, const CMPIData &d, R &r) {
     r.IPv6SubnetPrefixLength = d.value.uint16;
     return true;
   }
-  return false;
-}
-
-bool listed(const DefaultList &changed, const char *name) {
-  for (int i = 0; i < changed.count && i < DEFAULT_LIST_MAX; ++i)
-    if (std::strcmp(changed.entries[i].name, name) == 0) return true;
   return false;
 }
 
@@ -163,7 +158,7 @@ CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *ctx,
   } else {
     cw::Store store;
     for (const char *name : kSettable) {
-      if (!listed(changed, name)) continue;
+      if (!net::changed_value(changed, name)) continue;
       if (!store.open() || SetProperty(store.get(), inst, name, record, message) != 0) {
         answer = cw::status(b, CMPI_RC_ERR_FAILED, message);
         break;

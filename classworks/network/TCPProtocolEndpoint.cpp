@@ -77,9 +77,8 @@ int enumerate_endpoints(R **array, int *count, int keys_only) {
   int n = 0;
   for (const Ports_list *p = ports.first; p; p = p->next) ++n;
   if (n == 0) return 0;
-  R *first = cw::grow(array, count, n);
+  R *first = cw::append_records(array, count, n);
   if (!first) return -1;
-  *count = (*count < 0 ? 0 : *count) + n;
   R *r = first;
   for (const Ports_list *p = ports.first; p; p = p->next, ++r) {
     net::set_bmc_scope(*r, "CIM_TCPProtocolEndpoint", system_name);

@@ -49,8 +49,6 @@ uint8_t selector_of(const char *boot_string) {
 // Boot-flag byte 0: the flags are valid, for the next boot only.
 constexpr uint8_t kValidForNextBoot = 0x80;
 
-const char *text_of(CMPIString *s) { return s ? s->ft->getCharPtr(s, nullptr) : nullptr; }
-
 // The InstanceID key of reference i of the array; nullptr when the element
 // is not a reference or has none.
 const char *referenced_id(const CMPIArray *sources, CMPICount i) {
@@ -62,7 +60,7 @@ const char *referenced_id(const CMPIArray *sources, CMPICount i) {
   const CMPIObjectPath *ref = element.value.ref;
   CMPIData key = ref->ft->getKey(ref, "InstanceID", &rc);
   if (rc.rc != CMPI_RC_OK || key.type != CMPI_string || (key.state & CMPI_nullValue)) return nullptr;
-  const char *id = text_of(key.value.string);
+  const char *id = cw::string_chars(key.value.string);
   return id && *id ? id : nullptr;
 }
 
@@ -149,13 +147,14 @@ bool fetch_sources(const CMPIBroker *b, const CMPIContext *ctx, const CMPIArray 
     CMPIInstance *inst = b->bft->getInstance(b, ctx, element.value.ref, nullptr, &rc);
     if (rc.rc != CMPI_RC_OK || !inst) return false;
     CMPIData id = inst->ft->getProperty(inst, "InstanceID", &rc);
-    const char *id_text = rc.rc == CMPI_RC_OK && id.type == CMPI_string ? text_of(id.value.string) : nullptr;
+    const char *id_text =
+        rc.rc == CMPI_RC_OK && id.type == CMPI_string ? cw::string_chars(id.value.string) : nullptr;
     if (!id_text || !*id_text) return false;
     rows->push_back(order_row(id_text, static_cast<int>(i) + 1));
     if (i > 0) continue;
     CMPIData boot_string = inst->ft->getProperty(inst, "BootString", &rc);
     const char *text = rc.rc == CMPI_RC_OK && boot_string.type == CMPI_string
-                           ? text_of(boot_string.value.string)
+                           ? cw::string_chars(boot_string.value.string)
                            : nullptr;
     if (!text) return false;
     *first_boot_string = text;

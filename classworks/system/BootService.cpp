@@ -33,7 +33,7 @@ int enumerate_services(R **array, int *count, int keys_only) {
   Row *rows = nullptr;
   int n = 0;
   if (!store.open() || db_get_all_boot_service(store.get(), &n, &rows) != 0) return -1;
-  R *first = n > 0 ? cw::grow(array, count, n) : nullptr;
+  R *first = n > 0 ? cw::append_records(array, count, n) : nullptr;
   for (int i = 0; first && i < n; ++i) {
     const char *system = "";
     if (strcasecmp(rows[i].system_creation_class_name, "CIM_SPComputerSystem") == 0) system = bmc;
@@ -44,7 +44,6 @@ int enumerate_services(R **array, int *count, int keys_only) {
     cw::copy_text(first[i].SystemCreationClassName, rows[i].system_creation_class_name);
     if (!keys_only) fill(&first[i], &rows[i]);
   }
-  if (first) *count = (*count < 0 ? 0 : *count) + n;
   std::free(rows);
   return n > 0 && !first ? -1 : 0;
 }

@@ -43,7 +43,7 @@ bool publish_max_length(const CMPIBroker *, const CMPIInstance *inst, const char
 
 bool publish_states(const CMPIBroker *b, const CMPIInstance *inst, const char *name, const R &r) {
   CMPIValue v;
-  v.array = PH_Dup_uint16_Array(b, r.RequestedStatesSupported);  // none: a null array
+  v.array = cw::uint16_array(b, cw::list_values(r.RequestedStatesSupported));  // none: a null array
   return cw::set_value(inst, name, v, CMPI_uint16A);
 }
 

@@ -60,9 +60,8 @@ int enumerate_host(R **array, int *count, int keys_only) {
                ? 0
                : -1;
   if (rc == 0 && host && fru && frus > 0) {
-    R *r = cw::grow(array, count, 1);
+    R *r = cw::append_records(array, count, 1);
     if (r) {
-      *count = (*count < 0 ? 0 : *count) + 1;
       cw::copy_text(r->Name, name);
       cw::copy_text(r->CreationClassName, "CIM_HostComputerSystem");
       if (!keys_only) rc = PH_Fill_HostComputerSystem(host, r, &fru[0]);
@@ -101,7 +100,7 @@ constexpr cw::ClassSpec<R> kHostComputerSystem{
 };
 
 // A text of its own allocation, or nullptr when memory runs out.
-char *text_of(const char *format, const char *a, const char *b = "") {
+char *formatted_text(const char *format, const char *a, const char *b = "") {
   char *text = nullptr;
   return asprintf(&text, format, a, b) < 0 ? nullptr : text;
 }
@@ -117,9 +116,9 @@ int PH_Fill_HostComputerSystem(const device *d, HostComputerSystemRecord *r, con
   char tag[32];
   std::snprintf(tag, sizeof tag, "%d:%d", d->tag_first, d->tag_second);
   const char *descriptions[] = {"CIM:GUID", "CIM:Model:SerialNumber", "CIM:Tag"};
-  char *info[] = {text_of("CIM:%s", d->identifier),
-                  text_of("CIM:%s:%s", fru ? fru->model : "", fru ? fru->serial_number : ""),
-                  text_of("CIM:%s", tag)};
+  char *info[] = {formatted_text("CIM:%s", d->identifier),
+                  formatted_text("CIM:%s:%s", fru ? fru->model : "", fru ? fru->serial_number : ""),
+                  formatted_text("CIM:%s", tag)};
   bool complete = true;
   for (int i = 0; i < 3; ++i) {
     r->OtherIdentifyingInfo[i] = info[i];

@@ -69,7 +69,7 @@ int enumerate_services(R **array, int *count, int keys_only) {
   if (!store.open() || db_get_all_power_mgt_service(store.get(), &n, &rows) != 0) return -1;
   char host[256], bmc[256];
   int rc = n > 0 && (PH_GetSPSystemName(bmc) != 0 || PH_GetHostSystemName(host) != 0) ? -1 : 0;
-  R *first = rc == 0 && n > 0 ? cw::grow(array, count, n) : nullptr;
+  R *first = rc == 0 && n > 0 ? cw::append_records(array, count, n) : nullptr;
   if (rc == 0 && n > 0 && !first) rc = -1;
   for (int i = 0; first && i < n; ++i) {
     const char *system = "";
@@ -78,17 +78,14 @@ int enumerate_services(R **array, int *count, int keys_only) {
     set_keys(first[i], rows[i], system);
     if (!keys_only) fill_service(&first[i], &rows[i]);
   }
-  if (first) *count = (*count < 0 ? 0 : *count) + n;
   std::free(rows);
   return rc;
 }
 
-const char *text_of(CMPIString *s) { return s ? s->ft->getCharPtr(s, nullptr) : nullptr; }
-
 int get_service(R **out, CMPIString **keys) {
   const char *want[4];
   for (int i = 0; i < 4; ++i) {
-    want[i] = keys ? text_of(keys[i]) : nullptr;
+    want[i] = keys ? cw::string_chars(keys[i]) : nullptr;
     if (!want[i] || !want[i][0]) return -1;
   }
   const char *scc = want[0], *name = want[3];
@@ -170,12 +167,13 @@ CMPIStatus read_request(const CMPIBroker *b, const CMPIArgs *in, Request *req) {
     return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "ManagedElement Param is Missing");
   const CMPIObjectPath *path = element.value.ref;
   CMPIData name = path->ft->getKey(path, "Name", &rc);
-  req->element_name =
-      rc.rc == CMPI_RC_OK && name.type == CMPI_string ? text_of(name.value.string) : nullptr;
+  req->element_name = rc.rc == CMPI_RC_OK && name.type == CMPI_string
+                          ? cw::string_chars(name.value.string)
+                          : nullptr;
   if (!req->element_name || !req->element_name[0] || (state.state & CMPI_nullValue) ||
       GetUINT16Value(state, &req->state) != 0)
     return cw::status(b, CMPI_RC_ERR_TYPE_MISMATCH, "PowerState Parameter is mismatched");
-  req->element_class = text_of(path->ft->getClassName(path, nullptr));
+  req->element_class = cw::string_chars(path->ft->getClassName(path, nullptr));
   return CMPIStatus{CMPI_RC_OK, nullptr};
 }
 
@@ -223,7 +221,7 @@ int PH_RequestPowerStateChange(const CMPIBroker *b, const CMPIResult *result,
                                CMPIString **keys, CMPIStatus *status) {
   return cw::guarded(
       [&] {
-        const char *service = keys ? text_of(keys[3]) : nullptr;
+        const char *service = keys ? cw::string_chars(keys[3]) : nullptr;
         char job[64];
         std::snprintf(job, sizeof job, "%s_RequestPowerStateChange", service ? service : "");
         const bool bmc = service && std::strcmp(service, kBmcService) == 0;

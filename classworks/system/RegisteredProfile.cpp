@@ -1,9 +1,10 @@
 // CIM_RegisteredProfile: the management profiles the BMC implements, one
 // instance per store row (kind regprofile).  AdvertiseTypes is kept as a
 // comma list of decimal values and AdvertiseTypeDescriptions as a comma
-// list of texts (blanks after a comma dropped); at most three of each are
-// published.  The description texts belong to the record and are freed by
-// its clean function.
+// list of texts (blanks after a comma dropped); at most four types and
+// three descriptions (the text list ends with a NULL) are published.  The
+// description texts belong to the record and are freed by its clean
+// function, which takes the record count.
 
 #include <cstdlib>
 
@@ -60,7 +61,7 @@ constexpr cw::ClassSpec<R> kRegisteredProfile{
 
 }  // namespace
 
-CLASS_MODULE_WITHOUT_FILL(RegisteredProfile, kRegisteredProfile)
+CLASS_MODULE_COUNTED_CLEAN(RegisteredProfile, kRegisteredProfile)
 
 // 0, or -1 when memory for the description texts runs out.
 int PH_Fill_RegisteredProfile(RegisteredProfileRecord *r, const regprofile *row) {

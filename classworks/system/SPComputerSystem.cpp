@@ -94,8 +94,7 @@ int enumerate_bmc(R **array, int *count, int keys_only) {
   device *bmc = nullptr;
   int rc = -1;
   if (store.open() && db_get_device_bytype(store.get(), sys::kBmcDevice, &bmc) == 0 && bmc) {
-    if (R *r = cw::grow(array, count, 1)) {
-      *count = (*count < 0 ? 0 : *count) + 1;
+    if (R *r = cw::append_records(array, count, 1)) {
       cw::copy_text(r->Name, name);
       cw::copy_text(r->CreationClassName, "CIM_SPComputerSystem");
       rc = keys_only ? 0 : PH_Fill_SPComputerSystem(r, bmc, ids);

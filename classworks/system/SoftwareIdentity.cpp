@@ -37,9 +37,8 @@ int enumerate_images(R **array, int *count, int keys_only) {
   if (CIM_IPMI_GetDeviceID(session.get(), &id, kTimeout) != 0 || id.CompletionCode != 0)
     return -1;
   const int images = dual ? 2 : 1;
-  R *first = cw::grow(array, count, images);
+  R *first = cw::append_records(array, count, images);
   if (!first) return -1;
-  *count = (*count < 0 ? 0 : *count) + images;
   for (int n = 1; n <= images; ++n) {
     R &r = first[n - 1];
     std::snprintf(r.InstanceID, sizeof r.InstanceID, "IPMI:%d:%d", id.DeviceID, n);

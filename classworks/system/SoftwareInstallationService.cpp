@@ -45,13 +45,12 @@ using R = SoftwareInstallationServiceRecord;
 int enumerate_service(R **array, int *count, int) {
   char system_name[256];
   if (PH_GetSPSystemName(system_name) != 0) return -1;
-  R *r = cw::grow(array, count, 1);
+  R *r = cw::append_records(array, count, 1);
   if (!r) return -1;
   cw::copy_text(r->SystemCreationClassName, "CIM_SPComputerSystem");
   cw::copy_text(r->CreationClassName, "CIM_SoftwareInstallationService");
   cw::copy_text(r->SystemName, system_name);
   cw::copy_text(r->Name, "SoftwareInstallationService1");
-  *count = (*count < 0 ? 0 : *count) + 1;
   return 0;
 }
 

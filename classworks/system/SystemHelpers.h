@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 
+#include "ClassModule.h"
 #include "libbmccmd/chassis.h"
 
 namespace sys {
@@ -21,8 +22,7 @@ constexpr int kBmcDevice = 1;
 constexpr int kHostDevice = 2;
 
 // The key names of a class scoped to a system, in key-list order.
-inline constexpr const char *kScopedKeyNames[] = {"SystemCreationClassName", "CreationClassName",
-                                                  "SystemName", "Name"};
+inline constexpr const auto &kScopedKeyNames = cw::scoped_key_names;
 // The key names of the two computer systems.
 inline constexpr const char *kSystemKeyNames[] = {"Name", "CreationClassName"};
 

@@ -50,14 +50,13 @@ using R = TimeServiceRecord;
 int enumerate_time_service(R **array, int *count, int keys_only) {
   char system_name[256];
   if (PH_GetSPSystemName(system_name) != 0) return -1;
-  R *r = cw::grow(array, count, 1);
+  R *r = cw::append_records(array, count, 1);
   if (!r) return -1;
   cw::copy_text(r->SystemCreationClassName, "CIM_SPComputerSystem");
   cw::copy_text(r->CreationClassName, "CIM_TimeService");
   cw::copy_text(r->SystemName, system_name);
   cw::copy_text(r->Name, "BMC Time Service");
   if (!keys_only) cw::copy_text(r->ElementName, "BMC Time Service");
-  *count = (*count < 0 ? 0 : *count) + 1;
   return 0;
 }
 

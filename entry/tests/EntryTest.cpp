@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmpimacs.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,8 @@ CIM_ManagedElement  -                   -           -  -  -
 CIM_TestElement     CIM_ManagedElement  root/cimv2  PROFILE  Mgmt_Profile  instance,method
 CIM_TestBroken      CIM_ManagedElement  root/cimv2  PROFILE  Mgmt_Profile  instance,method
 CIM_TestCreatable   CIM_ManagedElement  root/cimv2  PROFILE  Mgmt_Profile  instance,method
+CIM_TestOwning      CIM_ManagedElement  root/cimv2  PROFILE  Mgmt_Profile  instance,method
+CIM_TestOwningFails CIM_ManagedElement  root/cimv2  PROFILE  Mgmt_Profile  instance,method
 XYZ_TestElement     CIM_ManagedElement  root/cimv2  PROFILE  Mgmt_Profile  instance,method
 VEND_Thingamajig    CIM_ManagedElement  root/cimv2  PROFILE  Mgmt_Profile  instance,method
 VEND_Nothing        CIM_ManagedElement  root/cimv2  PROFILE  Mgmt_Profile  instance,method
@@ -121,6 +124,12 @@ TEST_F(Entry, EnumerationPublishesRecordsAndClosesTheResult) {
   CMPIData status = CMGetProperty(instances[1], "OperationalStatus", nullptr);
   ASSERT_EQ(status.type, CMPI_uint16A);
   EXPECT_EQ(CMGetArrayCount(status.value.array, nullptr), 2u);
+  // A list as long as the record's holds every value the record keeps.
+  CMPIData full = CMGetProperty(instances[2], "OperationalStatus", nullptr);
+  ASSERT_EQ(full.type, CMPI_uint16A);
+  ASSERT_EQ(CMGetArrayCount(full.value.array, nullptr), 8u);
+  for (CMPICount i = 0; i < 8; ++i)
+    EXPECT_EQ(CMGetArrayElementAt(full.value.array, i, nullptr).value.uint16, i + 2);
   CMPIData active = CMGetProperty(instances[1], "Active", nullptr);
   EXPECT_EQ(active.type, CMPI_boolean);
   EXPECT_EQ(active.value.boolean, 1);
@@ -184,6 +193,46 @@ TEST_F(Entry, EmptyKeyFailsTheEnumerationWithTheModulesWording) {
   EXPECT_EQ(out_.done_count(), 0);
   st = manager_->enumerate_instance_names(nullptr, path("CIM_TestBroken"), out_);
   EXPECT_EQ(st.message, "Failed to Enumerate Instance Names");
+}
+
+// Records that own texts are freed whole on every path, whatever the
+// caller: the leak checker of the sanitizer build judges these.
+TEST_F(Entry, RecordsThatOwnTextsAreFreedOnEveryPath) {
+  start();
+  EXPECT_TRUE(enumerate("CIM_TestOwning").ok());
+  EXPECT_EQ(out_.instances().size(), 3u);
+  out_.clear();
+  // A source that fails after filling two records: the operations fail and
+  // free what was filled.
+  EXPECT_EQ(enumerate("CIM_TestOwningFails").message, "Failed to Enumerate Instance");
+  CMPIObjectPath *one = path("CIM_TestOwningFails");
+  CMAddKey(one, "InstanceID", "owning:0", CMPI_chars);
+  EXPECT_EQ(manager_->get_instance(nullptr, one, nullptr, out_).message, "Failed to Get Instance");
+
+  // An outside caller that appends two enumerations to one array and frees
+  // it with the one-argument PH_Clean_X.
+  void *lib = dlopen((TestRoot::build_dir() / "testlib/libcwtest.so").c_str(), RTLD_NOW);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using Enum = int (*)(void **, int *, int);
+  using Clean = void (*)(void **);
+  auto enumerate_all = reinterpret_cast<Enum>(dlsym(lib, "PH_Enum_All_TestOwning"));
+  auto clean = reinterpret_cast<Clean>(dlsym(lib, "PH_Clean_TestOwning"));
+  auto enumerate_failing = reinterpret_cast<Enum>(dlsym(lib, "PH_Enum_All_TestOwningFails"));
+  auto clean_failing = reinterpret_cast<Clean>(dlsym(lib, "PH_Clean_TestOwningFails"));
+  ASSERT_TRUE(enumerate_all && clean && enumerate_failing && clean_failing);
+  void *records = nullptr;
+  int count = 0;
+  ASSERT_EQ(enumerate_all(&records, &count, 0), 0);
+  ASSERT_EQ(enumerate_all(&records, &count, 0), 0);
+  EXPECT_EQ(count, 6);
+  clean(&records);
+  EXPECT_EQ(records, nullptr);
+  // A failed enumeration leaves its records counted, for the caller to free.
+  count = 0;
+  EXPECT_EQ(enumerate_failing(&records, &count, 0), -1);
+  EXPECT_EQ(count, 3);
+  clean_failing(&records);
+  dlclose(lib);
 }
 
 TEST_F(Entry, UnsupportedOperationsAnswerTheFamilyStubs) {

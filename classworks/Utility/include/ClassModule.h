@@ -30,6 +30,7 @@
 #include <cmpimacs.h>
 #include <stdint.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -38,6 +39,7 @@
 #include "BmcAccess.h"
 #include "ScopedAccess.h"
 #include "Utility.h"
+#include "bmc/text.h"
 
 namespace cw {
 
@@ -51,15 +53,35 @@ void copy_text(char (&field)[N], const char *text) {
   field[n] = '\0';
 }
 
+// Integer lists: a list holds its values up to its first negative element
+// or up to its capacity, whichever comes first, so a full list has no -1 at
+// its end.
+
 // Presets an integer list: every element -1, so the list is empty.
 template <std::size_t N>
 void clear_list(int32_t (&list)[N]) {
   std::memset(list, 0xFF, sizeof list);
 }
 
+// The values of an integer list.
+template <std::size_t N>
+std::span<const int32_t> list_values(const int32_t (&list)[N]) {
+  std::size_t n = 0;
+  while (n < N && list[n] >= 0) ++n;
+  return {list, n};
+}
+
+// Fills an integer list with count values; values beyond the list's
+// capacity are dropped.
+template <std::size_t N>
+void copy_list(int32_t (&list)[N], const int32_t *values, int count) {
+  clear_list(list);
+  for (std::size_t i = 0; values && count > 0 && i < N && i < static_cast<std::size_t>(count); ++i)
+    list[i] = values[i];
+}
+
 // Fills an integer list from a comma-separated text of decimal values, as
-// stored lists are kept; values beyond the list's capacity are dropped and
-// the list stays -1-ended.
+// stored lists are kept; values beyond the list's capacity are dropped.
 template <std::size_t N>
 void set_list(int32_t (&list)[N], const char *text) {
   clear_list(list);
@@ -68,29 +90,31 @@ void set_list(int32_t (&list)[N], const char *text) {
   if (PH_GetArrayCount(text, &items, &count) != 0) return;
   std::size_t k = 0;
   for (uint16_t i = 0; i < count; ++i) {
-    if (items[i] && k + 1 < N) list[k++] = static_cast<int32_t>(std::strtol(items[i], nullptr, 10));
+    if (items[i] && k < N) list[k++] = static_cast<int32_t>(std::strtol(items[i], nullptr, 10));
     std::free(items[i]);
   }
   std::free(items);
 }
 
-// Grows the caller's record array by n zeroed records and returns the first
-// new one, or nullptr (array and count untouched) when memory runs out.
+// Adds n zeroed records to the end of the caller's record array and counts
+// them at once (a count below 0 counts as 0), so that from here on the
+// caller owns and frees them, filled or not; returns the first new one.
+// nullptr, with the array and count untouched, when memory runs out.
 template <class R>
-R *grow(R **array, int *count, int n) {
+R *append_records(R **array, int *count, int n = 1) {
   static_assert(std::is_trivially_copyable_v<R>, "records are plain fixed-size structs");
-  if (*count <= 0) {
-    R *fresh = static_cast<R *>(std::calloc(static_cast<std::size_t>(n), sizeof(R)));
-    if (!fresh) return nullptr;
-    *array = fresh;
-    return fresh;
-  }
-  auto *bigger = static_cast<R *>(
-      std::realloc(*array, static_cast<std::size_t>(*count + n) * sizeof(R)));
+  if (!array || !count || n < 1) return nullptr;
+  const int old = *count < 0 ? 0 : *count;
+  R *bigger =
+      old == 0
+          ? static_cast<R *>(std::calloc(static_cast<std::size_t>(n), sizeof(R)))
+          : static_cast<R *>(std::realloc(*array, static_cast<std::size_t>(old + n) * sizeof(R)));
   if (!bigger) return nullptr;
-  std::memset(bigger + *count, 0, static_cast<std::size_t>(n) * sizeof(R));
+  if (old > 0)
+    std::memset(static_cast<void *>(bigger + old), 0, static_cast<std::size_t>(n) * sizeof(R));
   *array = bigger;
-  return bigger + *count;
+  *count = old + n;
+  return bigger + old;
 }
 
 // ---- descriptors ------------------------------------------------------------
@@ -137,8 +161,8 @@ constexpr Key<record_of<M>> key(const char *name) {
           }};
 }
 
-// The keys of a class scoped to a system (a service, an access point, ...),
-// in key-list order.
+// The keys of a class scoped to a system (a service, an endpoint, an access
+// point, ...), in the key-list order most such classes use.
 template <class R>
 constexpr Key<R> scoped_keys[] = {
     key<&R::SystemCreationClassName>("SystemCreationClassName"),
@@ -146,6 +170,44 @@ constexpr Key<R> scoped_keys[] = {
     key<&R::SystemName>("SystemName"),
     key<&R::Name>("Name"),
 };
+// The same keys in the order of the classes whose key list begins with Name.
+template <class R>
+constexpr Key<R> name_first_scoped_keys[] = {scoped_keys<R>[3], scoped_keys<R>[0],
+                                             scoped_keys<R>[1], scoped_keys<R>[2]};
+
+// The names of a key list, in its order, as CheckForValidObjectPath takes
+// them.
+template <class R, std::size_t N>
+constexpr std::array<const char *, N> key_names(const Key<R> (&keys)[N]) {
+  std::array<const char *, N> names{};
+  for (std::size_t i = 0; i < N; ++i) names[i] = keys[i].name;
+  return names;
+}
+
+namespace detail {
+// The four scoping key fields alone, to read the names of the two orders.
+struct ScopedKeyFields {
+  char SystemCreationClassName[1], CreationClassName[1], SystemName[1], Name[1];
+};
+}  // namespace detail
+inline constexpr auto scoped_key_names = key_names(scoped_keys<detail::ScopedKeyFields>);
+inline constexpr auto name_first_scoped_key_names =
+    key_names(name_first_scoped_keys<detail::ScopedKeyFields>);
+
+// Whether key values, in the order of a key list, name the record: every
+// value present and equal to the record's key (case-sensitive).
+template <class R>
+bool keys_match(std::span<const Key<R>> keys, const R &record, CMPIString *const *values) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const char *want = values[i] ? values[i]->ft->getCharPtr(values[i], nullptr) : nullptr;
+    if (!want || std::strcmp(keys[i].text(&record), want) != 0) return false;
+  }
+  return true;
+}
+template <class R, std::size_t N>
+bool keys_match(const Key<R> (&keys)[N], const R &record, CMPIString *const *values) {
+  return keys_match(std::span<const Key<R>>(keys), record, values);
+}
 
 // A fixed-width text, published with CMPI_chars when not empty.
 template <auto M>
@@ -216,16 +278,13 @@ constexpr Property<record_of<M>> interval(const char *name) {
 constexpr CMPIUint64 kMicrosPerSecond = 1000000ULL;
 constexpr CMPIUint64 kMicrosPerDay = 86400000000ULL;
 
-// A -1-ended int32 list, published as a uint16 array; an empty list leaves
-// the property out.
+// An integer list, published as a uint16 array; an empty list leaves the
+// property out.
 template <auto M>
 constexpr Property<record_of<M>> uint16_list(const char *name) {
   using R = record_of<M>;
   return {name, [](const CMPIBroker *b, const CMPIInstance *inst, const char *n, const void *r) {
-            const auto &list = static_cast<const R *>(r)->*M;
-            constexpr std::size_t cap = sizeof list / sizeof list[0];
-            if (list[cap - 1] >= 0) return false;  // an unterminated list is a broken record
-            CMPIArray *array = PH_Dup_uint16_Array(b, list);
+            CMPIArray *array = uint16_array(b, list_values(static_cast<const R *>(r)->*M));
             if (!array) return true;
             CMPIValue v;
             v.array = array;
@@ -295,7 +354,6 @@ struct Overrides {
   CMPIInstance *(*make_instance)(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
                                  const char **, const R *, CMPIStatus *) = nullptr;
   int (*get)(R **, CMPIString **) = nullptr;
-  void (*clean)(R **) = nullptr;
   CMPIArray *(*instance_array)(const CMPIObjectPath *, const CMPIBroker *, const CMPIContext *,
                                const char **) = nullptr;
 };
@@ -327,9 +385,10 @@ template <class R>
 struct Records {
   int (*enumerate_all)(R **array, int *count, int keys_only) = no_records<R>;
   void (*fill)(R *record, const void *source) = nullptr;
-  // Frees an array of count records (a single record is an array of one);
-  // classes whose records own allocations free those too.
-  void (*release)(R **array, int count) = free_records<R>;
+  // Frees an array of count records (a single record is an array of one)
+  // whose records own allocations, those first; none: the records are
+  // plain and freeing the array is enough.
+  void (*release)(R **array, int count) = nullptr;
   // Records that enumerations and instance arrays pass over (an instance
   // array leaves their slot unset); enumerations of names never skip.
   bool (*skip)(const R &record) = keep_every<R>;
@@ -378,15 +437,6 @@ int store_rows(R **array, int *count, int keys_only);
 
 // ---- compile-time checks of a descriptor ----------------------------------
 
-constexpr bool same_name(const char *a, const char *b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-    char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 template <class R>
 constexpr bool valid(const ClassSpec<R> &s) {
   if (!s.cim_class || s.keys.empty()) return false;
@@ -402,14 +452,15 @@ constexpr bool valid(const ClassSpec<R> &s) {
   }
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j)
-      if (same_name(names[i], names[j])) return false;
+      if (bmc::equal_ignoring_case(names[i], names[j])) return false;
   // An instance or path key order names every key once.
   for (std::span<const char *const> order : {s.instance_key_order, s.path_key_order}) {
     if (order.empty()) continue;
     if (order.size() != s.keys.size()) return false;
     for (const auto &k : s.keys) {
       std::size_t named = 0;
-      for (const char *name : order) named += name && same_name(k.name, name) ? 1 : 0;
+      for (const char *name : order)
+        named += name && bmc::equal_ignoring_case(k.name, name) ? 1 : 0;
       if (named != 1) return false;
     }
   }

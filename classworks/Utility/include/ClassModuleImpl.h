@@ -10,6 +10,13 @@ namespace cw {
 
 CMPIString *new_string(const CMPIBroker *broker, const char *text);
 CMPIStatus status(const CMPIBroker *broker, CMPIrc rc, const char *message);
+// Status 1, the operation failed, with the message.
+inline CMPIStatus failed(const CMPIBroker *broker, const char *message) {
+  return status(broker, CMPI_RC_ERR_FAILED, message);
+}
+inline CMPIStatus failed(const CMPIBroker *broker, const std::string &message) {
+  return failed(broker, message.c_str());
+}
 void set_status(const CMPIBroker *broker, CMPIStatus *st, CMPIrc rc, const char *message);
 void release(CMPIObjectPath *path);
 void release(CMPIInstance *inst);
@@ -17,14 +24,13 @@ void release(CMPIArray *array);
 
 template <class R, int N, void (*SetKeys)(R &, int), void (*Fill)(R *, const void *)>
 int built_in(R **array, int *count, int keys_only) {
-  R *first = grow(array, count, N);
+  R *first = append_records(array, count, N);
   if (!first) return -1;
   for (int i = 0; i < N; ++i) {
     SetKeys(first[i], i);
     if constexpr (Fill != nullptr)
       if (!keys_only) Fill(&first[i], nullptr);
   }
-  *count = (*count < 0 ? 0 : *count) + N;
   return 0;
 }
 
@@ -35,22 +41,34 @@ int store_rows(R **array, int *count, int keys_only) {
   if (!store.open()) return -1;
   Row *rows = nullptr;
   int n = 0;
-  int rc = GetAll(store.get(), &n, &rows) == 0 ? 0 : -1;
-  R *first = rc == 0 && n > 0 ? grow(array, count, n) : nullptr;
-  if (rc == 0 && n > 0 && !first) rc = -1;
-  for (int i = 0; first && i < n; ++i) {
-    SetKeys(first[i], rows[i]);
-    if (keys_only) continue;
-    if constexpr (std::is_void_v<decltype(Fill(&first[i], &rows[i]))>)
-      Fill(&first[i], &rows[i]);
-    else if (Fill(&first[i], &rows[i]) != 0)
-      rc = -1;
+  if (GetAll(store.get(), &n, &rows) != 0) {
+    std::free(rows);
+    return -1;
   }
-  // The records stay counted, filled or not, so that the caller frees them.
-  if (first) *count = (*count < 0 ? 0 : *count) + n;
+  R *first = n > 0 ? append_records(array, count, n) : nullptr;
+  int rc = n > 0 && !first ? -1 : 0;
+  for (int i = 0; rc == 0 && first && i < n; ++i) {
+    SetKeys(first[i], rows[i]);
+    if constexpr (Fill != nullptr) {
+      if (keys_only) continue;
+      if constexpr (std::is_void_v<decltype(Fill(&first[i], &rows[i]))>)
+        Fill(&first[i], &rows[i]);
+      else if (Fill(&first[i], &rows[i]) != 0)
+        rc = -1;
+    }
+  }
   std::free(rows);
   return rc;
 }
+
+// The record counts of the arrays that PH_Enum_All_X of a class whose
+// records own allocations handed out, for the one-argument PH_Clean_X,
+// which is given only the array: it frees every record of an array noted
+// here and one record of any other (the one record a get handed out).
+// Releasing an array through the family forgets it.
+void note_record_count(const void *array, int count);
+int noted_record_count(const void *array);
+void forget_record_count(const void *array);
 
 template <const auto &S>
 struct Family {
@@ -63,7 +81,7 @@ struct Family {
   static constexpr std::size_t key_in(std::span<const char *const> order, std::size_t i) {
     if (order.empty()) return i;
     for (std::size_t k = 0; k < kKeys; ++k)
-      if (same_name(S.keys[k].name, order[i])) return k;
+      if (bmc::equal_ignoring_case(S.keys[k].name, order[i])) return k;
     return i;
   }
   static constexpr std::size_t instance_key(std::size_t i) {
@@ -72,9 +90,28 @@ struct Family {
 
   // ---- records -------------------------------------------------------------
 
+  // Whether the records own allocations, so that freeing one takes more
+  // than freeing the array.  (Asked at run time: the address of a function
+  // template instance is no constant to compare.)
+  static bool owning() { return S.records.release != nullptr; }
+
+  // On failure too the count covers every record the source wrote, which
+  // the caller frees with the rest.
   static int enumerate_all(R **array, int *count, int keys_only) {
     if (!array || !count) return -1;
     return S.records.enumerate_all(array, count, keys_only);
+  }
+
+  // PH_Enum_All_X: as enumerate_all, and the array's count is noted for a
+  // one-argument PH_Clean_X of owning records.
+  static int enumerate_all_for_caller(R **array, int *count, int keys_only) {
+    const R *before = array ? *array : nullptr;
+    const int rc = enumerate_all(array, count, keys_only);
+    if (owning()) {
+      if (before && before != *array) forget_record_count(before);
+      if (array && *array) note_record_count(*array, *count);
+    }
+    return rc;
   }
 
   static void fill(R *record, const void *source) {
@@ -82,36 +119,41 @@ struct Family {
       if (record) S.records.fill(record, source);
   }
 
-  // Frees count records fetched by enumerate_all.
+  // Frees count records fetched by enumerate_all or get.
   static void release_records(R **array, int count) {
-    if constexpr (S.overrides.clean != nullptr) return S.overrides.clean(array);
-    S.records.release(array, count);
+    if (!owning()) return free_records(array, count);
+    if (array && *array) forget_record_count(*array);
+    S.records.release(array, count < 0 ? 0 : count);
   }
 
-  static void clean(R **array) { release_records(array, 1); }
-
-  static bool matches(const R &record, CMPIString **values) {
-    for (std::size_t i = 0; i < kKeys; ++i) {
-      const char *want = values[i]->ft->getCharPtr(values[i], nullptr);
-      if (!want || std::strcmp(S.keys[i].text(&record), want) != 0) return false;
-    }
-    return true;
+  // PH_Clean_X given only the array: every record of an array an
+  // enumeration handed out, else the one record a get handed out.
+  static void clean(R **array) {
+    int count = 1;
+    if (owning())
+      if (array && *array) count = noted_record_count(*array);
+    release_records(array, count);
   }
 
   static int get(R **out, CMPIString **values) {
-    if constexpr (S.overrides.get != nullptr) return S.overrides.get(out, values);
+    if constexpr (S.overrides.get != nullptr) {
+      const int rc = S.overrides.get(out, values);
+      if (owning())
+        if (rc == 0 && out && *out) forget_record_count(*out);  // one record, whatever came before
+      return rc;
+    }
     if (!out || !values) return -1;
     for (std::size_t i = 0; i < kKeys; ++i)
       if (!values[i]) return -1;  // every key must be given
     R *all = nullptr;
     int count = 0;
     if (enumerate_all(&all, &count, 0) != 0) {
-      release_records(&all, 0);  // a failed source leaves the count, but may leave records
+      release_records(&all, count);
       return -1;
     }
     int found = -1;
     for (int i = 0; i < count && found < 0; ++i)
-      if (matches(all[i], values)) found = i;
+      if (keys_match(S.keys, all[i], values)) found = i;
     int result = -1;
     if (found >= 0) {
       R *copy = static_cast<R *>(std::malloc(sizeof(R)));
@@ -120,6 +162,7 @@ struct Family {
         // must not free it: the record's slot is cleared first.
         std::memcpy(static_cast<void *>(copy), &all[found], sizeof(R));
         std::memset(static_cast<void *>(&all[found]), 0, sizeof(R));
+        if (owning()) forget_record_count(copy);
         *out = copy;
         result = 0;
       }
@@ -228,7 +271,6 @@ struct Family {
     int count = 0;
     if (enumerate_all(&records, &count, 0) != 0) {
       set_status(b, st, CMPI_RC_ERR_FAILED, S.messages.enumerate_failed);
-      count = 0;
     } else {
       for (int i = 0; i < count; ++i) {
         if (S.records.skip(records[i])) continue;
@@ -253,7 +295,6 @@ struct Family {
     int count = 0;
     if (enumerate_all(&records, &count, 1) != 0) {
       set_status(b, st, CMPI_RC_ERR_FAILED, S.messages.enumerate_names_failed);
-      count = 0;
     } else {
       for (int i = 0; i < count; ++i) {
         CMPIObjectPath *path = make_path(b, ctx, op, &records[i], st);
@@ -274,7 +315,7 @@ struct Family {
     R *records = nullptr;
     int count = 0;
     if (enumerate_all(&records, &count, 0) != 0) {
-      release_records(&records, 0);
+      release_records(&records, count);
       return nullptr;
     }
     CMPIStatus rc{CMPI_RC_OK, nullptr};
@@ -408,13 +449,17 @@ auto guarded(F &&f, Fallback &&fallback) noexcept {
   extern "C" BMC_EXPORT void PH_Fill_##X(cw::Family<S>::R *rec, const void *src) {          \
     cw::guarded([&] { cw::Family<S>::fill(rec, src); }, [] {});                             \
   }
-#define CW_EXPORT_ENUMALL(X, S)                                                             \
-  extern "C" BMC_EXPORT int PH_Enum_All_##X(cw::Family<S>::R **a, int *n, int keys_only) {  \
-    return cw::guarded([&] { return cw::Family<S>::enumerate_all(a, n, keys_only); },       \
-                       [] { return -1; });                                                  \
+#define CW_EXPORT_ENUMALL(X, S)                                                                  \
+  extern "C" BMC_EXPORT int PH_Enum_All_##X(cw::Family<S>::R **a, int *n, int keys_only) {       \
+    return cw::guarded([&] { return cw::Family<S>::enumerate_all_for_caller(a, n, keys_only); }, \
+                       [] { return -1; });                                                       \
   }
 #define CW_EXPORT_CLEAN(X, S)                                                               \
   extern "C" BMC_EXPORT void PH_Clean_##X(cw::Family<S>::R **a) { cw::Family<S>::clean(a); }
+#define CW_EXPORT_CLEAN_COUNTED(X, S)                                        \
+  extern "C" BMC_EXPORT void PH_Clean_##X(cw::Family<S>::R **a, int count) { \
+    cw::Family<S>::release_records(a, count);                                \
+  }
 #define CW_EXPORT_GET(X, S)                                                                 \
   extern "C" BMC_EXPORT int PH_Get_##X(cw::Family<S>::R **out, CMPIString **keys) {         \
     return cw::guarded([&] { return cw::Family<S>::get(out, keys); }, [] { return -1; });   \
@@ -425,9 +470,10 @@ auto guarded(F &&f, Fallback &&fallback) noexcept {
     return CW_GUARD_PTR(cw::Family<S>::instance_array(p, b, c, pl));                        \
   }
 
-// What every class module exports; the macros below add the method entry
-// and the fill function where the class has them.
-#define CW_EXPORT_FAMILY_CORE(X, S) \
+// What every class module exports but the enumeration source, the clean,
+// the method entry and the fill; the families below add those as the class
+// has them.
+#define CW_EXPORT_FAMILY_BASE(X, S) \
   CW_EXPORT_CI(X, S)                \
   CW_EXPORT_MI(X, S)                \
   CW_EXPORT_DI(X, S)                \
@@ -436,10 +482,11 @@ auto guarded(F &&f, Fallback &&fallback) noexcept {
   CW_EXPORT_EIN(X, S)               \
   CW_EXPORT_MAKEPATH(X, S)          \
   CW_EXPORT_MAKEINST(X, S)          \
-  CW_EXPORT_ENUMALL(X, S)           \
-  CW_EXPORT_CLEAN(X, S)             \
   CW_EXPORT_GET(X, S)               \
   CW_EXPORT_INSTARRAY(X, S)
+
+#define CW_EXPORT_FAMILY_CORE(X, S) \
+  CW_EXPORT_FAMILY_BASE(X, S) CW_EXPORT_ENUMALL(X, S) CW_EXPORT_CLEAN(X, S)
 
 #define CLASS_MODULE(X, S) CW_EXPORT_FAMILY_CORE(X, S) CW_EXPORT_IM(X, S) CW_EXPORT_FILL(X, S)
 
@@ -450,6 +497,17 @@ auto guarded(F &&f, Fallback &&fallback) noexcept {
 // The family without PH_Fill_X, for a class that has no fill function or
 // whose fill takes the class's own arguments (the module defines it).
 #define CLASS_MODULE_WITHOUT_FILL(X, S) CW_EXPORT_FAMILY_CORE(X, S) CW_EXPORT_IM(X, S)
+
+// The family of a class whose PH_Clean_X takes the record count as well,
+// with a fill of its own (the module defines it).
+#define CLASS_MODULE_COUNTED_CLEAN(X, S) \
+  CW_EXPORT_FAMILY_BASE(X, S)            \
+  CW_EXPORT_IM(X, S) CW_EXPORT_ENUMALL(X, S) CW_EXPORT_CLEAN_COUNTED(X, S)
+
+// The family of a class whose PH_Enum_All_X and PH_Fill_X take the class's
+// own arguments (the module defines both).
+#define CLASS_MODULE_OWN_ENUMERATION(X, S) \
+  CW_EXPORT_FAMILY_BASE(X, S) CW_EXPORT_IM(X, S) CW_EXPORT_CLEAN(X, S)
 
 // The family of a class that exports no create, modify, delete or invoke
 // at all (the entry library answers those from its fallback), with a fill
@@ -464,14 +522,5 @@ auto guarded(F &&f, Fallback &&fallback) noexcept {
   CW_EXPORT_CLEAN(X, S)                       \
   CW_EXPORT_GET(X, S)                         \
   CW_EXPORT_INSTARRAY(X, S)
-
-// The whole family but the fill, which the module writes with a C
-// signature of its own.
-#define CLASS_MODULE_OWN_FILL(X, S) \
-  CW_EXPORT_CI(X, S)                \
-  CW_EXPORT_MI(X, S)                \
-  CW_EXPORT_DI(X, S)                \
-  CW_EXPORT_IM(X, S)                \
-  CLASS_MODULE_READ_ONLY_OWN_FILL(X, S)
 
 #endif /* CLASSMODULEIMPL_H */

@@ -28,11 +28,12 @@ BMC_BEGIN_C
 
 /* The hook table, filled once by Get_Function_Pointer; no code reads it. */
 BMC_EXPORT extern void *g_fp[PH_HOOK_SLOTS];
-/* The build-feature record, filled once by RetrieveCoreFeatures.  Code of
-   this library reads it through cw::core_features(). */
-BMC_EXPORT extern CoreFeatures g_corefeatures;
 
-/* Fills g_fp and g_corefeatures; always 0. */
+/* Fills g_fp and the exported build-feature record g_corefeatures; always 0.
+   Code of this library reads that record only through cw::core_features():
+   the entry libraries export records of the same name that nothing fills,
+   and a reference by name may bind to one of those (see Init.cpp), so the
+   name is not declared here and may not be used after this header. */
 BMC_EXPORT int PH_Init(void);
 
 /* ---- value and key helpers ---------------------------------------------- */
@@ -133,11 +134,35 @@ void ProviderDebugPrint(int indent, const char *format, ...) __attribute__((form
 BMC_END_C
 
 #ifdef __cplusplus
+#include <cstring>
+#include <span>
+#include <string>
+
 namespace cw {
-// This library's own g_corefeatures, as PH_Init filled it, whatever record
-// of that name another library exports (the entry libraries have one each).
+// The text of a fixed-width field that may fill its width without a NUL.
+template <std::size_t N>
+std::string text_of(const char (&field)[N]) {
+  return std::string(field, ::strnlen(field, N));
+}
+// The same for a field that runs from field to at most limit bytes.
+inline std::string text_of(const char *field, std::size_t limit) {
+  return std::string(field, ::strnlen(field, limit));
+}
+
+// The text of a CMPI string; NULL for none.
+const char *string_chars(const CMPIString *s);
+
+// The values as CMPI_uint16 elements (each value's low 16 bits); NULL when
+// there are none or the broker refuses.
+CMPIArray *uint16_array(const CMPIBroker *broker, std::span<const int32_t> values);
+
+// This library's own build-feature record, as PH_Init filled it, whatever
+// record of the exported name another library exports.
 const CoreFeatures &core_features();
 }  // namespace cw
 #endif
+
+/* Naming the exported record after this point is a compile error. */
+#pragma GCC poison g_corefeatures
 
 #endif /* UTILITY_H */

@@ -16,7 +16,7 @@ CMPIArray *new_array(const CMPIBroker *broker, int count, CMPIType type) {
   return rc.rc == CMPI_RC_OK ? array : nullptr;
 }
 
-CMPIArray *uint16_array(const CMPIBroker *broker, int count, auto value_at) {
+CMPIArray *uint16_elements(const CMPIBroker *broker, int count, auto value_at) {
   CMPIArray *array = new_array(broker, count, CMPI_uint16);
   for (int i = 0; array && i < count; ++i) {
     CMPIUint16 v = static_cast<CMPIUint16>(value_at(i));
@@ -42,15 +42,14 @@ CMPIArray *string_array(const CMPIBroker *broker, int count, auto text_at) {
 
 CMPIArray *PH_Dup_uint16_Array(const CMPIBroker *broker, const int32_t *values) {
   if (!values) return nullptr;
-  int count = 0;
+  std::size_t count = 0;
   while (values[count] >= 0) ++count;
-  if (count == 0) return nullptr;
-  return uint16_array(broker, count, [&](int i) { return values[i] & 0xFFFF; });
+  return cw::uint16_array(broker, {values, count});
 }
 
 CMPIArray *Dup_uint16_Array(const CMPIBroker *broker, int count, const uint16_t *values) {
   if (count > 0 && !values) return nullptr;
-  return uint16_array(broker, count, [&](int i) { return values[i]; });
+  return uint16_elements(broker, count, [&](int i) { return values[i]; });
 }
 
 CMPIArray *PH_Dup_variable_string_Array(const CMPIBroker *broker, char *const *texts) {

@@ -45,7 +45,7 @@ void append_entries(const SmpPacket *reply, Record **array, int *count, int keys
   auto *list = static_cast<ClpJobRecord *const *>(reply->data);
   const int n = named_entries(list);
   if (n == 0) return;
-  Record *record = cw::grow(array, count, n);
+  Record *record = cw::append_records(array, count, n);
   if (!record) return;
   for (int i = 0; list[i]; ++i) {
     if (!named(list[i])) continue;
@@ -55,7 +55,6 @@ void append_entries(const SmpPacket *reply, Record **array, int *count, int keys
     if (!keys_only) fill(list[i], record);
     ++record;
   }
-  *count += n;
 }
 
 }  // namespace

@@ -8,16 +8,24 @@
 // the entry library's when it loads this one.  So inside this library the
 // record is reached through a hidden alias, bound when the library is
 // linked: PH_Init fills this library's own record and its readers read it.
+// This is the one file that names the exported record: it is defined before
+// Utility.h, which makes the name a compile error everywhere after it.
+
+#include "bmc/export.h"
+#include "buildopts.h"
+
+BMC_BEGIN_C
+BMC_EXPORT CoreFeatures g_corefeatures = {};
+BMC_END_C
+
+namespace {
+extern CoreFeatures own_corefeatures __attribute__((alias("g_corefeatures")));
+}  // namespace
 
 #include "Utility.h"
 #include "hookgate.h"
 
 void *g_fp[PH_HOOK_SLOTS] = {};
-CoreFeatures g_corefeatures = {};
-
-namespace {
-extern CoreFeatures own_corefeatures __attribute__((alias("g_corefeatures")));
-}  // namespace
 
 const CoreFeatures &cw::core_features() { return own_corefeatures; }
 

@@ -27,16 +27,9 @@ constexpr int kTimeout = 30;
 // A session that asks for no particular privilege asks for administrator.
 constexpr uint8_t kDefaultNumberE = 4;
 
-// A fixed text field of the row as a NUL-terminated text, whatever the row
-// holds.
-template <std::size_t N>
-std::string text_of(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
-
 template <std::size_t N>
 uint8_t low_byte_of(const char (&field)[N]) {
-  return static_cast<uint8_t>(std::strtol(text_of(field).c_str(), nullptr, 0) & 0xFF);
+  return static_cast<uint8_t>(std::strtol(cw::text_of(field).c_str(), nullptr, 0) & 0xFF);
 }
 
 // The row, read and released within one store handle; the password is
@@ -73,8 +66,8 @@ int CreateIPMISession(IPMISession *session) {
     SessionRow stored;
     if (!read_row(&stored)) return -1;
     const ipmi_session_info &row = *stored.row;
-    const std::string host = text_of(row.host), user = text_of(row.user_name);
-    std::string password = text_of(row.password);
+    const std::string host = cw::text_of(row.host), user = cw::text_of(row.user_name);
+    std::string password = cw::text_of(row.password);
     const uint8_t a = low_byte_of(row.number_a), b = low_byte_of(row.number_b),
                   c = low_byte_of(row.number_c), e = low_byte_of(row.number_e);
     uint8_t privilege = low_byte_of(row.number_d);

@@ -14,10 +14,6 @@
 
 namespace {
 
-const char *text_of(const CMPIString *s) {
-  return (s && s->hdl && s->ft) ? s->ft->getCharPtr(s, nullptr) : nullptr;
-}
-
 bool absent(const CMPIStatus &rc) {
   return rc.rc == CMPI_RC_ERR_NO_SUCH_PROPERTY || rc.rc == CMPI_RC_ERR_NOT_FOUND;
 }
@@ -51,7 +47,7 @@ void add_refused(char *refused, const char *name) {
 bool is_empty(const CMPIData &d) {
   if (d.state & CMPI_nullValue) return true;
   if (d.type & CMPI_ARRAY) return d.value.array == nullptr;
-  if (d.type == CMPI_string) return text_of(d.value.string) == nullptr;
+  if (d.type == CMPI_string) return cw::string_chars(d.value.string) == nullptr;
   if (d.type == CMPI_chars) return d.value.chars == nullptr;
   if (d.type & CMPI_ENC) return d.value.inst == nullptr;
   if (d.type == CMPI_boolean) return d.value.boolean == 0;
@@ -98,7 +94,7 @@ bool same_type_scalar(const CMPIData &a, const CMPIData &b) {
     case CMPI_real32: return a.value.real32 == b.value.real32;
     case CMPI_real64: return a.value.real64 == b.value.real64;
     case CMPI_string: {
-      const char *x = text_of(a.value.string), *y = text_of(b.value.string);
+      const char *x = cw::string_chars(a.value.string), *y = cw::string_chars(b.value.string);
       return (!x && !y) || (x && y && std::strcmp(x, y) == 0);
     }
     case CMPI_chars:
@@ -113,8 +109,8 @@ bool same_type_scalar(const CMPIData &a, const CMPIData &b) {
     case CMPI_ref: {
       const CMPIObjectPath *x = a.value.ref, *y = b.value.ref;
       if (!x || !y) return x == y;
-      const char *sx = text_of(x->ft->toString(x, nullptr));
-      const char *sy = text_of(y->ft->toString(y, nullptr));
+      const char *sx = cw::string_chars(x->ft->toString(x, nullptr));
+      const char *sy = cw::string_chars(y->ft->toString(y, nullptr));
       return sx && sy && std::strcmp(sx, sy) == 0;
     }
     default: return a.value.inst == b.value.inst;
@@ -186,7 +182,7 @@ int without_property_list(const CMPIInstance *newInst, const CMPIInstance *curre
   for (CMPICount i = 0; i < n; ++i) {
     CMPIString *name_str = nullptr;
     CMPIData now = newInst->ft->getPropertyAt(newInst, i, &name_str, nullptr);
-    const char *name = text_of(name_str);
+    const char *name = cw::string_chars(name_str);
     if (!name) continue;
     MOD_LOG("handleNoPropList - mi index & prop: %d, %s", static_cast<int>(i), name);
     CMPIStatus rc{CMPI_RC_OK, nullptr};

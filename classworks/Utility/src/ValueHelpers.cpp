@@ -16,10 +16,6 @@
 
 namespace {
 
-const char *text_of(const CMPIString *s) {
-  return (s && s->hdl && s->ft) ? s->ft->getCharPtr(s, nullptr) : nullptr;
-}
-
 void set_status(const CMPIBroker *broker, CMPIStatus *status, CMPIrc rc, const char *msg) {
   if (!status) return;
   status->rc = rc;
@@ -56,7 +52,7 @@ int read_typed(const CMPIData &data, T *out, CMPIType own, long long lo, unsigne
     return 0;
   }
   if (data.type != CMPI_string) return -1;
-  const char *text = text_of(data.value.string);
+  const char *text = cw::string_chars(data.value.string);
   if (!text) {
     *out = 0;
     return 0;
@@ -97,7 +93,7 @@ int CheckForValidObjectPath(const CMPIBroker *broker, const CMPIObjectPath *path
       set_status(broker, status, CMPI_RC_ERR_TYPE_MISMATCH, "Invalid Data Type");
       return -1;
     }
-    const char *key_name = text_of(name);
+    const char *key_name = cw::string_chars(name);
     int match = -1;
     for (int i = 0; key_name && keyList && i < keyCount; ++i)
       if (keyList[i] && std::strcmp(key_name, keyList[i]) == 0) {
@@ -109,7 +105,7 @@ int CheckForValidObjectPath(const CMPIBroker *broker, const CMPIObjectPath *path
       return -1;
     }
     if (key.type != CMPI_string) continue;  // integer keys are accepted, not handed out
-    const char *value = text_of(key.value.string);
+    const char *value = cw::string_chars(key.value.string);
     if (!value) {
       set_status(broker, status, CMPI_RC_ERR_INVALID_PARAMETER, "Key Value Missing");
       return -1;
@@ -167,7 +163,7 @@ int GetBoolValue(CMPIData data, unsigned char *out) {
     return 0;
   }
   if (data.type != CMPI_string) return -1;
-  const char *text = text_of(data.value.string);
+  const char *text = cw::string_chars(data.value.string);
   if (!text) {
     *out = 0;
     return 0;
@@ -189,7 +185,7 @@ int GetStringValue(CMPIData data, CMPIString **out) {
     *out = nullptr;
     return -1;
   }
-  *out = text_of(data.value.string) ? data.value.string : nullptr;
+  *out = cw::string_chars(data.value.string) ? data.value.string : nullptr;
   return 0;
 }
 
@@ -230,7 +226,7 @@ int GetStringAValue(CMPIData data, CMPIString ***out, int *count) {
       *out = nullptr;
       return -1;
     }
-    buffer[i] = text_of(element.value.string) ? element.value.string : nullptr;
+    buffer[i] = cw::string_chars(element.value.string) ? element.value.string : nullptr;
   }
   *out = buffer;
   *count = static_cast<int>(n);
@@ -247,7 +243,7 @@ int ParseToUnsignedInt(CMPIData data, uint64_t *out) {
     case CMPI_uint32: *out = data.value.uint32; return 0;
     case CMPI_uint64: *out = data.value.uint64; return 0;
     case CMPI_string: {
-      const char *text = text_of(data.value.string);
+      const char *text = cw::string_chars(data.value.string);
       if (!text) return -1;
       return parse_text(text, out, 0, std::numeric_limits<unsigned long long>::max(), false);
     }
@@ -263,7 +259,7 @@ int ParseToSignedInt(CMPIData data, int64_t *out) {
     case CMPI_sint32: *out = data.value.sint32; return 0;
     case CMPI_sint64: *out = data.value.sint64; return 0;
     case CMPI_string: {
-      const char *text = text_of(data.value.string);
+      const char *text = cw::string_chars(data.value.string);
       if (!text) return -1;
       return parse_text(text, out, std::numeric_limits<long long>::min(),
                         std::numeric_limits<long long>::max(), true);
@@ -277,7 +273,7 @@ int GetUserForAuthentication(const void *, const CMPIContext *context, const cha
   CMPIStatus rc{CMPI_RC_OK, nullptr};
   CMPIData entry = context->ft->getEntry(context, CMPIPrincipal, &rc);
   if (rc.rc != CMPI_RC_OK || entry.type != CMPI_string) return -1;
-  const char *text = text_of(entry.value.string);
+  const char *text = cw::string_chars(entry.value.string);
   if (!text) return -1;
   *user = text;
   return 0;
@@ -291,4 +287,8 @@ void ProviderDebugPrint(int indent, const char *format, ...) {
   va_start(args, format);
   std::vprintf(format, args);
   va_end(args);
+}
+
+const char *cw::string_chars(const CMPIString *s) {
+  return (s && s->hdl && s->ft) ? s->ft->getCharPtr(s, nullptr) : nullptr;
 }

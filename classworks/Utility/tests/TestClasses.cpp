@@ -1,12 +1,15 @@
 // Class modules used by the framework and entry-library tests.
 //
 // CIM_TestElement: three built-in records keyed by InstanceID and Name, with
-// a text, two integers, a boolean and a -1-ended list; record 2 has an empty
-// ElementName, so the text is left out while its integers are published.
+// a text, two integers, a boolean and an integer list; record 2 has an empty
+// ElementName, so the text is left out while its integers are published,
+// and a full list.
 // CIM_TestBroken: one record whose second key is empty, so building its
 // path or instance fails.
 // CIM_TestCreatable: a module that replaces create, to show that one
 // function of the family can be swapped.
+// CIM_TestOwning: three records that each own a text; CIM_TestOwningFails
+// fills two of its three and then fails, as a source that fails part-way.
 
 #include <cstdio>
 #include <string>
@@ -36,9 +39,8 @@ void fill_element(TestElementRecord *r, const void *) {
   r->EnabledState = static_cast<uint16_t>(i == 2 ? 0 : 2);
   r->Speed = 1000u * static_cast<uint32_t>(i);
   r->Active = i == 1;
-  cw::clear_list(r->OperationalStatus);
-  r->OperationalStatus[0] = 2;
-  if (i == 1) r->OperationalStatus[1] = 5;
+  // Record 2's stored list is longer than the record's: it keeps 8 values.
+  cw::set_list(r->OperationalStatus, i == 1 ? "2,5" : i == 2 ? "2,3,4,5,6,7,8,9,10" : "2");
 }
 
 using R = TestElementRecord;
@@ -151,3 +153,52 @@ CLASS_MODULE(TestUncached, kTestElement)
 extern "C" __attribute__((visibility("default"))) int cwtest_sensor_fetches(void) {
   return g_sensor_fetches.load();
 }
+
+// Records that own a text, as several classes' records do.
+#include <cstring>
+
+namespace {
+
+struct TestOwningRecord {
+  char InstanceID[64];
+  char *Notes[2];  // NULL-ended; the record owns the text
+};
+
+void release_owning(TestOwningRecord **array, int count) {
+  if (!array || !*array) return;
+  for (int i = 0; i < count; ++i) cw::free_texts((*array)[i].Notes);
+  cw::free_records(array, count);
+}
+
+int enumerate_owning(TestOwningRecord **array, int *count, int keys_only, int filled) {
+  TestOwningRecord *first = cw::append_records(array, count, 3);
+  if (!first) return -1;
+  for (int i = 0; i < filled; ++i) {
+    std::snprintf(first[i].InstanceID, sizeof first[i].InstanceID, "owning:%d", i);
+    if (!keys_only) first[i].Notes[0] = ::strdup("a text the record owns");
+  }
+  return filled == 3 ? 0 : -1;
+}
+int enumerate_all_owning(TestOwningRecord **a, int *n, int k) { return enumerate_owning(a, n, k, 3); }
+int enumerate_failing(TestOwningRecord **a, int *n, int k) { return enumerate_owning(a, n, k, 2); }
+
+using O = TestOwningRecord;
+constexpr cw::Key<O> kOwningKeys[] = {cw::key<&O::InstanceID>("InstanceID")};
+constexpr cw::Property<O> kOwningProps[] = {cw::text_list<&O::Notes>("Notes")};
+constexpr cw::ClassSpec<O> kTestOwning{
+    .cim_class = "CIM_TestOwning",
+    .keys = kOwningKeys,
+    .properties = kOwningProps,
+    .records = {.enumerate_all = enumerate_all_owning, .release = release_owning},
+};
+constexpr cw::ClassSpec<O> kTestOwningFails{
+    .cim_class = "CIM_TestOwningFails",
+    .keys = kOwningKeys,
+    .properties = kOwningProps,
+    .records = {.enumerate_all = enumerate_failing, .release = release_owning},
+};
+
+}  // namespace
+
+CLASS_MODULE(TestOwning, kTestOwning)
+CLASS_MODULE(TestOwningFails, kTestOwningFails)

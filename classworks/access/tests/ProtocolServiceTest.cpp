@@ -142,7 +142,9 @@ TEST_F(ProtocolServices, StoredStateOfTheWebServerRecords) {
   seed_services({{{"name", "HTTPProtocolService"}, {"operational_status", many}}});
   all = enumerate("CIM_ProtocolService");
   ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(ints(all[0], "OperationalStatus").size(), 31u);
+  std::vector<long long> first32;
+  for (int i = 0; i < 32; ++i) first32.push_back(i % 3 == 0 ? 2 : 11);
+  EXPECT_EQ(ints(all[0], "OperationalStatus"), first32);
 
   // A Name the module does not know fails the enumeration, not the names.
   seed_services({{{"name", "HTTPProtocolService"}}, {{"name", "FTPProtocolService"}}});

@@ -154,7 +154,7 @@ TEST_F(SshTelnet, TelnetFillTakesTheSessionsModes) {
   session.terminal_modes[0] = 2;
   session.terminal_mode_count = 1;
   for (int i = 0; i < 6; ++i) session.char_display_modes[i] = i + 1;
-  session.char_display_mode_count = 6;  // more than the record's list keeps
+  session.char_display_mode_count = 6;  // as many as the record's list holds
   session.terminal_mode = 2;
   std::strcpy(session.escape_character, "^]");
   TelnetProtocolEndpointRecord r{};
@@ -162,7 +162,7 @@ TEST_F(SshTelnet, TelnetFillTakesTheSessionsModes) {
   EXPECT_EQ(r.EnabledTerminalModes[0], 2);
   EXPECT_EQ(r.EnabledTerminalModes[1], -1);
   EXPECT_EQ(r.EnabledCharacterDisplayModes[4], 5);
-  EXPECT_EQ(r.EnabledCharacterDisplayModes[5], -1) << "the list stays ended";
+  EXPECT_EQ(r.EnabledCharacterDisplayModes[5], 6) << "a full list keeps its last value";
   EXPECT_STREQ(r.EscapeCharacter, "^]");
   EXPECT_EQ(r.TerminalMode, 2);
 }
@@ -176,14 +176,20 @@ TEST_F(SshTelnet, SshCapabilitiesFromTheStore) {
 
   std::string algorithms;
   for (int i = 0; i < 20; ++i) algorithms += (i ? "," : "") + std::to_string(i + 2);
-  seed_capabilities({{{"instance_id", "SSHCapabilities1"}, {"element_name_edit_supported", 1},
+  seed_capabilities({{{"instance_id", "SSHCapabilities1"},
+                      {"element_name_edit_supported", 1},
                       {"requested_states_supported", ""},
+                      {"supported_ssh_versions", "1,2,3,4,5,6,7,8,9"},
                       {"supported_encryption_algorithms", algorithms}}});
   c = named("CIM_SSHCapabilities", "SSHCapabilities1");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(number(c, "MaxElementNameLen"), 256);
   EXPECT_FALSE(has(c, "RequestedStatesSupported"));
-  EXPECT_EQ(ints(c, "SupportedEncryptionAlgorithms").size(), 15u);
+  // Longer stored lists keep as many values as the record holds: 8 and 16.
+  EXPECT_EQ(ints(c, "SupportedSSHVersions"), (std::vector<long long>{1, 2, 3, 4, 5, 6, 7, 8}));
+  std::vector<long long> first16;
+  for (int i = 0; i < 16; ++i) first16.push_back(i + 2);
+  EXPECT_EQ(ints(c, "SupportedEncryptionAlgorithms"), first16);
   EXPECT_EQ(get(by_id("CIM_SSHCapabilities", "SSHCapabilities2")), nullptr);
 }
 

@@ -156,4 +156,31 @@ TEST_F(AccountsE2E, BadInputIsRefusedWithItsReason) {
   EXPECT_TRUE(logs_in("operator", "fixture-operator"));
 }
 
+// With the password-encryption build feature on, the password algorithm
+// properties appear.  Inside cimomd the entry library exports a feature
+// record of the same name as libClassWorks's, which nothing fills; the
+// properties show that the classes read the record PH_Init filled.
+class AccountsWithPasswordEncryption
+    : public cimom_test::WbemSuite<AccountsWithPasswordEncryption> {
+ protected:
+  static void SetUpTestSuite() {
+    start({}, [] {
+      // The default firmware's features, with the last setting of a name winning.
+      std::ifstream in(root_->path() / "etc/buildopts.conf");
+      std::stringstream features;
+      features << in.rdbuf() << "password_encryption=1\n";
+      root_->write("/etc/buildopts.conf", features.str());
+    });
+  }
+};
+
+TEST_F(AccountsWithPasswordEncryption, AccountsPublishThePasswordAlgorithms) {
+  expect({"ei", "-nl", url("CIM_Account")}, 0,
+         {"-UserID=\"admin\"", "-UserPasswordEncryptionAlgorithm=1",
+          "-OtherUserPasswordEncryptionAlgorithm=\"BlowFish\""});
+  expect({"ei", "-nl", url("CIM_AccountManagementCapabilities")}, 0,
+         {"-SupportedUserPasswordEncryptionAlgorithms=1",
+          "-OtherSupportedUserPasswordEncryptionAlgorithms=\"BlowFish\""});
+}
+
 }  // namespace

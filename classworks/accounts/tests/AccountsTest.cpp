@@ -136,8 +136,10 @@ TEST_F(Accounts, EnabledStateNeedsEnableAndIpmiMessaging) {
 TEST_F(Accounts, ModifySetsPasswordAndNameAndKeepsTheRest) {
   const char *password_only[] = {"UserPassword", nullptr};
   state_run("UPDATE users SET enabled = 0 WHERE id = 3");
-  // Passwords of 16 and of 20 characters (the 20-byte form).
-  for (std::string pw : {std::string(16, 'a'), std::string("twenty-character-pw!")}) {
+  // Passwords of 16 characters (the 16-byte form), and of 17 and 20 (the
+  // 20-byte form, which the BMC needs for more than 16).
+  for (std::string pw : {std::string(16, 'a'), std::string("seventeen-chars-p"),
+                         std::string("twenty-character-pw!")}) {
     SCOPED_TRACE(pw);
     om::Status st = modify(account(3), {{"UserPassword", passwords({pw})}}, password_only);
     ASSERT_TRUE(st.ok()) << st.message;

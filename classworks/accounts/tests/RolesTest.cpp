@@ -6,6 +6,13 @@
 #include "AccountsRoot.h"
 #include "smashstore.h"
 
+extern "C" CMPIStatus PH_IM_RoleBasedAuthorizationService(const CMPIBroker *broker,
+                                                          CMPIMethodMI *mi,
+                                                          const CMPIContext *context,
+                                                          const CMPIObjectPath *path,
+                                                          const char *method, const CMPIArgs *in,
+                                                          const CMPIResult *result, CMPIArgs *out);
+
 namespace {
 
 using accounts_test::AccountsRoot;
@@ -27,6 +34,11 @@ class Roles : public AccountsRoot {
     CMAddArg(in, "Identity", &who, CMPI_ref);
     CMPIArray *list = refs(roles);
     CMAddArg(in, "Roles", &list, CMPI_refA);
+    return in;
+  }
+  // Adds a Target argument of the given path.
+  static CMPIArgs *with_target(CMPIArgs *in, CMPIObjectPath *target) {
+    CMAddArg(in, "Target", &target, CMPI_ref);
     return in;
   }
   CMPIArgs *subject(const char *id, bool with_target = true) {
@@ -264,6 +276,9 @@ TEST_F(Roles, ShowRolesOfAnIdentityOrOfTheService) {
   c = invoke(clp(), "ShowRoles", wrong);
   EXPECT_EQ(c.status.message, "Subject parameter is not Correct");
   EXPECT_EQ(c.value, 2);
+  c = invoke(clp(), "ShowRoles", with_target(subject("admin", false), role("SM CLP B")));
+  EXPECT_EQ(c.status.message, "Target parameter is not Correct");
+  EXPECT_EQ(c.value, 2);
 }
 
 TEST_F(Roles, ShowAccessGivesTheClpPrivilege) {
@@ -281,6 +296,10 @@ TEST_F(Roles, ShowAccessGivesTheClpPrivilege) {
       {clp(), subject("operator", false), "Target Parameter is Missing or not in proper format"},
       {clp(), subject(nullptr), "Subject Parameter is Missing or not in proper format"},
       {clp(), subject(""), "Subject parameter key property is missing"},
+      {clp(), with_target(subject("operator", false), identity("operator")),
+       "Target Parameter is Missing or not in proper format"},
+      {clp(), with_target(subject("operator", false), path("CIM_SPComputerSystem")),
+       "Target parameter is missing key property"},
       {clp(), subject("anonymous"), ""},  // no CLP role: the ReturnValue alone
   };
   for (const Case &k : cases) {
@@ -318,6 +337,28 @@ TEST_F(Roles, MethodEntryChecksTheServiceAndTheMethod) {
     EXPECT_EQ(call.status.rc, k.rc);
     EXPECT_EQ(call.status.message, k.message);
     EXPECT_EQ(call.value, k.value);
+  }
+
+  // What no object manager routes here: a path of another class, and no
+  // method name, straight to the entry.
+  struct Direct {
+    CMPIObjectPath *op;
+    const char *method;
+    CMPIrc rc;
+    std::string message;
+  } direct[] = {
+      {role("SM CLP Admin"), "ShowRoles", CMPI_RC_ERR_FAILED,
+       "Invalid input : Expecting RBAService class"},
+      {clp(), nullptr, CMPI_RC_ERR_NOT_FOUND, "Method Name Missing"},
+  };
+  for (const Direct &d : direct) {
+    SCOPED_TRACE(d.message);
+    out_.clear();
+    CMPIStatus st = PH_IM_RoleBasedAuthorizationService(om::broker(), nullptr, nullptr, d.op,
+                                                        d.method, subject("admin"), out_, args());
+    EXPECT_EQ(st.rc, d.rc);
+    EXPECT_EQ(st.msg ? CMGetCharPtr(st.msg) : "", d.message);
+    EXPECT_TRUE(out_.data().empty()) << "no ReturnValue";
   }
 }
 

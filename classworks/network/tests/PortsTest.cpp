@@ -10,6 +10,9 @@ extern "C" int RequestStateChange(const CMPIBroker *broker, const CMPIResult *re
                                   const CMPIArgs *in, CMPIArgs *out, const CMPIObjectPath *op,
                                   CMPIStatus *status, int interface_index,
                                   const char *interface_name, int requested_state);
+struct EthernetPortRecord;
+extern "C" int PH_Enum_All_EthernetPort(EthernetPortRecord **array, int *count, int keys_only);
+extern "C" void PH_Clean_EthernetPort(EthernetPortRecord **array);
 
 namespace nettest {
 namespace {
@@ -100,6 +103,19 @@ TEST_F(Ports, EthernetPortsOfTheDefaultServer) {
   EXPECT_EQ(st.message, "Failed to Get Instance");
   EXPECT_EQ(names("CIM_EthernetPort", &st).size(), 2u);
   EXPECT_TRUE(st.ok()) << st.message;
+}
+
+// A caller that appends two enumerations to one array and frees it with
+// the one-argument PH_Clean_EthernetPort frees every port's address text
+// (the leak checker of the sanitizer build judges this).
+TEST_F(Ports, TheCleanFunctionFreesEveryPort) {
+  EthernetPortRecord *ports = nullptr;
+  int count = 0;
+  ASSERT_EQ(PH_Enum_All_EthernetPort(&ports, &count, 0), 0);
+  ASSERT_EQ(PH_Enum_All_EthernetPort(&ports, &count, 0), 0);
+  EXPECT_EQ(count, 4);
+  PH_Clean_EthernetPort(&ports);
+  EXPECT_EQ(ports, nullptr);
 }
 
 TEST_F(Ports, LanEndpointsAndTheController) {

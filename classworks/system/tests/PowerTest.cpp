@@ -77,7 +77,7 @@ TEST_F(Power, CapabilitiesListsBecomeArrays) {
   ASSERT_EQ(caps.size(), 2u) << st.message;
   EXPECT_EQ(ints(caps[0], "PowerChangeCapabilities"), (std::vector<long long>{2, 3}));
   EXPECT_EQ(ints(caps[0], "PowerStatesSupported"), (std::vector<long long>{2, 8}));
-  EXPECT_EQ(ints(caps[0], "RequestedPowerStatesSupported").size(), 15u) << "the record's room";
+  EXPECT_EQ(ints(caps[0], "RequestedPowerStatesSupported").size(), 16u) << "the record's room";
   EXPECT_FALSE(has(caps[0], "ElementName"));
   for (const char *list :
        {"PowerChangeCapabilities", "PowerStatesSupported", "RequestedPowerStatesSupported"})

@@ -4,6 +4,11 @@
 
 #include "SystemRoot.h"
 
+struct RegisteredProfileRecord;
+extern "C" int PH_Enum_All_RegisteredProfile(RegisteredProfileRecord **array, int *count,
+                                             int keys_only);
+extern "C" void PH_Clean_RegisteredProfile(RegisteredProfileRecord **array, int count);
+
 namespace {
 
 class Profiles : public systest::SystemRoot {};
@@ -22,6 +27,21 @@ TEST_F(Profiles, TheDefaultServerRegistersItsProfiles) {
   EXPECT_EQ(get(path("CIM_RegisteredProfile", {{"InstanceID", "dmtf:baseserver:1.0.0"}}), &st),
             nullptr);
   EXPECT_EQ(st.message, "Failed to Get Instance");
+}
+
+// The records own their description texts: the clean function takes the
+// record count and frees every record's (the leak checker of the sanitizer
+// build judges this).
+TEST_F(Profiles, TheCleanFunctionFreesEveryRecord) {
+  seed_store({{"regprofile",
+               {{{"instance_id", "P1"}, {"advertise_type_descriptions", "SLP, WBEM"}},
+                {{"instance_id", "P2"}, {"advertise_type_descriptions", "a,b,c"}}}}});
+  RegisteredProfileRecord *profiles = nullptr;
+  int count = 0;
+  ASSERT_EQ(PH_Enum_All_RegisteredProfile(&profiles, &count, 0), 0);
+  ASSERT_EQ(count, 2);
+  PH_Clean_RegisteredProfile(&profiles, count);
+  EXPECT_EQ(profiles, nullptr);
 }
 
 TEST_F(Profiles, ListsAndConditionalProperties) {
@@ -50,7 +70,8 @@ TEST_F(Profiles, ListsAndConditionalProperties) {
   EXPECT_EQ(texts(profiles[0], "AdvertiseTypeDescriptions"),
             (std::vector<std::string>{"SLP", "WBEM"}));
   EXPECT_FALSE(has(profiles[0], "RegisteredVersion"));
-  EXPECT_EQ(ints(profiles[1], "AdvertiseTypes"), (std::vector<long long>{1, 2, 3}));
+  EXPECT_EQ(ints(profiles[1], "AdvertiseTypes"), (std::vector<long long>{1, 2, 3, 4}))
+      << "a longer list keeps as many values as the record holds";
   EXPECT_EQ(texts(profiles[1], "AdvertiseTypeDescriptions"),
             (std::vector<std::string>{"a", "b", "c"}));
 

@@ -55,7 +55,7 @@ class Answer {
     return out;
   }
 
-  std::string text_of(xmlNode* node) const {
+  std::string node_text(xmlNode* node) const {
     xmlBuffer* buffer = xmlBufferCreate();
     xmlNodeDump(buffer, doc_, node, 0, 0);
     std::string out(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
@@ -89,7 +89,7 @@ std::string instance_param(const std::string& instance_name) {
 std::vector<std::string> instance_names(const std::string& response) {
   Answer a(response);
   std::vector<std::string> out;
-  for (xmlNode* n : a.nodes("//IRETURNVALUE/INSTANCENAME")) out.push_back(a.text_of(n));
+  for (xmlNode* n : a.nodes("//IRETURNVALUE/INSTANCENAME")) out.push_back(a.node_text(n));
   return out;
 }
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "bmc/text.h"
 #include "encode.h"
 #include "errors.h"
-#include "names.h"
 #include "request.h"
 #include "value_text.h"
 
@@ -47,7 +47,7 @@ void qualifier(Writer& w, const char* name, bool value) {
 void origin_attributes(Writer& w, const std::string& origin, const std::string& cls,
                        bool class_origin) {
   if (class_origin) w.attribute("CLASSORIGIN", origin);
-  if (!same_name(origin, cls)) w.attribute("PROPAGATED", "true");
+  if (!bmc::equal_ignoring_case(origin, cls)) w.attribute("PROPAGATED", "true");
 }
 
 void write_property(Writer& w, const Property& p, const std::string& cls, bool qualifiers,
@@ -99,7 +99,7 @@ void write_class(const Request& r, Writer& w, const std::string& cls, bool local
   std::vector<Method> methods;
   auto property = [&](std::string_view name) -> Property* {
     for (Property& p : properties)
-      if (same_name(p.decl.name, name)) return &p;
+      if (bmc::equal_ignoring_case(p.decl.name, name)) return &p;
     return nullptr;
   };
   const std::vector<std::string> classes = chain(r, cls);
@@ -112,8 +112,9 @@ void write_class(const Request& r, Writer& w, const std::string& cls, bool local
           properties.push_back({f, c});
       }
       for (const MethodDecl& m : decl->methods) {
-        auto known = std::find_if(methods.begin(), methods.end(),
-                                  [&](const Method& x) { return same_name(x.decl->name, m.name); });
+        auto known = std::find_if(methods.begin(), methods.end(), [&](const Method& x) {
+          return bmc::equal_ignoring_case(x.decl->name, m.name);
+        });
         if (known != methods.end())
           known->decl = &m;
         else
@@ -138,12 +139,12 @@ void write_class(const Request& r, Writer& w, const std::string& cls, bool local
   w.attribute("NAME", name);
   if (classes.size() > 1) w.attribute("SUPERCLASS", classes[classes.size() - 2]);
   for (const Property& p : properties) {
-    if (local_only && !same_name(p.origin, name)) continue;
+    if (local_only && !bmc::equal_ignoring_case(p.origin, name)) continue;
     if (!listed(list, p.decl.name)) continue;
     write_property(w, p, name, include_qualifiers, include_class_origin);
   }
   for (const Method& m : methods) {
-    if (local_only && !same_name(m.origin, name)) continue;
+    if (local_only && !bmc::equal_ignoring_case(m.origin, name)) continue;
     w.start("METHOD");
     w.attribute("NAME", m.decl->name);
     w.attribute("TYPE", type_name(m.decl->return_type));

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "names.h"
+#include "bmc/text.h"
 #include "value_text.h"
 
 namespace cimxml {
@@ -153,11 +153,12 @@ class Reader {
       } else if (at("{")) {
         literal_is_true();  // an array value: nothing we keep
       }
-      if (same_name(qualifier, "Key")) q.key = value;
-      if (same_name(qualifier, "In")) q.in = value;
-      if (same_name(qualifier, "Out")) q.out = value;
+      if (bmc::equal_ignoring_case(qualifier, "Key")) q.key = value;
+      if (bmc::equal_ignoring_case(qualifier, "In")) q.in = value;
+      if (bmc::equal_ignoring_case(qualifier, "Out")) q.out = value;
       // Their value names the embedded class: present means embedded.
-      if (same_name(qualifier, "EmbeddedInstance") || same_name(qualifier, "EmbeddedObject"))
+      if (bmc::equal_ignoring_case(qualifier, "EmbeddedInstance") ||
+          bmc::equal_ignoring_case(qualifier, "EmbeddedObject"))
         q.embedded = true;
       if (at("]")) break;
       expect(",");
@@ -183,7 +184,7 @@ class Reader {
     }
     if (token_.kind != Token::kLiteral && token_.kind != Token::kName)
       fail("expected a value");
-    bool is_true = token_.kind == Token::kName && same_name(token_.text, "true");
+    bool is_true = token_.kind == Token::kName && bmc::equal_ignoring_case(token_.text, "true");
     const bool literal = token_.kind == Token::kLiteral;
     advance();
     while (literal && token_.kind == Token::kLiteral) advance();
@@ -193,7 +194,7 @@ class Reader {
   // A type: a CIM type name, or a class name followed by REF.
   void type(FeatureDecl& f) {
     std::string word = name("a type");
-    if (token_.kind == Token::kName && same_name(token_.text, "REF")) {
+    if (token_.kind == Token::kName && bmc::equal_ignoring_case(token_.text, "REF")) {
       advance();
       f.type = CMPI_ref;
       f.reference_class = word;
@@ -227,7 +228,7 @@ class Reader {
     qualifiers();  // class qualifiers (Abstract, Description, ...) carry nothing we keep
     ClassDecl c;
     c.origin = std::string(origin_) + ":" + std::to_string(token_.line);
-    if (token_.kind != Token::kName || !same_name(token_.text, "class"))
+    if (token_.kind != Token::kName || !bmc::equal_ignoring_case(token_.text, "class"))
       fail("expected 'class', found '" + token_.text + "'");
     advance();
     c.name = name("a class name");
@@ -280,13 +281,13 @@ class Reader {
 
 const FeatureDecl* ClassDecl::property(std::string_view n) const {
   for (const FeatureDecl& p : properties)
-    if (same_name(p.name, n)) return &p;
+    if (bmc::equal_ignoring_case(p.name, n)) return &p;
   return nullptr;
 }
 
 const MethodDecl* ClassDecl::method(std::string_view n) const {
   for (const MethodDecl& m : methods)
-    if (same_name(m.name, n)) return &m;
+    if (bmc::equal_ignoring_case(m.name, n)) return &m;
   return nullptr;
 }
 
@@ -311,7 +312,7 @@ om::Status Declarations::add(std::string_view text, std::string_view origin) {
   std::vector<ClassDecl> all = classes_;
   for (ClassDecl& c : read) {
     for (const ClassDecl& known : all)
-      if (same_name(known.name, c.name))
+      if (bmc::equal_ignoring_case(known.name, c.name))
         return {CMPI_RC_ERR_FAILED,
                 c.origin + ": class " + c.name + " is already declared at " + known.origin};
     all.push_back(std::move(c));
@@ -322,7 +323,7 @@ om::Status Declarations::add(std::string_view text, std::string_view origin) {
 
 const ClassDecl* Declarations::find(std::string_view cls) const {
   for (const ClassDecl& c : classes_)
-    if (same_name(c.name, cls)) return &c;
+    if (bmc::equal_ignoring_case(c.name, cls)) return &c;
   return nullptr;
 }
 
@@ -332,7 +333,7 @@ std::vector<std::string> Declarations::lineage(std::string_view cls,
   std::string name(cls);
   while (!name.empty()) {
     for (const std::string& seen : out)
-      if (same_name(seen, name)) return out;  // a cycle
+      if (bmc::equal_ignoring_case(seen, name)) return out;  // a cycle
     const om::ClassEntry* entry = registry.find(name);
     const ClassDecl* decl = find(name);
     out.push_back(entry ? entry->name : decl ? decl->name : name);

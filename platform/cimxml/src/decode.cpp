@@ -4,11 +4,11 @@
 
 #include <cmpimacs.h>
 
+#include "bmc/text.h"
+#include "cimxml/xml_doc.h"
 #include "errors.h"
-#include "names.h"
 #include "om/broker.h"
 #include "value_text.h"
-#include "cimxml/xml_doc.h"
 
 namespace cimxml {
 
@@ -173,7 +173,8 @@ CMPIInstance* read_instance(const xmlNode* node, std::string_view ns, const CMPI
       invalid_parameter("INSTANCE of class " + cls + " holds " + std::string(xml::name(p)));
     const std::string name = required(p, "NAME");
     for (const std::string& s : seen)
-      if (same_name(s, name)) invalid_parameter("property " + name + " is given twice");
+      if (bmc::equal_ignoring_case(s, name))
+        invalid_parameter("property " + name + " is given twice");
     seen.push_back(name);
     CMPIType type = CMPI_ref;
     if (!reference) {

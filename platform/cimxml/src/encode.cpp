@@ -4,17 +4,12 @@
 
 #include <cmpimacs.h>
 
-#include "names.h"
+#include "bmc/text.h"
 #include "value_text.h"
 
 namespace cimxml {
 
 namespace {
-
-std::string text_of(CMPIString* s) {
-  const char* p = s ? CMGetCharPtr(s) : nullptr;
-  return p ? p : "";
-}
 
 bool is_null(const CMPIData& d) { return (d.state & CMPI_nullValue) != 0; }
 
@@ -86,8 +81,8 @@ void write_key(Writer& w, const std::string& name, const CMPIData& d) {
 }
 
 void write_instance_path(Writer& w, const CMPIObjectPath* path) {
-  const std::string ns = text_of(CMGetNameSpace(path, nullptr));
-  const std::string host = text_of(CMGetHostname(path, nullptr));
+  const std::string ns = string_text(CMGetNameSpace(path, nullptr));
+  const std::string host = string_text(CMGetHostname(path, nullptr));
   if (ns.empty()) {
     write_instance_name(w, path);
   } else if (host.empty()) {
@@ -111,7 +106,7 @@ void write_instance_path(Writer& w, const CMPIObjectPath* path) {
 bool listed(const PropertyList& properties, std::string_view name) {
   if (!properties) return true;
   for (const std::string& p : *properties)
-    if (same_name(p, name)) return true;
+    if (bmc::equal_ignoring_case(p, name)) return true;
   return false;
 }
 
@@ -133,20 +128,20 @@ void write_namespace_path(Writer& w, std::string_view name_space) {
 
 void write_instance_name(Writer& w, const CMPIObjectPath* path) {
   w.start("INSTANCENAME");
-  w.attribute("CLASSNAME", text_of(CMGetClassName(path, nullptr)));
+  w.attribute("CLASSNAME", string_text(CMGetClassName(path, nullptr)));
   CMPICount n = CMGetKeyCount(path, nullptr);
   for (CMPICount i = 0; i < n; ++i) {
     CMPIString* name = nullptr;
     CMPIData d = CMGetKeyAt(path, i, &name, nullptr);
-    write_key(w, text_of(name), d);
+    write_key(w, string_text(name), d);
   }
   w.end();
 }
 
 void write_full_instance_path(Writer& w, const CMPIObjectPath* path, std::string_view host,
                               std::string_view name_space) {
-  const std::string own_host = text_of(CMGetHostname(path, nullptr));
-  const std::string own_ns = text_of(CMGetNameSpace(path, nullptr));
+  const std::string own_host = string_text(CMGetHostname(path, nullptr));
+  const std::string own_ns = string_text(CMGetNameSpace(path, nullptr));
   w.start("INSTANCEPATH");
   w.start("NAMESPACEPATH");
   w.element("HOST", own_host.empty() ? host : own_host);
@@ -165,12 +160,12 @@ void write_reference(Writer& w, const CMPIObjectPath* path) {
 void write_instance(Writer& w, const CMPIInstance* instance, const PropertyList& properties) {
   CMPIObjectPath* path = CMGetObjectPath(instance, nullptr);
   w.start("INSTANCE");
-  w.attribute("CLASSNAME", path ? text_of(CMGetClassName(path, nullptr)) : "");
+  w.attribute("CLASSNAME", path ? string_text(CMGetClassName(path, nullptr)) : "");
   CMPICount n = CMGetPropertyCount(instance, nullptr);
   for (CMPICount i = 0; i < n; ++i) {
     CMPIString* name_string = nullptr;
     CMPIData d = CMGetPropertyAt(instance, i, &name_string, nullptr);
-    const std::string name = text_of(name_string);
+    const std::string name = string_text(name_string);
     if (!listed(properties, name)) continue;
     const bool array = (d.type & CMPI_ARRAY) != 0;
     const CMPIType scalar = array ? element_type(d) : (d.type == CMPI_chars ? CMPI_string : d.type);
@@ -181,7 +176,7 @@ void write_instance(Writer& w, const CMPIInstance* instance, const PropertyList&
       w.start("PROPERTY.REFERENCE");
       w.attribute("NAME", name);
       if (!is_null(d) && d.value.ref) {
-        std::string cls = text_of(CMGetClassName(d.value.ref, nullptr));
+        std::string cls = string_text(CMGetClassName(d.value.ref, nullptr));
         if (!cls.empty()) w.attribute("REFERENCECLASS", cls);
         write_reference(w, d.value.ref);
       }

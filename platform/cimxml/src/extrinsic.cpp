@@ -6,15 +6,15 @@
 
 #include <vector>
 
+#include "bmc/text.h"
+#include "cimxml/xml_doc.h"
 #include "decode.h"
 #include "encode.h"
 #include "errors.h"
-#include "names.h"
 #include "om/broker.h"
 #include "om/recorder.h"
 #include "request.h"
 #include "value_text.h"
-#include "cimxml/xml_doc.h"
 
 namespace cimxml {
 
@@ -30,7 +30,7 @@ const MethodDecl* declared_method(const Request& r, const std::string& cls,
 const FeatureDecl* declared_parameter(const MethodDecl* m, std::string_view name) {
   if (!m) return nullptr;
   for (const FeatureDecl& p : m->parameters)
-    if (same_name(p.name, name)) return &p;
+    if (bmc::equal_ignoring_case(p.name, name)) return &p;
   return nullptr;
 }
 
@@ -72,7 +72,8 @@ CMPIArgs* read_arguments(const Request& r, const MethodDecl* decl) {
     auto name = xml::attribute(p, "NAME");
     if (!name || name->empty()) invalid_parameter("PARAMVALUE without NAME");
     for (const std::string& s : seen)
-      if (same_name(s, *name)) invalid_parameter("parameter " + *name + " is given twice");
+      if (bmc::equal_ignoring_case(s, *name))
+        invalid_parameter("parameter " + *name + " is given twice");
     seen.push_back(*name);
     const auto content = xml::elements(p);
     if (content.size() > 1) invalid_parameter("parameter " + *name + " holds several values");

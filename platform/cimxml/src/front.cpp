@@ -5,12 +5,12 @@
 
 #include <new>
 
+#include "bmc/text.h"
+#include "cimxml/xml_doc.h"
 #include "decode.h"
 #include "encode.h"
 #include "errors.h"
-#include "names.h"
 #include "request.h"
-#include "cimxml/xml_doc.h"
 
 namespace cimxml {
 
@@ -153,7 +153,7 @@ Envelope read_head(std::string_view body) {
 }
 
 void check_method_header(const OperationHeaders& h, const Envelope& e) {
-  if (!h.method || !same_name(*h.method, e.method))
+  if (!h.method || !bmc::equal_ignoring_case(*h.method, e.method))
     throw ProtocolError{400, "header-mismatch", "CIMMethod"};
 }
 
@@ -170,7 +170,7 @@ void check_against_body(const OperationHeaders& h, const Envelope& e) {
   if (!h.object) throw ProtocolError{400, "header-mismatch", "CIMObject"};
   std::string_view object = *h.object;
   if (e.intrinsic) {
-    if (!same_name(trim_slashes(object), trim_slashes(e.name_space)))
+    if (!bmc::equal_ignoring_case(trim_slashes(object), trim_slashes(e.name_space)))
       throw ProtocolError{400, "header-mismatch", "CIMObject"};
     return;
   }
@@ -183,7 +183,8 @@ void check_against_body(const OperationHeaders& h, const Envelope& e) {
                             : xml::child(e.target, "CLASSNAME");
   const std::string target_class =
       xml::attribute(name, xml::is(name, "CLASSNAME") ? "NAME" : "CLASSNAME").value_or("");
-  if (!same_name(trim_slashes(ns), trim_slashes(e.name_space)) || !same_name(cls, target_class))
+  if (!bmc::equal_ignoring_case(trim_slashes(ns), trim_slashes(e.name_space)) ||
+      !bmc::equal_ignoring_case(cls, target_class))
     throw ProtocolError{400, "header-mismatch", "CIMObject"};
 }
 
@@ -210,7 +211,7 @@ Front::Front(om::ObjectManager& manager, const Declarations* declarations)
     : manager_(manager), declarations_(declarations) {}
 
 std::optional<Answer> Front::check_headers(const OperationHeaders& h) {
-  if (!h.operation || !same_name(*h.operation, "MethodCall"))
+  if (!h.operation || !bmc::equal_ignoring_case(*h.operation, "MethodCall"))
     return refusal(400, "unsupported-operation");
   if (h.protocol_version && !major_is(*h.protocol_version, '1'))
     return refusal(501, "unsupported-protocol-version");

@@ -8,16 +8,16 @@
 #include <optional>
 #include <vector>
 
+#include "bmc/text.h"
+#include "cimxml/xml_doc.h"
 #include "decode.h"
 #include "encode.h"
 #include "errors.h"
 #include "instance_names.h"
-#include "names.h"
 #include "om/broker.h"
 #include "om/recorder.h"
 #include "request.h"
 #include "value_text.h"
-#include "cimxml/xml_doc.h"
 
 namespace cimxml {
 
@@ -35,7 +35,7 @@ class Params {
       if (!name) invalid_parameter("IPARAMVALUE without NAME");
       const char* canonical = nullptr;
       for (const char* k : known)
-        if (same_name(k, *name)) canonical = k;
+        if (bmc::equal_ignoring_case(k, *name)) canonical = k;
       if (!canonical) invalid_parameter(r.method + " has no parameter " + *name);
       if (values_.count(canonical)) invalid_parameter("parameter " + *name + " is given twice");
       const auto content = xml::elements(p);
@@ -216,8 +216,8 @@ void modify_instance(const Request& r, Writer& w) {
   if (!name || !instance)
     invalid_parameter("ModifiedInstance needs an INSTANCENAME and an INSTANCE");
   CMPIObjectPath* path = read_instance_name(name, r.name_space, r.registry());
-  if (!same_name(xml::attribute(name, "CLASSNAME").value_or(""),
-                 xml::attribute(instance, "CLASSNAME").value_or("")))
+  if (!bmc::equal_ignoring_case(xml::attribute(name, "CLASSNAME").value_or(""),
+                                xml::attribute(instance, "CLASSNAME").value_or("")))
     invalid_parameter("ModifiedInstance names two classes");
   CMPIInstance* inst = read_instance(instance, r.name_space, path, r.registry());
   const PropertyList properties = p.property_list();
@@ -328,7 +328,7 @@ constexpr Intrinsic kIntrinsics[] = {
 
 void run_intrinsic(const Request& r, Writer& w) {
   for (const Intrinsic& m : kIntrinsics)
-    if (same_name(m.name, r.method)) return m.run(r, w);
+    if (bmc::equal_ignoring_case(m.name, r.method)) return m.run(r, w);
   throw CimError{CMPI_RC_ERR_NOT_SUPPORTED, "intrinsic method " + r.method + " is not supported"};
 }
 

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <climits>
 
+#include "bmc/text.h"
+
 namespace cimxml {
 
 namespace {
@@ -45,13 +47,6 @@ std::optional<std::string> base64_decode(std::string_view in) {
   return out;
 }
 
-bool same_letters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 Credentials::~Credentials() { explicit_bzero(password.data(), password.size()); }
@@ -59,7 +54,8 @@ Credentials::~Credentials() { explicit_bzero(password.data(), password.size()); 
 std::optional<Credentials> basic_credentials(std::string_view header, std::size_t max_length) {
   while (!header.empty() && header.front() == ' ') header.remove_prefix(1);
   const std::size_t space = header.find(' ');
-  if (space == std::string_view::npos || !same_letters(header.substr(0, space), "Basic"))
+  if (space == std::string_view::npos ||
+      !bmc::equal_ignoring_case(header.substr(0, space), "Basic"))
     return std::nullopt;
   std::string_view token = header.substr(space + 1);
   while (!token.empty() && token.front() == ' ') token.remove_prefix(1);

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "names.h"
+#include "bmc/text.h"
 #include "value_text.h"
 
 namespace cimxml {
@@ -21,11 +21,6 @@ std::string lower(std::string_view s) {
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
-}
-
-std::string text_of(CMPIString* s) {
-  const char* p = s ? CMGetCharPtr(s) : nullptr;
-  return p ? p : "";
 }
 
 std::string declared_text(const FeatureDecl& d) {
@@ -68,7 +63,7 @@ TypeCheck::TypeCheck(const Declarations& declarations, const om::Registry& regis
   // Where the two disagree.
   for (const om::ClassEntry& e : registry.classes()) {
     const ClassDecl* decl = declarations.find(e.name);
-    if (decl && !decl->superclass.empty() && !same_name(decl->superclass, e.parent))
+    if (decl && !decl->superclass.empty() && !bmc::equal_ignoring_case(decl->superclass, e.parent))
       problems_.push_back("class " + e.name + " is declared with superclass " + decl->superclass +
                           " but registered under " + (e.parent.empty() ? "no parent" : e.parent));
     if (!e.kinds) continue;
@@ -100,7 +95,7 @@ const TypeCheck::Resolved* TypeCheck::find(std::string_view cls) const {
 om::Status TypeCheck::check(const CMPIInstance* instance) const {
   if (!instance) return {CMPI_RC_ERR_FAILED, "a provider returned no instance"};
   CMPIObjectPath* path = CMGetObjectPath(instance, nullptr);
-  const std::string cls = path ? text_of(CMGetClassName(path, nullptr)) : "";
+  const std::string cls = path ? string_text(CMGetClassName(path, nullptr)) : "";
   const Resolved* resolved = find(cls);
   if (!resolved)
     return {CMPI_RC_ERR_FAILED, (cls.empty() ? "(no class)" : cls) +
@@ -110,7 +105,7 @@ om::Status TypeCheck::check(const CMPIInstance* instance) const {
   for (CMPICount i = 0; i < n; ++i) {
     CMPIString* name = nullptr;
     CMPIData d = CMGetPropertyAt(instance, i, &name, nullptr);
-    const std::string property = text_of(name);
+    const std::string property = string_text(name);
     auto it = resolved->by_key.find(lower(property));
     if (it == resolved->by_key.end())
       return {CMPI_RC_ERR_FAILED, resolved->name + "." + property +

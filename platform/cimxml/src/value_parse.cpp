@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "bmc/text.h"
 #include "errors.h"
-#include "names.h"
 #include "om/broker.h"
 #include "value_text.h"
 
@@ -125,8 +125,8 @@ CMPIValue parse_scalar(std::string_view raw, CMPIType type, std::string_view wha
   bool ok = false;
   switch (type) {
     case CMPI_boolean:
-      ok = same_name(s, "true") || same_name(s, "false");
-      v.boolean = same_name(s, "true");
+      ok = bmc::equal_ignoring_case(s, "true") || bmc::equal_ignoring_case(s, "false");
+      v.boolean = bmc::equal_ignoring_case(s, "true");
       break;
     case CMPI_char16:
       ok = read_char16(raw, &v.char16);  // a blank is a character here

@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "names.h"
+#include "bmc/text.h"
 
 namespace cimxml {
 
@@ -55,7 +55,7 @@ std::string real_text(T value) {
 
 std::optional<CMPIType> type_from_name(std::string_view name) {
   for (const TypeName& t : kTypes)
-    if (same_name(t.name, name)) return t.type;
+    if (bmc::equal_ignoring_case(t.name, name)) return t.type;
   return std::nullopt;
 }
 

@@ -14,12 +14,19 @@
 #define CIMXML_SRC_VALUE_TEXT_H
 
 #include <cmpidt.h>
+#include <cmpimacs.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace cimxml {
+
+// The text of a CMPI string; "" for none.
+inline std::string string_text(CMPIString* s) {
+  const char* p = s ? CMGetCharPtr(s) : nullptr;
+  return p ? p : "";
+}
 
 // The CMPI type of a CIM type name ("uint16" -> CMPI_uint16, "reference"
 // -> CMPI_ref); nullopt for a name that is not a CIM type.

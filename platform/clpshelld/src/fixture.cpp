@@ -34,7 +34,7 @@ struct FixtureError {
   std::string message;
 };
 
-clpwire::Text text_of(const json &object, const char *name) {
+clpwire::Text member_text(const json &object, const char *name) {
   auto it = object.find(name);
   if (it == object.end() || it->is_null()) return std::nullopt;
   return it->get<std::string>();
@@ -48,7 +48,7 @@ T number_of(const json &object, const char *name) {
 
 template <std::size_t N>
 void copy_field(char (&field)[N], const json &object, const char *name) {
-  auto text = text_of(object, name);
+  auto text = member_text(object, name);
   if (!text) return;
   if (text->size() >= N)
     throw FixtureError{std::string(name) + " is longer than " + std::to_string(N - 1)};
@@ -58,12 +58,12 @@ void copy_field(char (&field)[N], const json &object, const char *name) {
 clpwire::ErrorDetails details_of(const json &e) {
   clpwire::ErrorDetails d;
   d.error_type = number_of<std::uint16_t>(e, "error_type");
-  d.owning_entity = text_of(e, "owning_entity");
-  d.message_id = text_of(e, "message_id");
-  d.message = text_of(e, "message");
+  d.owning_entity = member_text(e, "owning_entity");
+  d.message_id = member_text(e, "message_id");
+  d.message = member_text(e, "message");
   d.perceived_severity = number_of<std::uint16_t>(e, "perceived_severity");
   d.probable_cause = number_of<std::uint16_t>(e, "probable_cause");
-  d.error_source = text_of(e, "error_source");
+  d.error_source = member_text(e, "error_source");
   d.error_source_format = number_of<std::uint16_t>(e, "error_source_format");
   d.cim_status_code = number_of<std::int32_t>(e, "cim_status_code");
   return d;
@@ -71,10 +71,10 @@ clpwire::ErrorDetails details_of(const json &e) {
 
 clpwire::Job job_of(const json &j) {
   clpwire::Job job;
-  job.instance_id = text_of(j, "instance_id");
-  job.element_name = text_of(j, "element_name");
+  job.instance_id = member_text(j, "instance_id");
+  job.element_name = member_text(j, "element_name");
   job.state = number_of<std::uint16_t>(j, "state");
-  job.time_before_removal = text_of(j, "time_before_removal");
+  job.time_before_removal = member_text(j, "time_before_removal");
   if (auto e = j.find("error"); e != j.end() && !e->is_null()) job.details = details_of(*e);
   return job;
 }

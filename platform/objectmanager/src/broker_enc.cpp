@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "bmc/text.h"
 #include "broker_tables.h"
 #include "objects.h"
 #include "om/object_manager.h"
@@ -106,7 +107,7 @@ CMPIBoolean class_path_is_a(const CMPIBroker*, const CMPIObjectPath* op, const c
       return 0;
     }
     set_rc(rc, CMPI_RC_OK);
-    if (same_name(path->class_name, type)) return 1;
+    if (bmc::equal_ignoring_case(path->class_name, type)) return 1;
     ObjectManager* manager = ObjectManager::current();
     return manager && manager->registry().is_a(path->class_name, type) ? 1 : 0;
   });
@@ -177,7 +178,7 @@ std::string format_message(const char* message, CMPICount count, va_list args) {
         break;
       }
       case CMPI_string:
-        values.push_back(text_of(va_arg(args, const CMPIString*)));
+        values.push_back(string_text(va_arg(args, const CMPIString*)));
         break;
       default:
         i = count;  // cannot know the size of what follows
@@ -211,7 +212,7 @@ CMPIString* get_message(const CMPIBroker*, const char*, const char* message, CMP
 
 std::string log_text(const char* text, const CMPIString* string) {
   if (text) return text;
-  return string ? text_of(string) : std::string();
+  return string ? string_text(string) : std::string();
 }
 
 CMPIStatus log_message(const CMPIBroker*, int severity, const char* id, const char* text,

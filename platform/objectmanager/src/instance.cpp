@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "bmc/text.h"
 #include "objects.h"
 
 namespace om::detail {
@@ -17,8 +18,9 @@ InstanceObj* instance_of(const CMPIInstance* inst) { return Heap::get().find<Ins
 
 bool filtered_out(const InstanceObj& self, std::string_view name) {
   if (!self.filter) return false;
-  return std::none_of(self.filter->begin(), self.filter->end(),
-                      [&](const std::string& kept) { return same_name(kept, name); });
+  return std::none_of(self.filter->begin(), self.filter->end(), [&](const std::string& kept) {
+    return bmc::equal_ignoring_case(kept, name);
+  });
 }
 
 CMPIData get_property(const CMPIInstance* inst, const char* name, CMPIStatus* rc) {

@@ -57,7 +57,7 @@ Status call_provider(const CMPIContext* ctx, std::string_view name_space, F&& ca
   }
   request_ctx->entries.put_text(CMPIInitNameSpace, name_space);
   CMPIStatus st = call(static_cast<const CMPIContext*>(request_ctx->cmpi()));
-  return Status{st.rc, detail::text_of(st.msg)};
+  return Status{st.rc, detail::string_text(st.msg)};
 }
 
 // The request's path when it names `cls` exactly as registered, else a copy

@@ -156,7 +156,7 @@ std::string value_text(const CMPIData& data) {
     case CMPI_sint64:
       return number(v.sint64);
     case CMPI_string:
-      return quoted(text_of(v.string));
+      return quoted(string_text(v.string));
     case CMPI_ref: {
       auto* ref = Heap::get().find<ObjectPathObj>(v.ref);
       return quoted(ref ? ref->text() : std::string());

@@ -182,7 +182,7 @@ CMPIDateTime* new_date_time(const DateTime& value);
 CMPIContext* new_context_object();
 
 // The text of a string object or C string, "" when null.
-std::string text_of(const CMPIString* string);
+std::string string_text(const CMPIString* string);
 
 // The text of a scalar value as it appears in a path ("text" quoted, 12,
 // true); "NULL" for a null value.

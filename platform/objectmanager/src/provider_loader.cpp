@@ -215,7 +215,7 @@ std::string ProviderLoader::load(Provider& provider, int slot, void** mi_out) {
     ProcessScopeGuard process_scope;
     Owned<CMPIContext> ctx(new_context());
     mi = call_factory(factory, slot, ctx.get(), &rc);
-    message = text_of(rc.msg);
+    message = string_text(rc.msg);
   }
   if (rc.rc != CMPI_RC_OK || !mi || !has_table(mi)) {
     std::string reason = "factory " + factory_name + " of " + library.path;

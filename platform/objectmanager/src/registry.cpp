@@ -10,11 +10,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "bmc/text.h"
 #include "value.h"
 
 namespace om {
-
-using detail::same_name;
 
 namespace {
 
@@ -47,7 +46,8 @@ std::string parse_keys(const std::string& field, ClassEntry& entry) {
   for (std::string& key : split(std::string_view(field).substr(kPrefix.size()), ',')) {
     if (key.empty()) return "empty key name in '" + field + "'";
     for (const std::string& known : entry.keys)
-      if (same_name(known, key)) return "key " + key + " is named twice in '" + field + "'";
+      if (bmc::equal_ignoring_case(known, key))
+        return "key " + key + " is named twice in '" + field + "'";
     entry.keys.push_back(std::move(key));
   }
   return {};
@@ -65,7 +65,8 @@ std::string parse_line(const std::vector<std::string>& f, ClassEntry& entry) {
   entry.library = field(f[3]);
   entry.provider = field(f[4]);
   if (entry.name.empty()) return "a class name is required";
-  if (same_name(entry.name, entry.parent)) return "class " + entry.name + " is its own parent";
+  if (bmc::equal_ignoring_case(entry.name, entry.parent))
+    return "class " + entry.name + " is its own parent";
   if (f[2] != "-") {
     for (std::string& ns : split(f[2], ',')) {
       if (ns.empty()) return "empty namespace in '" + f[2] + "'";
@@ -79,8 +80,9 @@ std::string parse_line(const std::vector<std::string>& f, ClassEntry& entry) {
         {"indication", kIndicationProvider},
         {"association", kAssociationProvider}};
     for (const std::string& word : split(f[5], ',')) {
-      auto it = std::find_if(std::begin(kKinds), std::end(kKinds),
-                             [&](const auto& k) { return same_name(k.first, word); });
+      auto it = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) {
+        return bmc::equal_ignoring_case(k.first, word);
+      });
       if (it == std::end(kKinds)) return "unknown provider kind '" + word + "'";
       entry.kinds |= it->second;
     }
@@ -102,8 +104,9 @@ std::string parse_line(const std::vector<std::string>& f, ClassEntry& entry) {
 }  // namespace
 
 bool ClassEntry::serves(std::string_view name_space) const {
-  return std::any_of(namespaces.begin(), namespaces.end(),
-                     [&](const std::string& ns) { return same_name(ns, name_space); });
+  return std::any_of(namespaces.begin(), namespaces.end(), [&](const std::string& ns) {
+    return bmc::equal_ignoring_case(ns, name_space);
+  });
 }
 
 Status Registry::load_file(const std::string& path) {
@@ -129,7 +132,7 @@ Status Registry::add(std::string_view text, std::string_view origin) {
     if (std::string problem = parse_line(fields, entry); !problem.empty())
       return error(entry.origin + ": " + problem);
     for (const ClassEntry& known : all)
-      if (same_name(known.name, entry.name))
+      if (bmc::equal_ignoring_case(known.name, entry.name))
         return error(entry.origin + ": class " + entry.name + " is already registered at " +
                      known.origin);
     all.push_back(std::move(entry));
@@ -138,8 +141,9 @@ Status Registry::add(std::string_view text, std::string_view origin) {
   for (std::size_t i = first_new; i < all.size(); ++i) {
     std::string name = all[i].name;
     for (std::size_t steps = 0;; ++steps) {
-      auto parent = std::find_if(all.begin(), all.end(),
-                                 [&](const ClassEntry& e) { return same_name(e.name, name); });
+      auto parent = std::find_if(all.begin(), all.end(), [&](const ClassEntry& e) {
+        return bmc::equal_ignoring_case(e.name, name);
+      });
       if (parent == all.end() || parent->parent.empty()) break;
       if (steps > all.size())
         return error(all[i].origin + ": the parents of class " + all[i].name + " form a cycle");
@@ -151,8 +155,9 @@ Status Registry::add(std::string_view text, std::string_view origin) {
 }
 
 const ClassEntry* Registry::find(std::string_view cls) const {
-  auto it = std::find_if(classes_.begin(), classes_.end(),
-                         [&](const ClassEntry& e) { return same_name(e.name, cls); });
+  auto it = std::find_if(classes_.begin(), classes_.end(), [&](const ClassEntry& e) {
+    return bmc::equal_ignoring_case(e.name, cls);
+  });
   return it == classes_.end() ? nullptr : &*it;
 }
 
@@ -160,7 +165,7 @@ bool Registry::is_a(std::string_view cls, std::string_view ancestor) const {
   std::string name(cls);
   // Chains were checked for cycles; the bound only guards the loop.
   for (std::size_t steps = 0; steps <= classes_.size() + 1; ++steps) {
-    if (same_name(name, ancestor)) return true;
+    if (bmc::equal_ignoring_case(name, ancestor)) return true;
     const ClassEntry* entry = find(name);
     if (!entry || entry->parent.empty()) return false;
     name = entry->parent;
@@ -185,7 +190,7 @@ std::vector<const ClassEntry*> Registry::family(std::string_view cls, std::strin
   auto fits = [&](const ClassEntry& e) { return (e.kinds & kind) && e.serves(name_space); };
   if (const ClassEntry* self = find(cls); self && fits(*self)) out.push_back(self);
   for (const ClassEntry& e : classes_)
-    if (!same_name(e.name, cls) && fits(e) && is_a(e.name, cls)) out.push_back(&e);
+    if (!bmc::equal_ignoring_case(e.name, cls) && fits(e) && is_a(e.name, cls)) out.push_back(&e);
   return out;
 }
 

@@ -35,7 +35,7 @@ CMPIString* new_string(const char* text) {
               : new_string(std::optional<std::string_view>());
 }
 
-std::string text_of(const CMPIString* string) {
+std::string string_text(const CMPIString* string) {
   auto* self = Heap::get().find<StringObj>(string);
   return self && self->text ? *self->text : std::string();
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "bmc/text.h"
 #include "broker_tables.h"
 #include "objects.h"
 #include "om/broker.h"
@@ -21,8 +22,6 @@
 #include "wql.h"
 
 namespace om {
-
-using detail::same_name;
 
 namespace {
 
@@ -151,7 +150,7 @@ struct SubscriptionService::Impl {
   Entry find(const std::string& ns, const std::string& identity) const {
     std::lock_guard lock(table_mutex);
     for (const Entry& s : table)
-      if (same_name(s->name_space, ns) && s->identity() == identity) return s;
+      if (bmc::equal_ignoring_case(s->name_space, ns) && s->identity() == identity) return s;
     return nullptr;
   }
 
@@ -201,7 +200,7 @@ struct SubscriptionService::Impl {
     s.query_language = string_property(filter, "QueryLanguage");
     s.source_namespace = string_property(filter, "SourceNamespace");
     if (s.source_namespace.empty()) s.source_namespace = name_space(filter_path);
-    if (!s.query_language.empty() && !same_name(s.query_language, "WQL"))
+    if (!s.query_language.empty() && !bmc::equal_ignoring_case(s.query_language, "WQL"))
       return {CMPI_RC_ERR_QUERY_LANGUAGE_NOT_SUPPORTED,
               "query language " + s.query_language + " is not supported"};
     std::string why;
@@ -238,16 +237,17 @@ struct SubscriptionService::Impl {
                                         s.owner.c_str())
               : ok();
       if (answer.rc != CMPI_RC_OK)
-        return undo(ctx, s, {CMPI_RC_ERR_ACCESS_DENIED,
-                             "the provider of " + entry->name + " refused the filter: " +
-                                 detail::text_of(answer.msg)});
+        return undo(ctx, s,
+                    {CMPI_RC_ERR_ACCESS_DENIED,
+                     "the provider of " + entry->name +
+                         " refused the filter: " + detail::string_text(answer.msg)});
       answer = mi->ft->activateFilter
                    ? mi->ft->activateFilter(mi, ctx, s.select, entry->name.c_str(), cls, first)
                    : ok();
       if (answer.rc != CMPI_RC_OK)
-        return undo(ctx, s, {answer.rc, "the provider of " + entry->name +
-                                            " cannot activate the filter: " +
-                                            detail::text_of(answer.msg)});
+        return undo(ctx, s,
+                    {answer.rc, "the provider of " + entry->name + " cannot activate the filter: " +
+                                    detail::string_text(answer.msg)});
       s.provider_classes.push_back(entry->name);
     }
     return {};
@@ -342,7 +342,7 @@ struct SubscriptionService::Impl {
   Status deliver(std::string_view ns, const CMPIInstance* indication) {
     const std::string cls = class_name(CMGetObjectPath(indication, nullptr));
     for (const Entry& s : snapshot()) {
-      if (!s->enabled() || !same_name(s->source_namespace, ns)) continue;
+      if (!s->enabled() || !bmc::equal_ignoring_case(s->source_namespace, ns)) continue;
       if (!manager.registry().is_a(cls, s->query->from_class)) continue;
       if (!s->query->matches(indication)) continue;
       exporter(s->destination, indication);
@@ -377,7 +377,8 @@ struct SubscriptionService::Impl {
                                     const CMPIObjectPath* op) {
     return guarded([&] {
       for (const Entry& s : self(mi)->snapshot())
-        if (same_name(s->name_space, name_space(op))) CMReturnObjectPath(rslt, self(mi)->path_of(*s));
+        if (bmc::equal_ignoring_case(s->name_space, name_space(op)))
+          CMReturnObjectPath(rslt, self(mi)->path_of(*s));
       CMReturnDone(rslt);
       return ok();
     });
@@ -387,7 +388,8 @@ struct SubscriptionService::Impl {
                               const CMPIObjectPath* op, const char**) {
     return guarded([&] {
       for (const Entry& s : self(mi)->snapshot())
-        if (same_name(s->name_space, name_space(op))) CMReturnInstance(rslt, self(mi)->instance_of(*s));
+        if (bmc::equal_ignoring_case(s->name_space, name_space(op)))
+          CMReturnInstance(rslt, self(mi)->instance_of(*s));
       CMReturnDone(rslt);
       return ok();
     });
@@ -474,7 +476,7 @@ struct SubscriptionService::Impl {
   }
 
   static bool role_is(const char* role, const char* name) {
-    return !role || !*role || same_name(role, name);
+    return !role || !*role || bmc::equal_ignoring_case(role, name);
   }
 
   static CMPIStatus associator_names(CMPIAssociationMI* mi, const CMPIContext*,
@@ -485,7 +487,7 @@ struct SubscriptionService::Impl {
       const std::string ns = name_space(op);
       const std::string identity = StoredPath::of(op).identity;
       for (const Entry& s : self(mi)->snapshot()) {
-        if (!same_name(s->name_space, ns)) continue;
+        if (!bmc::equal_ignoring_case(s->name_space, ns)) continue;
         const StoredPath* other = nullptr;
         if (s->filter.identity == identity && role_is(role, "Filter") &&
             role_is(result_role, "Handler"))

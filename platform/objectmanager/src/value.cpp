@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "bmc/text.h"
 #include "objects.h"
 
 namespace om::detail {
@@ -234,13 +235,6 @@ void drop_data(CMPIData& data) {
   data.state = CMPI_nullValue;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 NamedValues::NamedValues(const NamedValues& other) {
   items_.reserve(other.items_.size());
   for (const auto& [name, data] : other.items_)
@@ -253,7 +247,7 @@ NamedValues::~NamedValues() {
 
 const CMPIData* NamedValues::find(std::string_view name) const {
   for (const auto& item : items_)
-    if (same_name(item.first, name)) return &item.second;
+    if (bmc::equal_ignoring_case(item.first, name)) return &item.second;
   return nullptr;
 }
 
@@ -275,7 +269,7 @@ void NamedValues::put_text(std::string_view name, std::string_view text) {
 
 void NamedValues::put(std::string_view name, CMPIData data) {
   for (auto& item : items_) {
-    if (same_name(item.first, name)) {
+    if (bmc::equal_ignoring_case(item.first, name)) {
       drop_data(item.second);
       item.second = data;
       return;
@@ -292,7 +286,7 @@ void NamedValues::put(std::string_view name, CMPIData data) {
 void NamedValues::erase_if_not(const std::vector<std::string>& keep) {
   auto kept = [&](const std::string& name) {
     return std::any_of(keep.begin(), keep.end(),
-                       [&](const std::string& k) { return same_name(k, name); });
+                       [&](const std::string& k) { return bmc::equal_ignoring_case(k, name); });
   };
   for (auto it = items_.begin(); it != items_.end();) {
     if (kept(it->first)) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bmc/text.h"
 #include "heap.h"
 
 namespace om::detail {
@@ -40,7 +41,6 @@ void drop_data(CMPIData& data);
 CMPIData missing_data();
 
 // Case-insensitive comparison of CIM names.
-bool same_name(std::string_view a, std::string_view b);
 
 // An ordered list of named values (properties, keys, arguments, context
 // entries).  Setting an existing name replaces its value in place.

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "bmc/text.h"
+
 namespace smashstore {
 
 // The three stores; a kind lives in exactly one.
@@ -91,14 +93,6 @@ consteval bool is_identifier(std::string_view s) {
   return true;
 }
 
-// SQLite compares names ignoring case.
-consteval bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-  return true;
-}
-
 // Fails the build (a throw is not a constant expression) with the reason.
 consteval void require(bool ok, const char* why) {
   if (!ok) throw why;
@@ -110,13 +104,14 @@ consteval void check(const Table& t) {
   for (std::size_t i = 0; i < t.fields.size(); ++i) {
     const Field& f = t.fields[i];
     require(is_identifier(f.name), "field name must be an identifier");
-    require(!same_name(f.name, kSequenceColumn), "field name is reserved for the store order");
+    require(!bmc::equal_ignoring_case(f.name, kSequenceColumn),
+            "field name is reserved for the store order");
     require(f.width > 0 && f.offset + f.width <= t.record_size, "field lies outside the record");
     if (f.type != FieldType::kText)
       require(f.width == 1 || f.width == 2 || f.width == 4 || f.width == 8, "odd integer width");
     for (std::size_t j = 0; j < i; ++j) {
       const Field& g = t.fields[j];
-      require(!same_name(f.name, g.name), "two fields with one name");
+      require(!bmc::equal_ignoring_case(f.name, g.name), "two fields with one name");
       require(f.offset + f.width <= g.offset || g.offset + g.width <= f.offset,
               "two fields share bytes");
     }

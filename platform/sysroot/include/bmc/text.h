@@ -1,0 +1,35 @@
+/*
+ * Comparing names as CIM compares them: class, property, key, method and
+ * section names are equal when their ASCII letters match ignoring case.
+ * The one comparer of that kind for every library and program of the tree
+ * (header only, so that constant expressions can use it too).
+ */
+#ifndef BMC_TEXT_H
+#define BMC_TEXT_H
+
+#ifdef __cplusplus
+#include <string_view>
+
+namespace bmc {
+
+// Whether a and b are equal with ASCII letters compared ignoring case.
+constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The same for C texts; a NULL text equals nothing.
+constexpr bool equal_ignoring_case(const char *a, const char *b) {
+  return a && b && equal_ignoring_case(std::string_view(a), std::string_view(b));
+}
+
+}  // namespace bmc
+
+#endif /* __cplusplus */
+
+#endif /* BMC_TEXT_H */
