@@ -169,8 +169,12 @@ CMPIObjectPath* StoredPath::path() const {
 
 Status read_subscriptions(const std::string& file, std::vector<StoredSubscription>* out) {
   out->clear();
+  std::error_code missing;
+  if (!std::filesystem::exists(file, missing) && !missing) return {};
   std::ifstream in(file);
-  if (!in) return {};
+  if (!in)
+    return {CMPI_RC_ERR_FAILED,
+            "the subscriptions of " + file + " cannot be read: " + std::strerror(errno)};
   try {
     json j = json::parse(in);
     for (const json& s : j.at("subscriptions"))
