@@ -9,8 +9,9 @@
 // defines or overrides it), so LocalOnly keeps what the class's own
 // declaration names and PROPAGATED marks the rest.
 //
-// The classes of a namespace are the registered classes known in it (see
-// om::Registry::known_in): those registered there and their ancestors.
+// The classes of a namespace are those known in it (see
+// om::Registry::classes_known_in): those registered there and their
+// ancestors.
 
 #include <algorithm>
 #include <optional>
@@ -114,8 +115,8 @@ std::vector<std::string> subclasses(const Request& r, const std::optional<std::s
     std::string name, superclass;
   };
   std::vector<Known> known;
-  for (const om::ClassEntry& e : registry.classes())
-    if (registry.known_in(e.name, r.name_space)) known.push_back({e.name, superclass(r, e.name)});
+  for (const std::string& c : registry.classes_known_in(r.name_space))
+    known.push_back({c, superclass(r, c)});
   // Parents before their children, siblings in registration order; a class
   // is listed once even if the declarations make its chain a cycle.
   std::vector<std::string> out;

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "om/broker.h"
+#include "value.h"
 
 namespace om {
 
@@ -45,11 +46,6 @@ CMPIType type_of(const std::string& name) {
   for (const TypeName& k : kKeyTypes)
     if (name == k.name) return k.type;
   throw std::runtime_error("unknown key type " + name);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 std::string chars(CMPIString* s) {
@@ -101,9 +97,10 @@ void add_key(CMPIObjectPath* op, const StoredPath::Key& k) {
 void set_identity(StoredPath& p) {
   std::vector<std::string> parts;
   for (const StoredPath::Key& k : p.keys)
-    parts.push_back(lower(k.name) + "=" + (k.ref ? "{" + k.ref->identity + "}" : k.text));
+    parts.push_back(detail::folded_name(k.name) + "=" +
+                    (k.ref ? "{" + k.ref->identity + "}" : k.text));
   std::sort(parts.begin(), parts.end());
-  p.identity = lower(p.name_space) + ":" + lower(p.class_name) + ".";
+  p.identity = detail::folded_name(p.name_space) + ":" + detail::folded_name(p.class_name) + ".";
   for (std::size_t i = 0; i < parts.size(); ++i) p.identity += (i ? "," : "") + parts[i];
 }
 

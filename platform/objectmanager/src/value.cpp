@@ -241,6 +241,12 @@ bool same_name(std::string_view a, std::string_view b) {
          });
 }
 
+std::string folded_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 NamedValues::NamedValues(const NamedValues& other) {
   items_.reserve(other.items_.size());
   for (const auto& [name, data] : other.items_)

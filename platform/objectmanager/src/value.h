@@ -41,6 +41,8 @@ CMPIData missing_data();
 
 // Case-insensitive comparison of CIM names.
 bool same_name(std::string_view a, std::string_view b);
+// The name in lower case: equal for two names exactly when same_name holds.
+std::string folded_name(std::string_view name);
 
 // An ordered list of named values (properties, keys, arguments, context
 // entries).  Setting an existing name replaces its value in place.
