@@ -4,12 +4,14 @@
 // posts them.  Alerts reach the mailbox and the subscribed listener; bad
 // listeners and mail servers hold up no one and are logged; a subscription
 // deleted while every delivery thread waits on a mail server is answered at
-// once; cimomd stops cleanly with its delivery threads.
+// once; cimomd stops cleanly with its delivery threads; a subscription
+// outlives a BMC that fails while cimomd starts.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "AlertStack.h"
 #include "SelEntry.h"
+#include "bmcsim/bmcsim.h"
 #include "export_request.h"
 #include "http_listener.h"
 #include "named_threads.h"
@@ -189,6 +192,57 @@ TEST_F(AlertsE2e, SubscriptionDeletedWhileDeliveriesWaitIsAnsweredAtOnce) {
   const std::size_t mails = sink_->mails().size();
   post(1, 1, 0x0410);
   EXPECT_EQ(sink_->wait_for(mails + 1, seconds(30)).size(), mails + 1);
+}
+
+// A BMC that fails while cimomd starts (its filter table cannot be read,
+// so no filter can be) costs no subscription: the subscription stays in
+// the file, is listed while inactive, and comes up (its filter activated:
+// one more delivery thread) once the BMC answers.  A client's delete still
+// removes it from the file.
+class KeptSubscriptionsE2e : public cimom_test::WbemSuite<KeptSubscriptionsE2e> {
+ protected:
+  static std::string kept() {
+    std::ifstream in(root_->path() / "conf/cimom/subscriptions.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
+TEST_F(KeptSubscriptionsE2e, SubscriptionsSurviveABmcFailureAtStart) {
+  HttpListener listener;
+  alerttest::Wbemcli(*daemon_).subscribe(21, listener.url(), "select * from CIM_AlertIndication");
+  const std::string before = kept();
+  ASSERT_NE(before.find("CIMXML-21"), std::string::npos) << before;
+  ASSERT_EQ(daemon_->process().stop(SIGTERM, seconds(20)), 0) << daemon_->process().output();
+
+  bmcsim::Fault fault;
+  fault.command = "LIBIPMI_HL_GetPEFTable";
+  ASSERT_TRUE(bmcsim::set_fault(fault));
+  daemon_ = std::make_unique<cimom_test::Cimomd>(*root_);
+  const pid_t pid = daemon_->process().pid();
+  EXPECT_NE(daemon_->process().output().find("subscriptions: subscription "), std::string::npos)
+      << daemon_->process().output();
+  EXPECT_NE(daemon_->process().output().find(" inactive: the filter CIM_IndicationFilter"),
+            std::string::npos);
+  EXPECT_EQ(kept(), before) << "the file is not rewritten";
+  alerttest::Wbemcli wbemcli(*daemon_);
+  const cimom_test::Run listed = wbemcli({"ein", wbemcli.url("CIM_IndicationSubscription")});
+  EXPECT_NE(listed.output.find("Name=\"CIMXML-21\""), std::string::npos) << listed.output;
+  EXPECT_EQ(testing_support::settled_named_threads(pid, "sel-delivery", 1), 1)
+      << "only the start-up delivery thread: the filter is not active";
+
+  ASSERT_TRUE(bmcsim::clear_fault(fault.command));
+  EXPECT_FALSE(daemon_->process().wait_for_line(" is active", seconds(20)).empty())
+      << daemon_->process().output();
+  EXPECT_EQ(testing_support::settled_named_threads(pid, "sel-delivery", 2), 2)
+      << "the filter's activation starts its delivery thread";
+  EXPECT_EQ(kept(), before);
+
+  const std::string name = listed.output.substr(0, listed.output.find('\n'));
+  const cimom_test::Run removed = wbemcli({"di", "http://admin:fixture-admin@" + name});
+  EXPECT_EQ(removed.status, 0) << removed.output;
+  EXPECT_EQ(kept().find("CIMXML-21"), std::string::npos) << kept();
 }
 
 }  // namespace

@@ -83,6 +83,12 @@ TEST_F(CimomdTest, SaysWhatIsInForce) {
 TEST_F(CimomdTest, WbemcliDrivesEveryOperation) {
   if (cimom_test::wbemcli().empty()) GTEST_SKIP() << "wbemcli is not installed";
   const std::string& kJobQueue = job_queue_;
+  // A namespace's own URL, for the class operations that name no class.
+  auto name_space = [](const std::string& ns) {
+    std::string u = url_in(ns, "");
+    u.pop_back();  // the ':' before the class
+    return u;
+  };
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -157,6 +163,38 @@ TEST_F(CimomdTest, WbemcliDrivesEveryOperation) {
       {"modified", {"gi", url("CimTest_Widget.Name=\"w9\""), "Value"}, 0, {"Value=10"}},
       {"delete", {"di", url("CimTest_Widget.Name=\"w9\"")}, 0, {}},
       {"deleted", {"gi", url("CimTest_Widget.Name=\"w9\"")}, 16, {"(6) CIM_ERR_NOT_FOUND"}},
+      {"an association no provider serves has no instances",
+       {"ein", url("CIM_ServiceAffectsElement")},
+       0,
+       {},
+       {"CIM_ERR", "ServiceAffectsElement"}},
+      {"nor instance names", {"ei", url("CIM_ServiceAffectsElement")}, 0, {}, {"CIM_ERR"}},
+      {"every class of root/cimv2 (wbemcli asks the whole tree)",
+       {"ecn", name_space("root/cimv2")},
+       0,
+       {"/root/cimv2:CIM_ManagedElement\n", "/root/cimv2:CIM_JobQueue\n",
+        "/root/cimv2:CIM_IndicationFilter\n", "/root/cimv2:CIM_ServiceAffectsElement\n",
+        "/root/cimv2:CimTest_Widget\n"},
+       {"CIM_IndicationSubscription"}},
+      {"every class of root/interop",
+       {"ecn", name_space("root/interop")},
+       0,
+       {"/root/interop:CIM_IndicationSubscription\n", "/root/interop:CIM_IndicationFilter\n",
+        "/root/interop:CIM_RegisteredProfile\n", "/root/interop:CIM_ManagedElement\n"},
+       {"CIM_JobQueue", "CimTest_Widget"}},
+      {"the subclasses of a class",
+       {"ecn", url("CIM_JobDestination")},
+       0,
+       {"/root/cimv2:CIM_JobQueue\n"},
+       {"CIM_JobDestination\n"}},
+      {"the classes themselves",
+       {"ec", url("CIM_JobDestination")},
+       0,
+       {"/root/cimv2:CIM_JobQueue ", "MaxJobsOnQueue=", "ElementName="}},
+      {"class names of a class not served",
+       {"ecn", url("CIM_Nothing")},
+       16,
+       {"(5) CIM_ERR_INVALID_CLASS: class CIM_Nothing is not served in namespace root/cimv2"}},
   };
   for (const Case& c : cases) {
     cimom_test::Run r = wbemcli(c.args);

@@ -1,10 +1,20 @@
-// GetClass: a class as the registration table and the declarations know
-// it.  The superclass chain follows Declarations::lineage; the table gives
-// the key properties (strings unless declared otherwise); the declarations
-// add properties and methods.  Features are inherited down the superclass chain, each keeping
-// the class that first declared it as its origin.
+// The classes themselves, as the registration table and the declarations
+// know them: GetClass and EnumerateClasses write a class, EnumerateClasses
+// and EnumerateClassNames list the classes of a namespace.
+//
+// The superclass chain follows Declarations::lineage; the table gives the
+// key properties (strings unless declared otherwise); the declarations add
+// properties and methods.  Features are inherited down the superclass
+// chain; a feature's origin is the nearest class that declares it (that
+// defines or overrides it), so LocalOnly keeps what the class's own
+// declaration names and PROPAGATED marks the rest.
+//
+// The classes of a namespace are those known in it (see
+// om::Registry::classes_known_in): those registered there and their
+// ancestors.
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "bmc/text.h"
@@ -84,7 +94,45 @@ void write_parameter(Writer& w, const FeatureDecl& d, bool qualifiers) {
   w.end();
 }
 
+// The superclass of a class of the namespace (see Declarations::lineage),
+// or "" for a top-level class.
+std::string superclass(const Request& r, const std::string& cls) {
+  const std::vector<std::string> up = chain(r, cls);
+  return up.size() > 1 ? up[up.size() - 2] : std::string();
+}
+
 }  // namespace
+
+std::vector<std::string> subclasses(const Request& r, const std::optional<std::string>& cls,
+                                    bool deep) {
+  const om::Registry& registry = r.registry();
+  if (!registry.serves_namespace(r.name_space))
+    throw CimError{CMPI_RC_ERR_INVALID_NAMESPACE, "namespace " + r.name_space + " is not served"};
+  if (cls && !registry.known_in(*cls, r.name_space))
+    throw CimError{CMPI_RC_ERR_INVALID_CLASS,
+                   "class " + *cls + " is not served in namespace " + r.name_space};
+  struct Known {
+    std::string name, superclass;
+  };
+  std::vector<Known> known;
+  for (const std::string& c : registry.classes_known_in(r.name_space))
+    known.push_back({c, superclass(r, c)});
+  // Parents before their children, siblings in registration order; a class
+  // is listed once even if the declarations make its chain a cycle.
+  std::vector<std::string> out;
+  auto walk = [&](auto&& self, const std::string& parent) -> void {
+    for (const Known& k : known) {
+      if (!bmc::equal_ignoring_case(k.superclass, parent)) continue;
+      if (std::any_of(out.begin(), out.end(),
+                      [&](const std::string& seen) { return bmc::equal_ignoring_case(seen, k.name); }))
+        continue;
+      out.push_back(k.name);
+      if (deep) self(self, k.name);
+    }
+  };
+  walk(walk, cls ? *cls : std::string());
+  return out;
+}
 
 void write_class(const Request& r, Writer& w, const std::string& cls, bool local_only,
                  bool include_qualifiers, bool include_class_origin, const PropertyList& list) {
@@ -107,7 +155,7 @@ void write_class(const Request& r, Writer& w, const std::string& cls, bool local
     if (const ClassDecl* decl = r.declarations ? r.declarations->find(c) : nullptr) {
       for (const FeatureDecl& f : decl->properties) {
         if (Property* known = property(f.name))
-          known->decl = f;
+          *known = {f, c};
         else
           properties.push_back({f, c});
       }
@@ -116,7 +164,7 @@ void write_class(const Request& r, Writer& w, const std::string& cls, bool local
           return bmc::equal_ignoring_case(x.decl->name, m.name);
         });
         if (known != methods.end())
-          known->decl = &m;
+          *known = {&m, c};
         else
           methods.push_back({&m, c});
       }

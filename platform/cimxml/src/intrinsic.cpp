@@ -307,6 +307,36 @@ void get_class(const Request& r, Writer& w) {
   w.end();
 }
 
+// DSP0200's defaults: direct subclasses only, each class with only what
+// its own declaration names, with qualifiers and without class origins.
+void enumerate_classes(const Request& r, Writer& w) {
+  Params p(
+      r, {"ClassName", "DeepInheritance", "LocalOnly", "IncludeQualifiers", "IncludeClassOrigin"});
+  const auto cls = p.optional_class_name("ClassName");
+  const bool deep = p.flag("DeepInheritance", false);
+  const bool local_only = p.flag("LocalOnly", true);
+  const bool qualifiers = p.flag("IncludeQualifiers", true);
+  const bool class_origin = p.flag("IncludeClassOrigin", false);
+  const std::vector<std::string> names = subclasses(r, cls, deep);
+  w.start("IRETURNVALUE");
+  for (const std::string& name : names)
+    write_class(r, w, name, local_only, qualifiers, class_origin, std::nullopt);
+  w.end();
+}
+
+void enumerate_class_names(const Request& r, Writer& w) {
+  Params p(r, {"ClassName", "DeepInheritance"});
+  const auto cls = p.optional_class_name("ClassName");
+  const std::vector<std::string> names = subclasses(r, cls, p.flag("DeepInheritance", false));
+  w.start("IRETURNVALUE");
+  for (const std::string& name : names) {
+    w.start("CLASSNAME");
+    w.attribute("NAME", name);
+    w.end();
+  }
+  w.end();
+}
+
 struct Intrinsic {
   const char* name;
   void (*run)(const Request&, Writer&);
@@ -322,6 +352,8 @@ constexpr Intrinsic kIntrinsics[] = {
     {"AssociatorNames", associator_names},
     {"Associators", associators},
     {"GetClass", get_class},
+    {"EnumerateClasses", enumerate_classes},
+    {"EnumerateClassNames", enumerate_class_names},
 };
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <libxml/tree.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cimxml/declarations.h"
 #include "om/object_manager.h"
@@ -31,7 +33,15 @@ struct Request {
 void run_intrinsic(const Request& request, Writer& w);
 void run_extrinsic(const Request& request, Writer& w);
 
-// GetClass, with its parameters already read.
+// The classes of the request's namespace below `cls` (below none: the
+// top-level classes): the direct subclasses, or every descendant when
+// `deep`, each parent before its children.  Throws CimError for a
+// namespace that is not served (CIM_ERR_INVALID_NAMESPACE) or a class it
+// does not know (CIM_ERR_INVALID_CLASS).
+std::vector<std::string> subclasses(const Request& request, const std::optional<std::string>& cls,
+                                    bool deep);
+
+// A CLASS element, the parameters of GetClass already read.
 void write_class(const Request& request, Writer& w, const std::string& cls, bool local_only,
                  bool include_qualifiers, bool include_class_origin,
                  const std::optional<std::vector<std::string>>& properties);

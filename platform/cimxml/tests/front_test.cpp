@@ -203,7 +203,7 @@ TEST_F(CimxmlFrontTest, RoutingFailuresAnswerTheirCimStatus) {
   struct Case {
     std::string method, params, ns, code;
   } cases[] = {
-      {"EnumerateClasses", "", "root/cimv2", "7"},
+      {"ReferenceNames", "", "root/cimv2", "7"},
       {"Frobnicate", "", "root/cimv2", "7"},
       {"EnumerateInstances", iparam("ClassName", class_name("CimTest_Widget")), "root/other", "3"},
       {"GetClass", iparam("ClassName", class_name("CimTest_Widget")), "root/other", "3"},

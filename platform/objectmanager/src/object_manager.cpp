@@ -224,7 +224,9 @@ struct ObjectManager::Impl {
   }
 
   // Enumerations and queries: the class and its descendants, each given a
-  // path naming its own class.
+  // path naming its own class.  A class that no instance provider serves
+  // has only the instances the object manager keeps itself, which are
+  // none: with no target the answer is success with nothing.
   template <class Call>
   Status family(const CMPIContext* ctx, const CMPIObjectPath* op, const CMPIResult* result,
                 Call&& call) {
@@ -233,10 +235,6 @@ struct ObjectManager::Impl {
     if (st.ok()) st = check_class(*path);
     if (!st.ok()) return st;
     auto targets = registry.family(path->class_name, path->name_space, kInstanceProvider);
-    if (targets.empty())
-      return fail(CMPI_RC_ERR_NOT_SUPPORTED, "no instance provider serves class " +
-                                                 path->class_name + " in namespace " +
-                                                 path->name_space);
     return each(ctx, *path, result, targets, kInstanceProvider,
                 [&](void* mi, const CMPIContext* c, const ClassEntry& target, const CMPIResult* r) {
                   return call(static_cast<CMPIInstanceMI*>(mi), c,

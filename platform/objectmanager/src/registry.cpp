@@ -151,14 +151,15 @@ Status Registry::add(std::string_view text, std::string_view origin) {
     }
   }
   classes_ = std::move(all);
+  positions_.clear();
+  for (std::size_t i = 0; i < classes_.size(); ++i)
+    positions_.emplace(bmc::lower_ascii(classes_[i].name), i);
   return {};
 }
 
 const ClassEntry* Registry::find(std::string_view cls) const {
-  auto it = std::find_if(classes_.begin(), classes_.end(), [&](const ClassEntry& e) {
-    return bmc::equal_ignoring_case(e.name, cls);
-  });
-  return it == classes_.end() ? nullptr : &*it;
+  auto it = positions_.find(bmc::lower_ascii(cls));
+  return it == positions_.end() ? nullptr : &classes_[it->second];
 }
 
 bool Registry::is_a(std::string_view cls, std::string_view ancestor) const {
@@ -178,10 +179,42 @@ bool Registry::serves_namespace(std::string_view name_space) const {
                      [&](const ClassEntry& e) { return e.serves(name_space); });
 }
 
+template <class Visit>
+bool Registry::each_known(std::string_view name_space, Visit&& visit) const {
+  for (const ClassEntry& e : classes_) {
+    if (!e.serves(name_space)) continue;
+    std::string_view name = e.name;
+    // Chains were checked for cycles; the bound only guards the loop.
+    for (std::size_t steps = 0; steps <= classes_.size() + 1; ++steps) {
+      if (visit(name)) return true;
+      const ClassEntry* entry = find(name);
+      if (!entry || entry->parent.empty()) break;
+      name = entry->parent;
+    }
+  }
+  return false;
+}
+
 bool Registry::known_in(std::string_view cls, std::string_view name_space) const {
-  return std::any_of(classes_.begin(), classes_.end(), [&](const ClassEntry& e) {
-    return e.serves(name_space) && is_a(e.name, cls);
+  return each_known(name_space, [&](std::string_view name) { return bmc::equal_ignoring_case(name, cls); });
+}
+
+std::vector<std::string> Registry::classes_known_in(std::string_view name_space) const {
+  std::vector<bool> registered(classes_.size(), false);
+  std::vector<std::string> without_line;
+  each_known(name_space, [&](std::string_view name) {
+    if (const ClassEntry* entry = find(name))
+      registered[static_cast<std::size_t>(entry - classes_.data())] = true;
+    else if (std::none_of(without_line.begin(), without_line.end(),
+                          [&](const std::string& n) { return bmc::equal_ignoring_case(n, name); }))
+      without_line.emplace_back(name);
+    return false;
   });
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < classes_.size(); ++i)
+    if (registered[i]) out.push_back(classes_[i].name);
+  out.insert(out.end(), without_line.begin(), without_line.end());
+  return out;
 }
 
 std::vector<const ClassEntry*> Registry::family(std::string_view cls, std::string_view name_space,

@@ -16,7 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bmc/text.h"
 #include "om/broker.h"
+#include "value.h"
 
 namespace om {
 
@@ -45,11 +47,6 @@ CMPIType type_of(const std::string& name) {
   for (const TypeName& k : kKeyTypes)
     if (name == k.name) return k.type;
   throw std::runtime_error("unknown key type " + name);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 std::string chars(CMPIString* s) {
@@ -101,9 +98,10 @@ void add_key(CMPIObjectPath* op, const StoredPath::Key& k) {
 void set_identity(StoredPath& p) {
   std::vector<std::string> parts;
   for (const StoredPath::Key& k : p.keys)
-    parts.push_back(lower(k.name) + "=" + (k.ref ? "{" + k.ref->identity + "}" : k.text));
+    parts.push_back(bmc::lower_ascii(k.name) + "=" +
+                    (k.ref ? "{" + k.ref->identity + "}" : k.text));
   std::sort(parts.begin(), parts.end());
-  p.identity = lower(p.name_space) + ":" + lower(p.class_name) + ".";
+  p.identity = bmc::lower_ascii(p.name_space) + ":" + bmc::lower_ascii(p.class_name) + ".";
   for (std::size_t i = 0; i < parts.size(); ++i) p.identity += (i ? "," : "") + parts[i];
 }
 
@@ -169,8 +167,12 @@ CMPIObjectPath* StoredPath::path() const {
 
 Status read_subscriptions(const std::string& file, std::vector<StoredSubscription>* out) {
   out->clear();
+  std::error_code missing;
+  if (!std::filesystem::exists(file, missing) && !missing) return {};
   std::ifstream in(file);
-  if (!in) return {};
+  if (!in)
+    return {CMPI_RC_ERR_FAILED,
+            "the subscriptions of " + file + " cannot be read: " + std::strerror(errno)};
   try {
     json j = json::parse(in);
     for (const json& s : j.at("subscriptions"))

@@ -35,16 +35,22 @@ struct StoredPath {
   CMPIObjectPath* path() const;
 };
 
+// A subscription as the file keeps it; the defaults are those of a create
+// that does not give them.
 struct StoredSubscription {
   std::string name_space;
   StoredPath filter, handler;
   std::string owner;
-  uint16_t state, on_fatal_error_policy, repeat_notification_policy;
-  uint64_t failure_trigger_time_interval, repeat_notification_interval;
+  uint16_t state = 2;  // Enabled
+  uint16_t on_fatal_error_policy = 2;
+  uint16_t repeat_notification_policy = 2;
+  uint64_t failure_trigger_time_interval = 0;
+  uint64_t repeat_notification_interval = 0;
 };
 
-// A missing file reads as no subscriptions.  Writing replaces the file in
-// one step (a new file renamed over it), owner read and write only.
+// A missing file reads as no subscriptions; one that exists but cannot be
+// opened or parsed is an error.  Writing replaces the file in one step (a
+// new file in the same folder renamed over it), owner read and write only.
 Status read_subscriptions(const std::string& file, std::vector<StoredSubscription>* out);
 Status write_subscriptions(const std::string& file, const std::vector<StoredSubscription>& rows);
 

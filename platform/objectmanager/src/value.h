@@ -40,8 +40,6 @@ void drop_data(CMPIData& data);
 // What a getter answers for a name that is not there.
 CMPIData missing_data();
 
-// Case-insensitive comparison of CIM names.
-
 // An ordered list of named values (properties, keys, arguments, context
 // entries).  Setting an existing name replaces its value in place.
 class NamedValues {

@@ -202,7 +202,6 @@ TEST_F(OmManagerTest, RequestsAreCheckedBeforeRouting) {
       {"root/nowhere", "OmTest_Parent", CMPI_RC_ERR_INVALID_NAMESPACE},
       {"root/cimv2", "OmTest_Unknown", CMPI_RC_ERR_INVALID_CLASS},
       {"root/interop", "OmTest_Reentrant", CMPI_RC_ERR_INVALID_CLASS},
-      {"root/cimv2", "OmTest_ParentChild", CMPI_RC_ERR_NOT_SUPPORTED},  // association only
   };
   for (const Case& c : cases) {
     om::Recorder out;
@@ -222,6 +221,29 @@ TEST_F(OmManagerTest, RequestsAreCheckedBeforeRouting) {
   EXPECT_EQ(
       manager_->get_instance(ctx_.get(), path("root/cimv2", "OmTest_Child"), nullptr, nullptr).rc,
       CMPI_RC_ERR_INVALID_HANDLE);
+}
+
+// A class that no instance provider serves has no instances: both
+// enumerations and a query answer success with nothing, and no provider is
+// asked for it.
+TEST_F(OmManagerTest, ClassesWithoutAnInstanceProviderEnumerateEmpty) {
+  for (const char* cls : {"OmTest_ParentChild",    // an association provider only
+                          "OmTest_Related",        // no provider at all
+                          "OmTest_Indication"}) {  // an indication provider only
+    om::Recorder instances, names, queried;
+    om::Status st =
+        manager_->enumerate_instances(ctx_.get(), path("root/cimv2", cls), nullptr, instances);
+    EXPECT_TRUE(st.ok()) << cls << ": " << st.message;
+    st = manager_->enumerate_instance_names(ctx_.get(), path("root/cimv2", cls), names);
+    EXPECT_TRUE(st.ok()) << cls << ": " << st.message;
+    st = manager_->exec_query(ctx_.get(), path("root/cimv2", cls), "SELECT * FROM x", "WQL",
+                              queried);
+    EXPECT_TRUE(st.ok()) << cls << ": " << st.message;
+    EXPECT_TRUE(instances.instances().empty() && names.paths().empty() &&
+                queried.instances().empty())
+        << cls;
+  }
+  EXPECT_EQ(stats().instance_factories, 0) << "no instance provider was loaded";
 }
 
 TEST_F(OmManagerTest, ProviderStatusComesBackUnchanged) {

@@ -65,6 +65,17 @@ TEST(OmRegistryTest, AnswersHierarchyQuestions) {
             (std::vector<std::string>{"CIM_NumericSensor"}));
   EXPECT_EQ(names(r.family("CIM_ManagedElement", "root/interop", om::kInstanceProvider)),
             (std::vector<std::string>{"CIM_IndicationFilter"}));
+  // All of them, as the class enumerations list them: registered classes
+  // in file order, then a parent without a line of its own.
+  ASSERT_TRUE(r.add("CIM_Chip CIM_PhysicalElement root/cimv2 prof Prof instance").ok());
+  EXPECT_TRUE(r.known_in("cim_physicalelement", "root/cimv2"));
+  EXPECT_EQ(
+      r.classes_known_in("root/cimv2"),
+      (std::vector<std::string>{"CIM_ManagedElement", "CIM_Sensor", "CIM_NumericSensor", "CIM_Fan",
+                                "CIM_LogicalDevice", "CIM_Chip", "CIM_PhysicalElement"}));
+  EXPECT_EQ(r.classes_known_in("root/interop"),
+            (std::vector<std::string>{"CIM_ManagedElement", "CIM_IndicationFilter"}));
+  EXPECT_TRUE(r.classes_known_in("root/other").empty());
 }
 
 // A provider-less line may declare an association class; its descendants

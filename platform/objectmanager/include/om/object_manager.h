@@ -34,9 +34,11 @@
 // the path's namespace (else CMPI_RC_ERR_INVALID_CLASS; a namespace no class
 // is registered in gives CMPI_RC_ERR_INVALID_NAMESPACE).  Enumerations and
 // queries reach the class and every registered descendant that has an
-// instance provider in that namespace, in file order; the other operations
-// go to the provider of the named class only, and a class without a
-// provider of the needed kind answers CMPI_RC_ERR_NOT_SUPPORTED.  Each
+// instance provider in that namespace, in file order; when there is none
+// they succeed with no instances, as a standard object manager answers for
+// the instances it keeps itself.  The other operations go to the provider
+// of the named class only, and a class without a provider of the needed
+// kind answers CMPI_RC_ERR_NOT_SUPPORTED.  Each
 // provider gets a path naming its own class with the registered spelling
 // (a copy when the request's path differs).  When several providers are
 // asked, answers of CMPI_RC_ERR_NOT_SUPPORTED are passed over as long as

@@ -34,6 +34,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "om/status.h"
@@ -81,6 +82,9 @@ class Registry {
   // True when the class is registered in the namespace or has a descendant
   // that is.
   bool known_in(std::string_view cls, std::string_view name_space) const;
+  // Every class known in the namespace, once: the registered ones in file
+  // order, then the parents without a line of their own as first met.
+  std::vector<std::string> classes_known_in(std::string_view name_space) const;
   // The class itself and then its descendants, in file order, that have a
   // provider of `kind` serving `name_space`.
   std::vector<const ClassEntry*> family(std::string_view cls, std::string_view name_space,
@@ -94,7 +98,15 @@ class Registry {
   const std::vector<ClassEntry>& classes() const { return classes_; }
 
  private:
+  // Calls visit(name) for each class registered in the namespace and each
+  // of its ancestors, up to the root; it stops when visit answers true.
+  template <class Visit>
+  bool each_known(std::string_view name_space, Visit&& visit) const;
+
   std::vector<ClassEntry> classes_;
+  // Each class's position in classes_ by its name in lower case: find() is
+  // asked for every step up a class's ancestry.
+  std::unordered_map<std::string, std::size_t> positions_;
 };
 
 }  // namespace om

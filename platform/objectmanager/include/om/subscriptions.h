@@ -23,24 +23,40 @@
 // every indication provider registered for the query's class (or a
 // descendant) in the filter's SourceNamespace to authorize the filter for
 // the requesting principal and to activate it (firstActivation when no
-// other enabled subscription has that filter).  A refusal undoes the
-// activations made so far and refuses the create.  Deleting an enabled
-// subscription deactivates its filter (lastActivation when no other
-// enabled subscription has it).  Modification is not supported.
+// other active enabled subscription has that filter).  A refusal undoes the
+// activations made so far and refuses the create.  Deleting an active
+// enabled subscription deactivates its filter (lastActivation when no
+// other one has it).  Modification is not supported.
 //
 // Delivery: each indication a provider delivers (CBDeliverIndication) goes
-// to the destination of every enabled subscription whose filter's
+// to the destination of every active enabled subscription whose filter's
 // SourceNamespace is the delivery's namespace, whose query's class is the
 // indication's class or an ancestor of it, and whose WHERE condition holds
 // (wql.h).  The indication is handed to the exporter with the destination
 // URL; the exporter must not block (the front queues it per destination).
 //
 // Persistence: subscriptions are kept in a JSON file (given at
-// construction, "" for none) rewritten on every change; restore() reads it
-// back after the providers are loaded and activates the enabled ones again.
+// construction, "" for none), replaced in one step (a new file renamed over
+// it) on every create and delete; restore() reads it back after the
+// providers are loaded and brings the subscriptions up again.  What the
+// file holds is lost only when it is known to be gone:
+// - A subscription that cannot be brought up at start (its filter or
+//   destination cannot be read, a provider fails or refuses) stays in the
+//   table and the file, inactive: it is listed, can be deleted, and no
+//   indication is sent to it.  A thread retries the inactive ones, first
+//   after RetryDelays::first and then after twice the previous wait, up to
+//   RetryDelays::longest, logging (broker log, source "subscriptions") each
+//   attempt that fails and each subscription that comes up.
+// - Only a subscription whose filter or destination is gone, that is whose
+//   provider lists the instances of its class and that one is not among
+//   them, is dropped (and the file rewritten).  A failure to list proves
+//   nothing: a BMC that does not answer while the object manager starts
+//   costs no subscription.
+// - A file that exists but cannot be read is moved aside to
+//   "<file>.unreadable" (and said so) rather than rewritten.
 //
 // Limits: at most kMaxSubscriptions subscriptions.  Thread safety: requests
-// and deliveries may come from any thread; creates and deletes are
+// and deliveries may come from any thread; creates, deletes and retries are
 // serialized, and deliveries never wait for them (a provider's delivery
 // thread may be joined by its own deactivation).
 #ifndef OM_SUBSCRIPTIONS_H
@@ -48,6 +64,7 @@
 
 #include <cmpift.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,22 +83,29 @@ inline constexpr std::size_t kMaxSubscriptions = 64;
 using IndicationExporter =
     std::function<void(const std::string& destination, const CMPIInstance* indication)>;
 
+// The waits between attempts at the inactive subscriptions.
+struct RetryDelays {
+  std::chrono::milliseconds first{1000};
+  std::chrono::milliseconds longest{60000};
+};
+
 class SubscriptionService {
  public:
   SubscriptionService(ObjectManager& manager, std::string store_path,
-                      IndicationExporter exporter);
+                      IndicationExporter exporter, RetryDelays retry_delays = {});
+  // Stops the retries (waiting for an attempt in progress).
   ~SubscriptionService();
   SubscriptionService(const SubscriptionService&) = delete;
   SubscriptionService& operator=(const SubscriptionService&) = delete;
 
-  // Reads the stored subscriptions and activates the enabled ones.  A
-  // subscription whose filter or destination is gone, or whose activation
-  // is refused, is dropped (and the file rewritten); the problems are
-  // returned, each naming the subscription.
+  // Reads the stored subscriptions and brings them up (see "Persistence").
+  // The problems are returned, each naming the subscription and saying
+  // whether it was dropped or is inactive and retried.
   std::vector<Status> restore();
 
-  // How many subscriptions there are.
+  // How many subscriptions there are, and how many of them are active.
   std::size_t size() const;
+  std::size_t active() const;
 
   struct Impl;
 

@@ -8,13 +8,17 @@
 //   CIM_ListenerDestination  fixed destinations by Name: "listener",
 //                            "listener2" and "listener3" (http URLs ending
 //                            in their Name) and "mail" ("UID:2")
+//                            Both classes list their names; while told to
+//                            fail (as a provider whose BMC does not answer)
+//                            a get answers not found and a listing fails.
 //   CIM_AlertIndication      the indication provider: it records every
 //                            call as one line ("authorize CIM_AlertIndication
 //                            <query> <owner>", "activate ... first=1", ...)
 //                            and refuses to authorize while told to.
 //
 // OmInd_Calls hands the test the recorded lines (joined with '\n') and
-// forgets them; OmInd_Refuse(1) makes authorizeFilter refuse.
+// forgets them; OmInd_Refuse(1) makes authorizeFilter refuse; OmInd_Fail(1)
+// makes the filters and destinations fail.
 
 #include <cmpimacs.h>
 #include <strings.h>
@@ -29,6 +33,7 @@ std::mutex g_mutex;
 std::string g_calls;
 std::string g_returned;
 bool g_refuse = false;
+bool g_fail = false;
 
 struct Filter {
   const char* name;
@@ -36,6 +41,13 @@ struct Filter {
   const char* language;
   const char* source;
 };
+constexpr const char* kDestinations[] = {"listener", "listener2", "listener3", "mail"};
+
+bool failing() {
+  std::lock_guard lock(g_mutex);
+  return g_fail;
+}
+
 constexpr Filter kFilters[] = {
     {"all", "SELECT * FROM CIM_AlertIndication", "WQL", "root/interop"},
     {"critical", "select * from CIM_AlertIndication where PerceivedSeverity=6", "WQL",
@@ -64,6 +76,7 @@ CMPIStatus get(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rslt,
   const std::string cls = text(CMGetClassName(op, nullptr));
   const std::string ns = text(CMGetNameSpace(op, nullptr));
   const std::string name = text(CMGetKey(op, "Name", nullptr).value.string);
+  if (failing()) return CMPIStatus{CMPI_RC_ERR_NOT_FOUND, nullptr};
   CMPIObjectPath* path = CMNewObjectPath(g_broker, ns.c_str(), cls.c_str(), nullptr);
   CMAddKey(path, "Name", name.c_str(), CMPI_chars);
   CMPIInstance* inst = CMNewInstance(g_broker, path, nullptr);
@@ -93,8 +106,24 @@ CMPIStatus get(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rslt,
 CMPIStatus not_supported(...) { return CMPIStatus{CMPI_RC_ERR_NOT_SUPPORTED, nullptr}; }
 
 CMPIStatus cleanup(CMPIInstanceMI*, const CMPIContext*, CMPIBoolean) { return ok(); }
-CMPIStatus names(CMPIInstanceMI*, const CMPIContext*, const CMPIResult*, const CMPIObjectPath*) {
-  return not_supported();
+CMPIStatus names(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rslt,
+                 const CMPIObjectPath* op) {
+  if (failing())
+    return CMPIStatus{CMPI_RC_ERR_FAILED,
+                      CMNewString(g_broker, "the BMC does not answer", nullptr)};
+  const std::string cls = text(CMGetClassName(op, nullptr));
+  auto name = [&](const char* n) {
+    CMPIObjectPath* path =
+        CMNewObjectPath(g_broker, text(CMGetNameSpace(op, nullptr)).c_str(), cls.c_str(), nullptr);
+    CMAddKey(path, "Name", n, CMPI_chars);
+    CMReturnObjectPath(rslt, path);
+  };
+  if (strcasecmp(cls.c_str(), "CIM_IndicationFilter") == 0)
+    for (const Filter& f : kFilters) name(f.name);
+  else
+    for (const char* d : kDestinations) name(d);
+  CMReturnDone(rslt);
+  return ok();
 }
 CMPIStatus all(CMPIInstanceMI*, const CMPIContext*, const CMPIResult*, const CMPIObjectPath*,
                const char**) {
@@ -181,5 +210,10 @@ __attribute__((visibility("default"))) const char* OmInd_Calls() {
 __attribute__((visibility("default"))) void OmInd_Refuse(int refuse) {
   std::lock_guard lock(g_mutex);
   g_refuse = refuse != 0;
+}
+
+__attribute__((visibility("default"))) void OmInd_Fail(int fail) {
+  std::lock_guard lock(g_mutex);
+  g_fail = fail != 0;
 }
 }

@@ -1,18 +1,23 @@
 // Indication subscriptions served by the object manager: what the
 // indication provider is asked on create and delete, the creates that are
 // refused, which delivered indications reach which destination, the
-// filters and destinations they join, and subscriptions kept across a
-// restart.
+// filters and destinations they join, subscriptions kept across a restart,
+// through providers that fail at start, and past a file that cannot be
+// read.
 
 #include <cmpimacs.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "om/broker.h"
@@ -42,17 +47,25 @@ std::string registration() {
 class Subscriptions : public ::testing::Test {
  protected:
   void SetUp() override { start(); }
-  void TearDown() override { stop(); }
 
+  void TearDown() override {
+    fail(false);
+    stop();
+    om::set_log_sink(nullptr);
+  }
+
+  // Retries come quickly here: after 10 ms, then 20 ms, then 40 ms at most.
   void start() {
     om::Registry registry;
     ASSERT_TRUE(registry.add(registration(), "subscriptions-test").ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
     service_ = std::make_unique<om::SubscriptionService>(
-        *manager_, store(), [this](const std::string& url, const CMPIInstance* indication) {
+        *manager_, store(),
+        [this](const std::string& url, const CMPIInstance* indication) {
           std::lock_guard lock(mutex_);
           exported_.push_back(url + " " + severity(indication));
-        });
+        },
+        om::RetryDelays{std::chrono::milliseconds(10), std::chrono::milliseconds(40)});
     calls();  // the provider keeps its lines between tests
   }
   void stop() {
@@ -60,6 +73,12 @@ class Subscriptions : public ::testing::Test {
     manager_.reset();
   }
   std::string store() const { return (root_.path() / "conf/cimom/subscriptions.json").string(); }
+  std::string stored() const {
+    std::ifstream in(store());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
 
   // The provider's recorded calls since the last look.
   static std::string calls() {
@@ -70,11 +89,40 @@ class Subscriptions : public ::testing::Test {
     dlclose(provider);
     return out;
   }
-  static void refuse(bool on) {
+  static void refuse(bool on) { switch_provider("OmInd_Refuse", on); }
+  // The filters and destinations fail as a provider whose BMC does not
+  // answer.
+  static void fail(bool on) { switch_provider("OmInd_Fail", on); }
+  static void switch_provider(const char* function, bool on) {
     void* provider = dlopen(OMIND_PROVIDER, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(provider, nullptr);
-    reinterpret_cast<void (*)(int)>(dlsym(provider, "OmInd_Refuse"))(on);
+    if (!provider) return;  // not loaded: nothing to switch
+    reinterpret_cast<void (*)(int)>(dlsym(provider, function))(on);
     dlclose(provider);
+  }
+  // The broker's log from now on, kept until the test ends.
+  void capture_log() {
+    om::set_log_sink([this](const om::LogEntry& e) {
+      std::lock_guard lock(mutex_);
+      log_.push_back(e.source + ": " + e.text);
+    });
+  }
+  // The lines logged that contain `text`.
+  std::vector<std::string> logged(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    std::copy_if(log_.begin(), log_.end(), std::back_inserter(out),
+                 [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    return out;
+  }
+  // Waits (up to 10 s) until `done` holds.
+  template <class F>
+  static bool eventually(F&& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
   }
 
   static CMPIObjectPath* named(const char* cls, const std::string& name) {
@@ -160,6 +208,7 @@ class Subscriptions : public ::testing::Test {
   std::unique_ptr<om::SubscriptionService> service_;
   std::mutex mutex_;
   std::vector<std::string> exported_;
+  std::vector<std::string> log_;
 };
 
 TEST_F(Subscriptions, CreateActivatesTheFilterAndDeleteDeactivatesIt) {
@@ -277,10 +326,7 @@ TEST_F(Subscriptions, SubscriptionsOutliveTheObjectManager) {
   EXPECT_EQ(deliver(kInterop, 6), (std::vector<std::string>{"http://127.0.0.1:1/listener 6"}));
 
   // A filter that is gone by the next start drops its subscription.
-  std::ifstream in(store());
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string edited = text.str();
+  std::string edited = stored();
   edited.replace(edited.find("\"critical\""), 10, "\"vanished\"");
   stop();
   std::ofstream(store()) << edited;
@@ -289,10 +335,107 @@ TEST_F(Subscriptions, SubscriptionsOutliveTheObjectManager) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].message.find("dropped"), std::string::npos) << problems[0].message;
   EXPECT_EQ(listed(), (std::vector<std::string>{"all>listener2 state 4"}));
-  std::ifstream again(store());
-  std::stringstream rewritten;
-  rewritten << again.rdbuf();
-  EXPECT_EQ(rewritten.str().find("vanished"), std::string::npos);
+  EXPECT_EQ(stored().find("vanished"), std::string::npos);
+}
+
+// Providers that fail while the object manager starts (their BMC does not
+// answer: a get says not found, a listing fails) cost no subscription: each
+// is kept inactive, listed, deletable and sent nothing, and comes up once
+// the providers answer.  Only a filter the listing shows gone is dropped.
+TEST_F(Subscriptions, SubscriptionsSurviveProvidersThatFailAtStart) {
+  ASSERT_TRUE(create("critical", "listener").ok());
+  ASSERT_TRUE(create("all", "listener2", 4).ok());
+  ASSERT_TRUE(create("sensor", "listener3").ok());
+  ASSERT_TRUE(create("cimv2", "listener3").ok());
+  stop();
+  std::string kept = stored();
+  kept.replace(kept.find("\"cimv2\""), 7, "\"gone\"");  // deleted while the manager was down
+  std::ofstream(store()) << kept;
+
+  capture_log();
+  start();
+  manager_->load_providers();
+  fail(true);
+  auto problems = service_->restore();
+  ASSERT_EQ(problems.size(), 4u);
+  for (const om::Status& p : problems)
+    EXPECT_NE(p.message.find(" inactive: the filter CIM_IndicationFilter cannot be read"),
+              std::string::npos)
+        << p.message;
+  EXPECT_EQ(stored(), kept) << "the file is not rewritten";
+  EXPECT_EQ(service_->size(), 4u);
+  EXPECT_EQ(service_->active(), 0u);
+  EXPECT_EQ(listed(),
+            (std::vector<std::string>{"critical>listener state 2", "all>listener2 state 4",
+                                      "sensor>listener3 state 2", "gone>listener3 state 2"}));
+  EXPECT_TRUE(deliver(kInterop, 6).empty()) << "inactive subscriptions are sent nothing";
+  EXPECT_EQ(calls(), "") << "no filter was activated";
+
+  // A client deletes one while it is inactive: it leaves the file at once.
+  ASSERT_TRUE(remove("sensor", "listener3").ok());
+  EXPECT_EQ(stored().find("\"sensor\""), std::string::npos);
+  EXPECT_NE(stored().find("\"critical\""), std::string::npos);
+
+  // The waits between attempts double up to their bound, each failed
+  // attempt logged.
+  auto waits = [&] {
+    std::vector<std::string> out;
+    for (const std::string& line : logged("name=critical"))
+      if (auto at = line.find("still inactive"); at != std::string::npos)
+        out.push_back(line.substr(line.find("next attempt in ", at) + 16));
+    return out;
+  };
+  ASSERT_TRUE(eventually([&] { return waits().size() >= 3; }));
+  std::vector<std::string> first_waits = waits();
+  first_waits.resize(3);
+  EXPECT_EQ(first_waits, (std::vector<std::string>{"0.02 s", "0.04 s", "0.04 s"}));
+  EXPECT_EQ(service_->active(), 0u);
+
+  // Each attempt logs once it is done.
+  fail(false);
+  ASSERT_TRUE(eventually(
+      [&] { return logged(" dropped: ").size() == 1 && logged(" is active").size() == 2; }));
+  EXPECT_EQ(logged(" dropped: the filter CIM_IndicationFilter cannot be read").size(), 1u);
+  EXPECT_EQ(service_->size(), 2u);
+  EXPECT_EQ(service_->active(), 2u);
+  EXPECT_EQ(calls(),
+            "authorize CIM_AlertIndication select * from CIM_AlertIndication where "
+            "PerceivedSeverity=6 owner=alice\n"
+            "activate CIM_AlertIndication select * from CIM_AlertIndication where "
+            "PerceivedSeverity=6 ns=root/interop first=1\n");
+  EXPECT_EQ(deliver(kInterop, 6), (std::vector<std::string>{"http://127.0.0.1:1/listener 6"}));
+  EXPECT_EQ(listed(),
+            (std::vector<std::string>{"critical>listener state 2", "all>listener2 state 4"}));
+  const std::string now = stored();
+  EXPECT_NE(now.find("\"critical\""), std::string::npos);
+  EXPECT_NE(now.find("\"all\""), std::string::npos);
+  EXPECT_EQ(now.find("\"gone\""), std::string::npos);
+
+  // Deleting one that came up deactivates its filter.
+  ASSERT_TRUE(remove("critical", "listener").ok());
+  EXPECT_EQ(calls(),
+            "deactivate CIM_AlertIndication select * from CIM_AlertIndication where "
+            "PerceivedSeverity=6 last=1\n");
+}
+
+// A file that cannot be read is never written over: it is moved aside, and
+// new subscriptions go to a new file.
+TEST_F(Subscriptions, AnUnreadableFileIsKeptAside) {
+  stop();
+  std::filesystem::create_directories(std::filesystem::path(store()).parent_path());
+  std::ofstream(store()) << "{\"subscriptions\": [ {\"namespace\": ";
+  start();
+  auto problems = service_->restore();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].message.find("the file is kept as " + store() + ".unreadable"),
+            std::string::npos)
+      << problems[0].message;
+  ASSERT_TRUE(create("all", "listener").ok());
+  std::ifstream aside(store() + ".unreadable");
+  std::stringstream text;
+  text << aside.rdbuf();
+  EXPECT_EQ(text.str(), "{\"subscriptions\": [ {\"namespace\": ");
+  EXPECT_NE(stored().find("\"all\""), std::string::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #define BMC_TEXT_H
 
 #ifdef __cplusplus
+#include <string>
 #include <string_view>
 
 namespace bmc {
@@ -26,6 +27,15 @@ constexpr bool equal_ignoring_case(std::string_view a, std::string_view b) {
 // The same for C texts; a NULL text equals nothing.
 constexpr bool equal_ignoring_case(const char *a, const char *b) {
   return a && b && equal_ignoring_case(std::string_view(a), std::string_view(b));
+}
+
+// The text with its ASCII letters in lower case: two texts fold to the same
+// key exactly when equal_ignoring_case holds, so it keys maps of names.
+inline std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char &c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
 }
 
 }  // namespace bmc
