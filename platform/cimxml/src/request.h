@@ -6,9 +6,10 @@
 
 #include <string>
 
+#include "cimxml/authorization.h"
 #include "cimxml/declarations.h"
-#include "om/object_manager.h"
 #include "cimxml/xml_writer.h"
+#include "om/object_manager.h"
 
 namespace cimxml {
 
@@ -30,6 +31,17 @@ struct Request {
 // written.
 void run_intrinsic(const Request& request, Writer& w);
 void run_extrinsic(const Request& request, Writer& w);
+
+// A method call's target (LOCALINSTANCEPATH or LOCALCLASSPATH) and its
+// in-parameters, typed as extrinsic.cpp says; decoding errors throw
+// CimError.
+CMPIObjectPath* target_path(const Request& request);
+CMPIArgs* read_arguments(const Request& request, const CMPIObjectPath* target);
+
+// What the request asks, for the authorization policy: read with the same
+// decoding the operation uses, so that the policy judges exactly what the
+// providers would be asked.  Decoding errors throw CimError.
+Operation operation_of(const Request& request);
 
 // GetClass, with its parameters already read.
 void write_class(const Request& request, Writer& w, const std::string& cls, bool local_only,
