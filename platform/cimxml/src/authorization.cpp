@@ -245,8 +245,16 @@ om::Status Policy::load(std::string_view text, std::string_view origin) {
 
 std::optional<std::string> Policy::refusal(const Caller& caller, const Operation& op) const {
   int needed = kNoPrivilege;
+  auto lowers = [&](const Rule& r) { return needed == kNoPrivilege || r.privilege < needed; };
+  // The rules without a condition first: they decide most requests without
+  // what a condition may have to read; a conditional rule is looked at only
+  // when it could lower the privilege needed.
   for (const Rule& r : rules_)
-    if (matches(r, caller, op) && (needed == kNoPrivilege || r.privilege < needed))
+    if (r.condition == Rule::Condition::kNone && lowers(r) && matches(r, caller, op))
+      needed = r.privilege;
+  if (needed != kNoPrivilege && caller.privilege >= needed) return std::nullopt;
+  for (const Rule& r : rules_)
+    if (r.condition != Rule::Condition::kNone && lowers(r) && matches(r, caller, op))
       needed = r.privilege;
   if (needed != kNoPrivilege && caller.privilege >= needed) return std::nullopt;
   if (needed == kNoPrivilege) return "access denied: no IPMI privilege allows " + op.describe();

@@ -179,6 +179,9 @@ TEST(AuthorizationPolicy, TheShippedPolicyGivesEachPrivilegeItsShare) {
   EXPECT_FALSE(policy.refusal(Caller{"someone", cimxml::kUser, "IPMI User-4"},
                               modify_account("IPMI User-4", {}, &looked)));
   EXPECT_EQ(looked, 1);
+  EXPECT_FALSE(policy.refusal(Caller{"root", cimxml::kAdministrator, "IPMI User-4"},
+                              modify_account("IPMI User-4", {"UserID"}, &looked)));
+  EXPECT_EQ(looked, 1) << "an administrator's change needs no look";
 }
 
 TEST(AuthorizationPolicy, RulesMatchAncestorsAndNothingMatchesNobody) {
