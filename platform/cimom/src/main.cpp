@@ -1,12 +1,12 @@
 // cimomd: the object manager program.  It loads the provider registration
 // and the class declarations (when there are any: then every instance a
 // provider returns is checked against them, cimxml/type_check.h, and what
-// the two files disagree on is said at start), with authentication on the
-// authorization policy (cimxml/authorization.h; rules that can never match
-// here are said at start), starts every registered
-// provider (so the entry libraries' start-up runs before the first
-// request), activates the indication subscriptions kept in
-// /conf/cimom/subscriptions.json (om/subscriptions.h), serves CIM-XML over
+// the two files disagree on is said at start) and, with authentication on,
+// the authorization policy (cimxml/authorization.h; rules that can never
+// match here are said at start), starts every registered provider (so the
+// entry libraries' start-up runs before the first request), activates the
+// indication subscriptions kept in /conf/cimom/subscriptions.json
+// (om/subscriptions.h), serves CIM-XML over
 // HTTP until SIGINT or SIGTERM, and then stops serving, waits for the
 // requests in progress, stops sending indications and cleans up every
 // provider (which stops the providers' threads).

@@ -28,9 +28,12 @@
 // method is declared there, else passed as strings.
 //
 // Authorization: with a Policy, every request is judged against it, with
-// the caller's privilege, once it is read and before any provider is
-// asked; a refusal is answered CIM_ERR_ACCESS_DENIED with the policy's
-// message and reaches no provider.  Without one, every request is served.
+// the caller's privilege, once it is read and before any provider is asked
+// to carry it out; a refusal is answered CIM_ERR_ACCESS_DENIED with the
+// policy's message and changes nothing (no provider is asked, but for the
+// read of the caller's own account that a ModifyInstance of it sent
+// without a property list needs to be judged).  Without a Policy, every
+// request is served.
 //
 // A Front holds no request state; handle() may run on many threads at once.
 #ifndef CIMXML_FRONT_H

@@ -33,8 +33,8 @@
 // user name, which becomes the request's principal, and its privilege) is
 // what the front's authorization judges.  A request the front's policy
 // refuses is logged with user, peer and the refusal (the first 10 in a
-// row, then one in 100).  The
-// credentials are decoded here, strictly: a NUL byte anywhere refuses them.
+// row, then one in 100).  The credentials are decoded here, strictly: a
+// NUL byte anywhere refuses them.
 // A BMC that cannot check them is answered 503, not 401.  Failed logins are
 // logged (user name and peer, never the password), and a peer that keeps
 // failing gets its refusals later and later (see LoginGuard); correct
