@@ -119,6 +119,10 @@ awk -v built="$built" '
   { print }
 ' "$src/platform/cimom/providers.reg" > "$root/etc/cimom/providers.reg"
 
+# The authorization policy: what each IPMI privilege may ask (kept when the
+# root already has one, since a site may have changed it).
+[ -f "$root/etc/cimom/authorization" ] || cp "$src/platform/cimom/authorization" "$root/etc/cimom/"
+
 # The class declarations the object manager checks providers' answers
 # against: the DMTF ancestors first, then each area's served classes and
 # the object manager's own.

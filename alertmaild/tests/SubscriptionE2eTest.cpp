@@ -1,8 +1,10 @@
 // The subscription client against cimomd on a staged root, with real parts
 // on loopback: it finds or creates the filter and the listener
 // destination, subscribes them once, and its listener receives the alerts
-// the BMC's alert path sends to the destination it made.  Refused logins,
-// unreachable servers and queries the server does not take fail.
+// the BMC's alert path sends to the destination it made, logged in with
+// the staged client settings.  Refused logins, a login whose privilege does
+// not allow subscribing, unreachable servers and queries the server does
+// not take fail.
 
 #include <gtest/gtest.h>
 
@@ -67,11 +69,14 @@ class Subscriptions : public cimom_test::WbemSuite<Subscriptions> {
       if (!seeded.empty()) throw std::runtime_error(seeded);
     });
   }
+  // The client logs in as the root's /conf/alertmaild.conf says.
   void SetUp() override {
     WbemSuite::SetUp();
     if (HasFatalFailure()) return;
-    handle_ = OpenHandle("127.0.0.1", daemon_->port(), "root/interop", cimom_test::kUser,
-                         cimom_test::kPassword);
+    ClientConfig config{};
+    GetClientConfigInfo(&config);
+    handle_ =
+        OpenHandle("127.0.0.1", daemon_->port(), "root/interop", config.UserName, config.Password);
     ASSERT_NE(handle_, nullptr);
   }
   void TearDown() override { EXPECT_EQ(CloseHandle(handle_), 0); }
@@ -223,6 +228,14 @@ TEST_F(Subscriptions, FailuresSubscribeNothing) {
   EXPECT_EQ(refused, -1);
   EXPECT_NE(said.find("CIM_IndicationFilter :: Error Code ::1"), std::string::npos) << said;
   EXPECT_EQ(names("CIM_ListenerDestinationCIMXML").size(), destinations + 1);
+
+  // A login whose privilege (Operator) may read but not create.
+  ClientHandle *op =
+      OpenHandle("127.0.0.1", daemon_->port(), "root/interop", "operator", "fixture-operator");
+  auto [not_allowed, told] = printing([&] { return CreateSubscription(op, &r); });
+  EXPECT_EQ(not_allowed, -1);
+  EXPECT_NE(told.find("needs the IPMI privilege Administrator"), std::string::npos) << told;
+  CloseHandle(op);
 
   // A refused login, and no server.
   ClientHandle *wrong = OpenHandle("127.0.0.1", daemon_->port(), "root/interop", "admin", "wrong");

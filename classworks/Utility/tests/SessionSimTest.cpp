@@ -1,8 +1,9 @@
 // IPMI sessions of the provider core against the simulated BMC: a session
-// opened from the stored parameters of the default server serves the
-// hooks, a change it makes is seen by another process, and a BMC that
-// refuses sessions is asked again every 5 seconds, six times in all; the
-// waits are counted, not waited.
+// opened from the stored parameters of the default server (the BMC's local
+// session, which names no user) serves the hooks, a change it makes is
+// seen by another process, no change to the BMC's accounts keeps it from
+// opening, and a BMC that refuses sessions is asked again every 5 seconds,
+// six times in all; the waits are counted, not waited.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -57,8 +58,8 @@ class SessionSim : public ::testing::Test {
 TEST_F(SessionSim, StoredSessionServesTheHooks) {
   IPMISession session{};
   ASSERT_EQ(CreateIPMISession(&session), 0);
-  EXPECT_EQ(session.UserID, 2) << "logged in as the stored user (admin)";
-  EXPECT_EQ(session.Privilege, IPMI_PRIV_ADMIN);
+  EXPECT_EQ(session.UserID, 0) << "the local session, no user's login";
+  EXPECT_EQ(session.Privilege, IPMI_PRIV_ADMIN) << "number D";
   EXPECT_EQ(bmcsim::open_sessions(), 1);
 
   char id[LIBIPMI_DEVICE_ID_TEXT_SIZE] = {};
@@ -84,6 +85,24 @@ TEST_F(SessionSim, StoredSessionServesTheHooks) {
   EXPECT_EQ(CloseIPMISession(&session), 0);
   EXPECT_EQ(bmcsim::open_sessions(), 0);
   EXPECT_TRUE(g_sleeps.empty());
+}
+
+TEST_F(SessionSim, NoAccountChangeKeepsTheStoredSessionOut) {
+  IPMISession session{};
+  ASSERT_EQ(CreateIPMISession(&session), 0);
+  // The administrator gets a new password and is disabled, the operator is
+  // deleted: no client login is left.
+  ASSERT_EQ(CIM_ModUser(&session, 2, 1, "admin", "Changed-pass-2", 4, 4, 0, 0, 0, 30), 0);
+  ASSERT_EQ(CIM_DelUser(&session, 3, 30), 0);
+  ASSERT_EQ(CloseIPMISession(&session), 0);
+
+  IPMISession again{};
+  ASSERT_EQ(CreateIPMISession(&again), 0);
+  EXPECT_EQ(again.Privilege, IPMI_PRIV_ADMIN);
+  char id[LIBIPMI_DEVICE_ID_TEXT_SIZE] = {};
+  EXPECT_EQ(CIM_GetDeviceID(&again, id, 30), 0);
+  EXPECT_EQ(CloseIPMISession(&again), 0);
+  EXPECT_TRUE(g_sleeps.empty()) << "opened at the first try";
 }
 
 TEST_F(SessionSim, RefusedSessionIsAskedForAgain) {

@@ -129,8 +129,8 @@ void login_figures(const std::string& user, const std::string& password, int cou
   for (int i = 0; i < count; ++i)
     for (std::size_t k = 0; k < kCases; ++k) {
       auto start = Clock::now();
-      accepted[k] +=
-          cimom::ipmi_login(cases[k].user, cases[k].password) == cimxml::Login::kAccepted ? 1 : 0;
+      const cimxml::LoginResult result = cimom::ipmi_login(cases[k].user, cases[k].password);
+      accepted[k] += result.login == cimxml::Login::kAccepted ? 1 : 0;
       tallies[k].add(Clock::now() - start);
     }
   for (std::size_t k = 0; k < kCases; ++k) {

@@ -3,6 +3,7 @@
 #include "ipmi_auth.h"
 
 #include <cstdint>
+#include <string>
 
 #include "libbmccmd/session.h"
 
@@ -15,22 +16,27 @@ constexpr int kTimeoutSeconds = 30;
 
 }  // namespace
 
-cimxml::Login ipmi_login(const std::string& user, const std::string& password) {
-  if (user.empty()) return cimxml::Login::kRefused;
+cimxml::LoginResult ipmi_login(const std::string& user, const std::string& password) {
+  cimxml::LoginResult out;
+  if (user.empty()) return out;
   IPMISession session{};
   std::uint8_t privilege = 0;  // the user's own limit on the channel
   const int result = LIBIPMI_Create_IPMI_Local_Session(&session, user.c_str(), password.c_str(),
                                                        &privilege, 0, kAuthType, kTimeoutSeconds);
   if (result == LIBIPMI_E_SUCCESS) {
+    out.login = cimxml::Login::kAccepted;
+    out.caller.user = user;
+    out.caller.privilege = session.Privilege;
+    out.caller.account = "IPMI User-" + std::to_string(session.UserID);
     LIBIPMI_CloseSession(&session);
-    return cimxml::Login::kAccepted;
+    return out;
   }
   // The BMC's answers for a login it refuses; anything else is a failure
   // of the BMC itself.
-  if (result == LIBIPMI_E_COMPLETION(IPMI_CC_INVALID_DATA_FIELD) ||
-      result == LIBIPMI_E_COMPLETION(IPMI_CC_INSUFFICIENT_PRIVILEGE))
-    return cimxml::Login::kRefused;
-  return cimxml::Login::kUnavailable;
+  if (result != LIBIPMI_E_COMPLETION(IPMI_CC_INVALID_DATA_FIELD) &&
+      result != LIBIPMI_E_COMPLETION(IPMI_CC_INSUFFICIENT_PRIVILEGE))
+    out.login = cimxml::Login::kUnavailable;
+  return out;
 }
 
 }  // namespace cimom

@@ -1,4 +1,5 @@
-// Checking HTTP credentials against the BMC's IPMI user table.
+// Checking HTTP credentials against the BMC's IPMI user table, and finding
+// the privilege the authorization policy judges the login's requests by.
 #ifndef CIMOM_IPMI_AUTH_H
 #define CIMOM_IPMI_AUTH_H
 
@@ -16,7 +17,11 @@ namespace cimom {
 // so that an administrator is not told that a correct password is wrong.
 // An empty user name is refused without asking the BMC (to the IPMI library
 // it means the local trusted session, or the anonymous user).
-cimxml::Login ipmi_login(const std::string& user, const std::string& password);
+//
+// An accepted caller carries the user's privilege limit on the LAN channel
+// as the session just opened found it, and the name of the user's own
+// CIM_Account ("IPMI User-<id>"), read afresh at every login.
+cimxml::LoginResult ipmi_login(const std::string& user, const std::string& password);
 
 }  // namespace cimom
 

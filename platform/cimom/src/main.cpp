@@ -1,25 +1,30 @@
 // cimomd: the object manager program.  It loads the provider registration
 // and the class declarations (when there are any: then every instance a
 // provider returns is checked against them, cimxml/type_check.h, and what
-// the two files disagree on is said at start), starts every registered
-// provider (so the entry libraries' start-up runs before the first
-// request), activates the indication subscriptions kept in
-// /conf/cimom/subscriptions.json (om/subscriptions.h), serves CIM-XML over
+// the two files disagree on is said at start) and, with authentication on,
+// the authorization policy (cimxml/authorization.h; rules that can never
+// match here are said at start), starts every registered provider (so the
+// entry libraries' start-up runs before the first request), activates the
+// indication subscriptions kept in /conf/cimom/subscriptions.json
+// (om/subscriptions.h), serves CIM-XML over
 // HTTP until SIGINT or SIGTERM, and then stops serving, waits for the
 // requests in progress, stops sending indications and cleans up every
 // provider (which stops the providers' threads).
 //
 //   cimomd [--address ADDR] [--port N] [--root DIR] [--registration FILE]
-//          [--classes FILE] [--auth on|off] [--timeout S] [--read-timeout S]
+//          [--classes FILE] [--auth on|off] [--authorization FILE]
+//          [--timeout S] [--read-timeout S]
 //          [--deadline S] [--max-connections N] [--workers N] [--max-body BYTES]
 //
 // It says on standard output which system root, registration and
 // authentication are in force, and the URL it serves once it listens
 // ("serving CIM-XML on http://ADDR:PORT/cimom", the port chosen when 0 was
 // asked), and then the events an administrator should know of: failed
-// logins, a BMC that cannot check a login, requests past their deadline.
-// Exit status: 0 after a signal, 1 bad arguments, registration or
-// declarations, 3 the address cannot be listened on.
+// logins, a BMC that cannot check a login, refused requests, requests past
+// their deadline.  Exit status: 0 after a signal, 1 bad arguments,
+// registration, declarations or authorization policy (a policy that is
+// missing, empty or has a bad line is never replaced by allowing all), 3
+// the address cannot be listened on.
 
 #include <signal.h>
 #include <unistd.h>
@@ -30,6 +35,7 @@
 #include <optional>
 
 #include "bmc/sysroot.h"
+#include "cimxml/authorization.h"
 #include "cimxml/declarations.h"
 #include "cimxml/front.h"
 #include "cimxml/listener_exports.h"
@@ -90,6 +96,16 @@ int serve(const cimom::Options& o) {
   } else {
     say("no class declarations: instances from providers are not checked");
   }
+  cimxml::Policy policy;
+  if (o.authenticate) {
+    const std::string file =
+        o.authorization.empty() ? bmc::rooted("/etc/cimom/authorization") : o.authorization;
+    if (om::Status st = policy.load_file(file); !st.ok()) return fail(1, st.message);
+    say("authorization: " + std::to_string(policy.rules()) + " rules from " + file);
+    for (const std::string& problem :
+         policy.problems(registry, declared.empty() ? nullptr : &declarations))
+      say("authorization: " + problem);
+  }
   om::ObjectManager manager(std::move(registry));
   if (type_check) manager.set_instance_check(type_check->as_instance_check());
   cimxml::ListenerExports::Options export_options;
@@ -104,7 +120,7 @@ int serve(const cimom::Options& o) {
     say("provider not started: " + failure.message);
   for (const om::Status& problem : subscriptions.restore()) say("subscriptions: " + problem.message);
 
-  cimxml::Front front(manager, &declarations);
+  cimxml::Front front(manager, &declarations, o.authenticate ? &policy : nullptr);
   cimxml::ServerOptions server_options;
   server_options.address = o.address;
   server_options.port = o.port;

@@ -29,7 +29,10 @@ const char* usage() {
          "  --registration FILE  provider registration (default: ROOT/etc/cimom/providers.reg)\n"
          "  --classes FILE       class declarations (default: ROOT/etc/cimom/classes.mof if "
          "present)\n"
-         "  --auth on|off        HTTP Basic authentication against the BMC's users (default on)\n"
+         "  --auth on|off        HTTP Basic authentication against the BMC's users, and\n"
+         "                       authorization by their privilege (default on)\n"
+         "  --authorization FILE the authorization policy (default:\n"
+         "                       ROOT/etc/cimom/authorization); read when --auth is on\n"
          "  --timeout SECONDS    a connection silent this long is closed (default 30)\n"
          "  --read-timeout SECONDS\n"
          "                       time a client has to send one whole request; then 408\n"
@@ -70,6 +73,8 @@ std::string parse_options(int argc, char** argv, Options* o) {
       o->registration = value;
     } else if (name == "classes") {
       o->declarations = value;
+    } else if (name == "authorization") {
+      o->authorization = value;
     } else if (name == "auth") {
       if (value != "on" && value != "off") return "--auth takes on or off, not " + value;
       o->authenticate = value == "on";

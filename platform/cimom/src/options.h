@@ -14,6 +14,7 @@ struct Options {
   std::string root;           // empty: BMC_SYSROOT as it stands
   std::string registration;   // empty: /etc/cimom/providers.reg under the root
   std::string declarations;   // empty: /etc/cimom/classes.mof under the root, if present
+  std::string authorization;  // empty: /etc/cimom/authorization under the root
   bool authenticate = true;
   unsigned timeout_seconds = 30;
   unsigned read_timeout_seconds = 10;

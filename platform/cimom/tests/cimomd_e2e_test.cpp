@@ -78,6 +78,13 @@ TEST_F(CimomdTest, SaysWhatIsInForce) {
   EXPECT_EQ(out.find("declarations: "), std::string::npos)
       << "the staged declarations and registration agree\n"
       << out;
+  EXPECT_NE(out.find("authorization: 26 rules from " + root_->path().string() +
+                     "/etc/cimom/authorization"),
+            std::string::npos)
+      << out;
+  for (const char* problem : {" is not registered", " declares no method "})
+    EXPECT_EQ(out.find(problem), std::string::npos) << "every rule of the staged policy can match\n"
+                                                    << out;
 }
 
 TEST_F(CimomdTest, WbemcliDrivesEveryOperation) {
@@ -394,7 +401,7 @@ TEST(CimomdOptionsTest, BadArgumentsAndFilesStopTheStart) {
       {{"--max-connections", "0"}, 1, "bad connection limit 0"},
       {{"--workers", "1000"}, 1, "bad worker count 1000"},
       {{"--registration", "/nonexistent/providers.reg"}, 1, "/nonexistent/providers.reg"},
-      {{"--address", "999.1.1.1", "--registration", CIMXML_TEST_REGISTRATION},
+      {{"--address", "999.1.1.1", "--registration", CIMXML_TEST_REGISTRATION, "--auth", "off"},
        3,
        "not an IPv4 address"},
       {{"--registration", CIMXML_TEST_REGISTRATION, "--classes", "/nonexistent/classes.mof"},

@@ -204,6 +204,26 @@ std::string RawClient::receive(milliseconds limit) {
   return answer;
 }
 
+std::string RawClient::receive_answer(milliseconds limit) {
+  std::string answer;
+  const auto deadline = Clock::now() + limit;
+  char buffer[4096];
+  while (fd_ >= 0) {
+    const std::size_t head = answer.find("\r\n\r\n");
+    if (head != std::string::npos) {
+      const std::string length = http_header(answer, "Content-Length");
+      const std::size_t body = length == "<none>" ? 0 : std::stoul(length);
+      if (answer.size() >= head + 4 + body) break;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, ms_left(deadline)) <= 0) break;
+    ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  return answer;
+}
+
 std::string http_exchange(std::uint16_t port, const std::string& request, milliseconds limit) {
   RawClient client(port);
   // The server may answer and close before it has read everything.

@@ -99,6 +99,10 @@ class RawClient {
   // All that comes back until the server closes the connection or `limit`
   // passes.
   std::string receive(std::chrono::milliseconds limit);
+  // One answer: its head and the Content-Length bytes of body that follow
+  // (what came when the server closes or `limit` passes first), so that
+  // the connection can carry the next request.
+  std::string receive_answer(std::chrono::milliseconds limit);
 
  private:
   int fd_ = -1;

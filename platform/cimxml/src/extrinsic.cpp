@@ -60,7 +60,11 @@ CMPIType parameter_type(const xmlNode* param, const xmlNode* content, const Feat
   return *implied;
 }
 
-CMPIArgs* read_arguments(const Request& r, const MethodDecl* decl) {
+}  // namespace
+
+CMPIArgs* read_arguments(const Request& r, const CMPIObjectPath* target) {
+  CMPIString* cls = CMGetClassName(target, nullptr);
+  const MethodDecl* decl = declared_method(r, cls ? CMGetCharPtr(cls) : "", r.method);
   CMPIArgs* in = CMNewArgs(om::broker(), nullptr);
   std::vector<std::string> seen;
   const auto parts = xml::elements(r.call);
@@ -94,13 +98,9 @@ CMPIObjectPath* target_path(const Request& r) {
   return CMNewObjectPath(om::broker(), r.name_space.c_str(), name->c_str(), nullptr);
 }
 
-}  // namespace
-
 void run_extrinsic(const Request& r, Writer& w) {
   CMPIObjectPath* path = target_path(r);
-  CMPIString* cls = CMGetClassName(path, nullptr);
-  const MethodDecl* decl = declared_method(r, cls ? CMGetCharPtr(cls) : "", r.method);
-  CMPIArgs* in = read_arguments(r, decl);
+  CMPIArgs* in = read_arguments(r, path);
   CMPIArgs* out = CMNewArgs(om::broker(), nullptr);
   om::Recorder result;
   om::Owned<CMPIContext> ctx(om::new_context(r.principal, 0));

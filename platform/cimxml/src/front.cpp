@@ -207,8 +207,8 @@ std::string respond(const Envelope& e, Content&& content) {
 
 }  // namespace
 
-Front::Front(om::ObjectManager& manager, const Declarations* declarations)
-    : manager_(manager), declarations_(declarations) {}
+Front::Front(om::ObjectManager& manager, const Declarations* declarations, const Policy* policy)
+    : manager_(manager), declarations_(declarations), policy_(policy) {}
 
 std::optional<Answer> Front::check_headers(const OperationHeaders& h) {
   if (!h.operation || !bmc::equal_ignoring_case(*h.operation, "MethodCall"))
@@ -237,17 +237,24 @@ Answer Front::deadline_passed(const OperationHeaders& headers, std::string_view 
 }
 
 Answer Front::handle(const OperationHeaders& headers, std::string_view body,
-                     std::string_view principal) const noexcept {
+                     const Caller& caller) const noexcept {
   try {
     if (auto refused = check_headers(headers)) return *refused;
     om::RequestScope scope;
     xml::Doc doc = xml::parse(body);
     const Envelope e = read_envelope(doc.get());
     check_against_body(headers, e);
-    Request request{manager_,    declarations_, std::string(principal),
-                    e.intrinsic, e.method,      e.name_space,
-                    e.call,      e.target};
+    Request request{manager_, declarations_, caller.user, e.intrinsic,
+                    e.method, e.name_space,  e.call,      e.target};
     try {
+      std::optional<std::string> refused;
+      if (policy_) refused = policy_->refusal(caller, operation_of(request));
+      if (refused) {
+        auto error = [&](Writer& w) { write_error(w, CMPI_RC_ERR_ACCESS_DENIED, *refused); };
+        Answer a{200, respond(e, error), ""};
+        a.refusal = std::move(*refused);
+        return a;
+      }
       return Answer{200,
                     respond(e,
                             [&](Writer& w) {

@@ -84,7 +84,7 @@ MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const c
   std::optional<Credentials> credentials =
       authorization ? basic_credentials(*authorization, kMaxCredential) : std::nullopt;
   if (!options.authenticator) {
-    if (credentials) e.principal = credentials->user;
+    if (credentials) e.caller.user = credentials->user;
     return start_body(e);
   }
   if (!credentials) {
@@ -118,7 +118,6 @@ MHD_Result Server::Impl::after_login(Exchange& e) {
     std::lock_guard<std::mutex> lock(e.mutex);
     verdict = e.verdict;
   }
-  if (verdict == Login::kAccepted) e.principal = e.user;
   if (verdict == Login::kRefused) return send(e, Answer{401, "", ""}, true);
   if (verdict == Login::kUnavailable) return send(e, Answer{503, "", ""});
   return start_body(e);

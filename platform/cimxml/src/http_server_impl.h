@@ -89,8 +89,10 @@ struct Exchange {
   OperationHeaders headers;
   std::string prefix;  // "NN-" of an M-POST's header extension
   bool mpost = false;
-  std::string user;  // of the credentials; the principal once the login is accepted
-  std::string principal;
+  std::string user;  // of the credentials
+  // Who the request is from: the caller the login found once it is
+  // accepted (without authentication, the credentials' user unchecked).
+  Caller caller;
   std::string body;
   std::size_t received = 0;  // body bytes, kept or not
   Clock::time_point arrived;

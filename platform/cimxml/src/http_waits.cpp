@@ -48,11 +48,13 @@ void Server::Impl::replace_if_started(Exchange& e) {
 
 void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex, const Credentials& login) {
   if (!start_job(*ex)) return;
-  Login verdict = Login::kUnavailable;
+  LoginResult result;
+  result.login = Login::kUnavailable;
   try {
-    verdict = options.authenticator(login.user, login.password);
+    result = options.authenticator(login.user, login.password);
   } catch (...) {
   }
+  const Login verdict = result.login;
   const std::string who = "user \"" + printable(login.user) + "\" from " + ex->peer;
   std::chrono::milliseconds delay{0};
   if (verdict == Login::kRefused) {
@@ -82,6 +84,10 @@ void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex, const Creden
   }
   if (!finish_wait(ex, [&](Exchange& e) {
         e.verdict = verdict;
+        if (verdict == Login::kAccepted) {
+          e.caller = std::move(result.caller);
+          e.caller.user = e.user;  // the name the client logged in with
+        }
         e.phase = Exchange::Phase::kLoginDone;
       }))
     job_overran(*ex);
@@ -89,7 +95,13 @@ void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex, const Creden
 
 void Server::Impl::carry_out(const std::shared_ptr<Exchange>& ex) {
   if (!start_job(*ex)) return;
-  Answer a = front.handle(ex->headers, ex->body, ex->principal);
+  Answer a = front.handle(ex->headers, ex->body, ex->caller);
+  if (!a.refusal.empty()) {
+    LoginGuard::Failure f = guard.denied();
+    if (f.worth_logging)
+      log("request of user \"" + printable(ex->caller.user) + "\" from " + ex->peer +
+          " refused: " + a.refusal + " (" + std::to_string(f.in_a_row) + " in a row)");
+  }
   if (!finish_wait(ex, [&](Exchange& e) {
         e.answer = std::move(a);
         e.phase = Exchange::Phase::kDone;

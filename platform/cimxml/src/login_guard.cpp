@@ -92,8 +92,14 @@ LoginGuard::Failure LoginGuard::failed(const std::string& peer, Clock::time_poin
 }
 
 LoginGuard::Failure LoginGuard::unanswered(Clock::time_point now) {
+  return counted(unanswered_, now);
+}
+
+LoginGuard::Failure LoginGuard::denied(Clock::time_point now) { return counted(denied_, now); }
+
+LoginGuard::Failure LoginGuard::counted(Record& r, Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const int n = count(unanswered_, now);
+  const int n = count(r, now);
   return Failure{n, std::chrono::milliseconds{0}, worth_logging(n)};
 }
 

@@ -1,5 +1,6 @@
-// The server's side of a login: reading HTTP Basic credentials exactly, and
-// slowing down a peer that keeps failing.
+// The server's side of a login: reading HTTP Basic credentials exactly,
+// slowing down a peer that keeps failing, and thinning the log of what
+// fails.
 #ifndef CIMXML_SRC_LOGIN_GUARD_H
 #define CIMXML_SRC_LOGIN_GUARD_H
 
@@ -48,6 +49,10 @@ class LoginGuard {
   // the log is thinned as for failures.  Never delayed.
   Failure unanswered(Clock::time_point now = Clock::now());
 
+  // Counts a request that the authorization policy refused, whoever sent
+  // it, as unanswered() counts: thinned for the log, never delayed.
+  Failure denied(Clock::time_point now = Clock::now());
+
   static constexpr int kFreeFailures = 3;
   static constexpr std::chrono::milliseconds kFirstDelay{250};
   static constexpr std::chrono::milliseconds kMaxDelay{8000};
@@ -63,10 +68,13 @@ class LoginGuard {
   // the count, this one included.
   static int count(Record& r, Clock::time_point now);
   static bool worth_logging(int in_a_row) { return in_a_row <= 10 || in_a_row % 100 == 0; }
+  // One more in a run that is never delayed.
+  Failure counted(Record& r, Clock::time_point now);
 
   std::mutex mutex_;
   std::unordered_map<std::string, Record> peers_;
   Record unanswered_;
+  Record denied_;
 };
 
 }  // namespace cimxml

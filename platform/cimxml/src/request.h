@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cimxml/authorization.h"
 #include "cimxml/declarations.h"
-#include "om/object_manager.h"
 #include "cimxml/xml_writer.h"
+#include "om/object_manager.h"
 
 namespace cimxml {
 
@@ -40,6 +41,17 @@ void run_extrinsic(const Request& request, Writer& w);
 // does not know (CIM_ERR_INVALID_CLASS).
 std::vector<std::string> subclasses(const Request& request, const std::optional<std::string>& cls,
                                     bool deep);
+
+// A method call's target (LOCALINSTANCEPATH or LOCALCLASSPATH) and its
+// in-parameters, typed as extrinsic.cpp says; decoding errors throw
+// CimError.
+CMPIObjectPath* target_path(const Request& request);
+CMPIArgs* read_arguments(const Request& request, const CMPIObjectPath* target);
+
+// What the request asks, for the authorization policy: read with the same
+// decoding the operation uses, so that the policy judges exactly what the
+// providers would be asked.  Decoding errors throw CimError.
+Operation operation_of(const Request& request);
 
 // A CLASS element, the parameters of GetClass already read.
 void write_class(const Request& request, Writer& w, const std::string& cls, bool local_only,

@@ -432,7 +432,7 @@ TEST_F(CimxmlFrontTest, ProtocolRefusalsCarryTheirCimErrorHeader) {
       {"CIMObject missing", with([](auto& h) { h.object.reset(); }), good, 400, "header-mismatch"},
   };
   for (const Case& c : cases) {
-    cimxml::Answer a = front_->handle(c.headers, c.body, "tester");
+    cimxml::Answer a = front_->handle(c.headers, c.body, cimxml::Caller{"tester"});
     EXPECT_EQ(a.http_status, c.status) << c.what;
     EXPECT_EQ(a.cim_error, c.cim_error) << c.what;
     EXPECT_TRUE(a.body.empty()) << c.what;
@@ -442,14 +442,14 @@ TEST_F(CimxmlFrontTest, ProtocolRefusalsCarryTheirCimErrorHeader) {
                                       h.method = "enumerateinstancenames";
                                       h.object = "ROOT/CIMV2";
                                     }),
-                                    good, "tester");
+                                    good, cimxml::Caller{"tester"});
   EXPECT_EQ(a.http_status, 200);
   cimxml::OperationHeaders extrinsic = intrinsic_headers("Exchange");
   extrinsic.object = "root/cimv2:CimTest_Other.Name=\"w1\"";
   a = front_->handle(
       extrinsic,
       cimxml_test::method_call("Exchange", instance_name("CimTest_Widget", "Name", "w1"), ""),
-      "tester");
+      cimxml::Caller{"tester"});
   EXPECT_EQ(a.cim_error, "header-mismatch") << "CIMObject names another class";
 }
 

@@ -51,8 +51,8 @@ TEST_F(CimxmlLimitsTest, TheParserRefusesShapesThatCostMoreThanTheirSize) {
        with("<CIM ", "<!DOCTYPE CIM [<!ENTITY e \"" + std::string(100, 'e') + "\">]><CIM "), 400},
   };
   for (const Case& c : cases) {
-    cimxml::Answer a =
-        front_->handle(intrinsic_headers("EnumerateInstanceNames"), c.body, "tester");
+    cimxml::Answer a = front_->handle(intrinsic_headers("EnumerateInstanceNames"), c.body,
+                                      cimxml::Caller{"tester"});
     EXPECT_EQ(a.http_status, c.status) << c.what;
     if (c.status == 400) {
       EXPECT_EQ(a.cim_error, "request-not-valid") << c.what;

@@ -58,7 +58,8 @@ class FrontFixture : public ::testing::Test {
   cimxml::Answer call(const std::string& method, const std::string& params,
                       const std::string& principal = "tester",
                       const std::string& ns = "root/cimv2") {
-    return front_->handle(intrinsic_headers(method, ns), imethod(method, params, ns), principal);
+    return front_->handle(intrinsic_headers(method, ns), imethod(method, params, ns),
+                          cimxml::Caller{principal});
   }
 
   // An extrinsic call on CimTest_Widget.Name=`name`.
@@ -69,7 +70,8 @@ class FrontFixture : public ::testing::Test {
     h.method = method;
     h.object = "root/cimv2:CimTest_Widget.Name=\"" + name + "\"";
     return front_->handle(
-        h, method_call(method, instance_name("CimTest_Widget", "Name", name), params), "tester");
+        h, method_call(method, instance_name("CimTest_Widget", "Name", name), params),
+        cimxml::Caller{"tester"});
   }
 
   std::unique_ptr<testing_support::TestRoot> test_root_;

@@ -31,7 +31,10 @@ TEST_F(StoreSeedTest, DefaultServer) {
   ipmi_session_info* info = nullptr;
   ASSERT_EQ(db_get_ipmi_session_info(main.get(), &info), 0);
   Owned<ipmi_session_info> session(info);
-  EXPECT_STRNE(session->user_name, "");
+  // The BMC's local session: no client credentials that an account change
+  // could break.
+  EXPECT_STREQ(session->user_name, "");
+  EXPECT_STREQ(session->password, "");
   EXPECT_EQ(std::strtol(session->number_d, nullptr, 0), 4) << "administrator privilege";
 
   concretejob* jobs = nullptr;

@@ -27,6 +27,14 @@
 // Untyped method parameters are typed from the class declarations when the
 // method is declared there, else passed as strings.
 //
+// Authorization: with a Policy, every request is judged against it, with
+// the caller's privilege, once it is read and before any provider is asked
+// to carry it out; a refusal is answered CIM_ERR_ACCESS_DENIED with the
+// policy's message and changes nothing (no provider is asked, but for the
+// read of the caller's own account that a ModifyInstance of it sent
+// without a property list needs to be judged).  Without a Policy, every
+// request is served.
+//
 // A Front holds no request state; handle() may run on many threads at once.
 #ifndef CIMXML_FRONT_H
 #define CIMXML_FRONT_H
@@ -35,6 +43,7 @@
 #include <string>
 #include <string_view>
 
+#include "cimxml/authorization.h"
 #include "cimxml/declarations.h"
 #include "om/object_manager.h"
 
@@ -54,16 +63,19 @@ struct Answer {
   int http_status = 200;
   std::string body;       // the CIM-XML response; empty for a refusal
   std::string cim_error;  // CIMError header value; empty when none
+  std::string refusal = {};  // the policy's message when it refused the request, for the log
 };
 
 class Front {
  public:
-  // Both must outlive the front; `declarations` may be null.
-  Front(om::ObjectManager& manager, const Declarations* declarations);
+  // All must outlive the front; `declarations` and `policy` may be null.
+  Front(om::ObjectManager& manager, const Declarations* declarations,
+        const Policy* policy = nullptr);
 
-  // Runs one request in a RequestScope of its own.  Never throws.
+  // Runs one request of `caller` (whose user name is the providers'
+  // principal) in a RequestScope of its own.  Never throws.
   Answer handle(const OperationHeaders& headers, std::string_view body,
-                std::string_view principal) const noexcept;
+                const Caller& caller) const noexcept;
 
   // The answer to a request whose deadline of `seconds` passed before it
   // was carried out: its response document holding a CIM_ERR_FAILED error
@@ -82,6 +94,7 @@ class Front {
  private:
   om::ObjectManager& manager_;
   const Declarations* declarations_;
+  const Policy* policy_;
 };
 
 }  // namespace cimxml

@@ -28,8 +28,13 @@
 // a worker still held by the request is replaced until its call returns.
 //
 // Credentials are HTTP Basic, checked by the Authenticator in a worker for
-// every request; the user name becomes the request's principal.  The
-// credentials are decoded here, strictly: a NUL byte anywhere refuses them.
+// every request, so a change of a user's password or privilege holds from
+// that user's next request, on any connection; the caller it finds (the
+// user name, which becomes the request's principal, and its privilege) is
+// what the front's authorization judges.  A request the front's policy
+// refuses is logged with user, peer and the refusal (the first 10 in a
+// row, then one in 100).  The credentials are decoded here, strictly: a
+// NUL byte anywhere refuses them.
 // A BMC that cannot check them is answered 503, not 401.  Failed logins are
 // logged (user name and peer, never the password), and a peer that keeps
 // failing gets its refusals later and later (see LoginGuard); correct
@@ -58,7 +63,13 @@ enum class Login {
   kUnavailable,  // the credentials could not be checked (the BMC failed)
 };
 
-using Authenticator = std::function<Login(const std::string& user, const std::string& password)>;
+struct LoginResult {
+  Login login = Login::kRefused;
+  Caller caller = {};  // of an accepted login
+};
+
+using Authenticator =
+    std::function<LoginResult(const std::string& user, const std::string& password)>;
 
 struct ServerOptions {
   std::string address = "127.0.0.1";  // an IPv4 or IPv6 address
@@ -72,7 +83,7 @@ struct ServerOptions {
   Authenticator authenticator;  // empty: no authentication
   std::string realm = "CIMOM";
   // Events for the administrator: failed logins, an unavailable BMC,
-  // requests past their deadline.  Empty: not logged.
+  // refused requests, requests past their deadline.  Empty: not logged.
   std::function<void(const std::string& line)> log;
 };
 
