@@ -175,8 +175,12 @@ TEST_F(BmccmdRobustnessTest, TheCheckNamesWhatIsWrongWithAKeptState) {
        "was made by another build (schema 2"},
       {"damaged",
        [](const std::string &p) {
-         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
-         f << "not a database";
+         // A file of its own (this process's connections keep the old one
+         // and its write-ahead log, which would hide damage in place).
+         std::ofstream(p + ".garbage", std::ios::binary) << std::string(8192, '\x5A');
+         fs::rename(p + ".garbage", p);
+         fs::remove(p + "-wal");
+         fs::remove(p + "-shm");
        },
        "is damaged"},
       {"removed", [](const std::string &p) { fs::remove(p); }, "is missing"},

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -155,11 +156,13 @@ TEST_F(StoreSeedTest, CheckNamesWhatIsWrongWithAKeptStore) {
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   };
+  // A file of its own: the fixture's connections keep the old one and its
+  // write-ahead log, which would hide damage made in place.
   auto damage = [&] {
-    std::FILE* f = std::fopen(main.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    std::fputs("not a store at all", f);
-    std::fclose(f);
+    { std::ofstream(main + ".garbage", std::ios::binary) << std::string(8192, '\x5A'); }
+    std::filesystem::rename(main + ".garbage", main);
+    std::filesystem::remove(main + "-wal");
+    std::filesystem::remove(main + "-shm");
   };
   struct Case {
     const char* what;
