@@ -8,6 +8,7 @@
 #include <cmpimacs.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -562,6 +563,11 @@ std::vector<Status> SubscriptionService::restore() {
   if (impl_->store_path.empty()) return problems;
   std::vector<StoredSubscription> rows;
   if (Status st = read_subscriptions(impl_->store_path, &rows); !st.ok()) {
+    // Kept aside for inspection, so that the next subscription saved does
+    // not write over what could not be read.
+    const std::string kept = impl_->store_path + ".unreadable";
+    if (std::rename(impl_->store_path.c_str(), kept.c_str()) == 0)
+      st.message += "; the file is kept as " + kept;
     problems.push_back(st);
     return problems;
   }

@@ -293,6 +293,22 @@ TEST_F(Subscriptions, SubscriptionsOutliveTheObjectManager) {
   std::stringstream rewritten;
   rewritten << again.rdbuf();
   EXPECT_EQ(rewritten.str().find("vanished"), std::string::npos);
+
+  // A file that cannot be read is said so and kept aside, never written over
+  // by the next subscription.
+  stop();
+  std::ofstream(store()) << "{\"subscriptions\": [ cut short";
+  start();
+  problems = service_->restore();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].message.find("cannot be read"), std::string::npos) << problems[0].message;
+  EXPECT_NE(problems[0].message.find("kept as " + store() + ".unreadable"), std::string::npos)
+      << problems[0].message;
+  ASSERT_TRUE(create("all", "listener").ok());
+  std::ifstream kept(store() + ".unreadable");
+  std::stringstream unreadable;
+  unreadable << kept.rdbuf();
+  EXPECT_EQ(unreadable.str(), "{\"subscriptions\": [ cut short");
 }
 
 }  // namespace
