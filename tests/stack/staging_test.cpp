@@ -118,13 +118,16 @@ TEST(Staging, ASeedingCutShortIsDoneAgain) {
     EXPECT_FALSE(fs::exists(root.path() / "var/lib/stack/seeding"));
     EXPECT_TRUE(checks_pass(root.path()));
   }
-  for (int delay_ms : {150, 400, 800, 1500}) {
+  // SIGTERM as the seeding begins, and a little later, while it writes.
+  for (int delay_ms : {0, 300, 1000}) {
     SCOPED_TRACE(delay_ms);
     Folder root;
     std::vector<std::string> argv = {"/bin/sh",
                                      (TestRoot::source_dir() / "tools/stage-sysroot.sh").string(),
                                      TestRoot::build_dir().string(), root.path().string()};
     cimom_test::Process staging(argv);
+    const fs::path seeding = root.path() / "var/lib/stack/seeding";
+    for (int i = 0; i < 6000 && !fs::exists(seeding); ++i) std::this_thread::sleep_for(milliseconds(10));
     std::this_thread::sleep_for(milliseconds(delay_ms));
     staging.stop(SIGTERM, std::chrono::seconds(60));
     cimom_test::Run next = stage(root.path());
