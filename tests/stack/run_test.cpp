@@ -67,8 +67,8 @@ TEST_F(RunTest, SettingsSurviveARestartAndASecondRunRefuses) {
     ASSERT_NE(created.output.find("CreateAccount: 0"), std::string::npos) << created.output;
     cimom_test::Run named = wbemcli({"mi", first.url(kDns), "RequestedHostname=\"bmc-kept\""});
     ASSERT_EQ(named.status, 0) << named.output;
-    // The protocol services ask the root's ps.
-    cimom_test::Run services = wbemcli({"ein", first.url("CIM_ProtocolService")});
+    // The protocol services' states come from the root's ps.
+    cimom_test::Run services = wbemcli({"ei", first.url("CIM_ProtocolService")});
     EXPECT_NE(services.output.find("CLPProtocolService"), std::string::npos) << services.output;
 
     // A second stack on the root refuses at once, before any build, naming
