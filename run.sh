@@ -5,7 +5,13 @@
 # the KVM server kvmhostd, and the SNMP agent with the sensor module (snmpd
 # on loopback), in the foreground until Ctrl-C, which stops them all.
 #
-#   ./run.sh [--port N] [--snmp-port N] [--root DIR]
+#   ./run.sh [--port N] [--snmp-port N] [--root DIR] [--reset] [--build DIR]
+#
+# The root keeps its state from one run to the next (accounts, settings,
+# SEL, boot order, subscriptions); --reset starts it afresh from the
+# fixture.  One stack runs per root: a second ./run.sh on a root in use
+# refuses at once, naming the running one.  --build DIR runs a build that
+# is already made (for instance build/asan) as it stands: no setup, no build.
 #
 # Environment: BMC_CIMOM_PORT (default 5988), BMC_SNMP_PORT (default 1161),
 # BMC_SYSROOT (default build/dev/sysroot), BMC_CIMOM_AUTH=0 to serve without
@@ -18,80 +24,138 @@ snmp_port=${BMC_SNMP_PORT:-1161}
 root=${BMC_SYSROOT:-build/dev/sysroot}
 auth=on
 [ "${BMC_CIMOM_AUTH:-1}" = 0 ] && auth=off
+reset=
+build=
 while [ $# -gt 0 ]; do
   case $1 in
     --port) port=${2:?--port needs a number}; shift 2 ;;
     --snmp-port) snmp_port=${2:?--snmp-port needs a number}; shift 2 ;;
     --root) root=${2:?--root needs a folder}; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --reset) reset=--reset; shift ;;
+    --build) build=${2:?--build needs a build folder}; shift 2 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 1 ;;
   esac
 done
 
-tools/setup.sh
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build/dev -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/dev -j "$jobs"
-tools/stage-sysroot.sh build/dev "$root"
+# One stack per root: the lock is held on descriptor 9 for as long as this
+# script runs (no program it starts keeps it: each is started with 9>&-),
+# and the file names the stack that holds it.
+unwritable() {
+  echo "run.sh: cannot write to the system root $root: make it writable, or choose another folder with --root DIR" >&2
+  exit 1
+}
+mkdir -p "$root" 2>/dev/null || unwritable
+lock=$root/.stack.lock
+( exec 9<>"$lock" ) 2>/dev/null || unwritable
+exec 9<>"$lock"
+if ! flock -n 9; then
+  holder=$(cat "$lock" 2>/dev/null || true)
+  echo "run.sh: the system root $root is in use by ${holder:-a stack that is starting}; stop that one first (Ctrl-C where it runs), or choose another folder with --root DIR" >&2
+  exit 1
+fi
+echo "the stack of run.sh pid $$ (cimomd on port $port)" > "$lock"
 root=$(cd "$root" && pwd)
-export BMC_SYSROOT="$root"
 
-# Everything started below is stopped when the script ends, however it ends.
+if [ -z "$build" ]; then
+  build=build/dev
+  tools/setup.sh 9>&-
+  jobs=$(nproc 2>/dev/null || echo 2)
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 9>&-
+  cmake --build "$build" -j "$jobs" 9>&-
+elif [ ! -x "$build/bin/cimomd" ]; then
+  echo "run.sh: $build holds no built cimomd; build it first, or leave --build out" >&2
+  exit 1
+fi
+build=$(cd "$build" && pwd)
+
+# The root's daemons (every name the stack starts, cimomd among them).
+daemons="cimomd clpshelld alertmaild kvmhostd solbridge conterm snmpd"
+stop_root_daemons() {
+  [ -x "$root/bin/killall" ] || return 0
+  for daemon in $daemons; do
+    "$root/bin/killall" "$daemon" 2>/dev/null || true
+  done
+}
+# Daemons of this root left running by a stack that was killed outright no
+# longer belong to any stack: they go before the root is staged again.
+stop_root_daemons
+
+# Everything started below is stopped when the script ends, however it ends:
+# the processes it started, then the root's daemons, however often their
+# services restarted them.
 pids=""
 stop() {
   for pid in $pids; do kill "$pid" 2>/dev/null || true; done
   for pid in $pids; do wait "$pid" 2>/dev/null || true; done
   pids=""
-  # The root's daemons, however often their services restarted them, and
-  # its SNMP agent.
-  for daemon in clpshelld alertmaild kvmhostd solbridge conterm snmpd; do
-    "$root/bin/killall" "$daemon" 2>/dev/null || true
-  done
+  stop_root_daemons
 }
 trap stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+tools/stage-sysroot.sh $reset "$build" "$root" 9>&-
+export BMC_SYSROOT="$root"
+
 # The CLP daemon starts as the root's own, the one the CLP service's state
 # changes see, stop and start again.
-if [ -x build/dev/bin/clpshelld ]; then
-  "$root/usr/local/bin/clpshelld" ||
+if [ -x "$build/bin/clpshelld" ]; then
+  "$root/usr/local/bin/clpshelld" 9>&- ||
     echo "run.sh: clpshelld did not start (see $root/var/log/clpshelld.log)" >&2
 fi
 
 # The mail alert daemon, kept in the foreground by the root's start-daemon.
-if [ -x build/dev/bin/alertmaild ]; then
-  BMC_DAEMON_FOREGROUND=1 "$root/sbin/start-daemon" alertmaild "$root/usr/local/sbin/alertmaild" ||
+if [ -x "$build/bin/alertmaild" ]; then
+  BMC_DAEMON_FOREGROUND=1 "$root/sbin/start-daemon" alertmaild "$root/usr/local/sbin/alertmaild" 9>&- ||
     echo "run.sh: alertmaild did not start (see $root/var/log/alertmaild.log)" >&2
 fi
 
 # The KVM server runs while the KVM service is enabled, as the BMC starts it.
 if grep -A1 -x '\[kvm\]' "$root/conf/svcconf.conf" 2>/dev/null | grep -qx 'current_state = 1'; then
-  "$root/etc/init.d/kvmhostd.sh" start ||
+  "$root/etc/init.d/kvmhostd.sh" start 9>&- ||
     echo "run.sh: kvmhostd did not start (see $root/var/log/kvmhostd.log)" >&2
 fi
+
+# udp_port_in_use PORT: whether a socket of the machine holds udp PORT on the
+# loopback address or on every address (IPv4 or IPv6).
+udp_port_in_use() {
+  awk -v port="$(printf '%04X' "$1")" '
+    BEGIN {
+      held["0100007F"]; held["00000000"]
+      held["00000000000000000000000000000000"]; held["00000000000000000000000001000000"]
+    }
+    FNR > 1 { split($2, local, ":"); if (local[2] == port && local[1] in held) found = 1 }
+    END { exit !found }' /proc/net/udp /proc/net/udp6 2>/dev/null
+}
 
 # The SNMP agent, on the root's own configuration and state, loopback only;
 # its objects sit below the build's enterprise number.
 snmp="off (see $root/var/log/snmpd.log)"
-enterprise=$(sed -n 's/^ZOQ_ENTERPRISE_NUMBER:STRING=//p' build/dev/CMakeCache.txt)
+enterprise=$(sed -n 's/^ZOQ_ENTERPRISE_NUMBER:STRING=//p' "$build/CMakeCache.txt")
 objects=1.3.6.1.4.1.$enterprise.1.1.1
 if [ -x /usr/sbin/snmpd ] && [ -e "$root/usr/local/lib/libsnmp_sensor_mib.so" ]; then
-  if "$root/usr/local/bin/snmpd" "$snmp_port"; then
+  if "$root/usr/local/bin/snmpd" "$snmp_port" 9>&-; then
     snmp="udp:127.0.0.1:$snmp_port, community public (read only)"
+  elif udp_port_in_use "$snmp_port"; then
+    echo "run.sh: snmpd did not start: udp 127.0.0.1:$snmp_port is in use; choose another port with --snmp-port N" >&2
   else
     echo "run.sh: snmpd did not start (see $root/var/log/snmpd.log)" >&2
   fi
 fi
 
+# cimomd, its output stamped line by line into its log, recorded in the
+# root's /var/run like the other daemons.
 log="$root/var/log/cimomd.log"
 : > "$log"
-build/dev/bin/cimomd --port "$port" --auth "$auth" >> "$log" 2>&1 &
+"$build/bin/logstamp" "$log" "$build/bin/cimomd" --port "$port" --auth "$auth" 9>&- &
 cimomd=$!
 pids="$pids $cimomd"
+echo "$cimomd" > "$root/var/run/cimomd.pid"
 tries=0
 until grep -q "serving CIM-XML" "$log"; do
   if ! kill -0 "$cimomd" 2>/dev/null || [ $tries -ge 100 ]; then
+    sleep 0.2  # its last lines reach the log
     cat "$log" >&2
     echo "run.sh: cimomd did not start" >&2
     exit 1
@@ -120,7 +184,8 @@ fi
 
 cat <<INFO
 
-CIM-XML server:  http://127.0.0.1:$port/cimom   (system root $root)
+CIM-XML server:  http://127.0.0.1:$port/cimom   (system root $root,
+                 kept from run to run; ./run.sh --reset starts it afresh)
 Authentication:  $how
 Try:
   wbemcli ein '$base:CIM_JobQueue'
@@ -133,10 +198,10 @@ SNMP agent:      $snmp
 Mail alerts: a text written into $root/tmp/Alert_fifo is mailed by alertmaild
   with the SMTP settings of LAN channel 1 (e-mail destination 1).
 Logs: $root/var/log/ (cimomd.log, clpshelld.log, alertmaild.log, kvmhostd.log, snmpd.log,
-  commands.log)
+  commands.log: every command the stack ran)
 Serving until Ctrl-C.
 INFO
 
-tail -n 0 -f "$log" &
+tail -n 0 -f "$log" 9>&- &
 pids="$pids $!"
 wait "$cimomd"

@@ -1,24 +1,114 @@
 #!/bin/sh
-# stage-sysroot.sh BUILD_DIR ROOT [FIXTURE_DIR]
+# stage-sysroot.sh [--reset] BUILD_DIR ROOT [FIXTURE_DIR]
 #
 # Lays out a complete system root for the stack: the built libraries in
 # usr/local/lib, the configuration in conf and etc, the harmless shell tools
 # the providers call in bin (with the TFTP client and the firmware
-# flasher), and recording stand-ins for the dangerous ones (reboot, mount,
-# firewall, sibling daemons) and a date on the simulated BMC's clock, so
-# nothing the stack runs can reach the machine.  Stores are seeded from the
-# fixture (default: fixtures/default).
+# flasher), stand-ins that do nothing for the dangerous ones (reboot, mount,
+# firewall, sibling daemons; the command log shows what was asked of them)
+# and a date on the simulated BMC's clock, so nothing the stack runs can
+# reach the machine.
+#
+# The root's state -- the data store, the simulated BMC (accounts, settings,
+# SEL, boot order, clock), the indication subscriptions and the stand-ins'
+# state files -- comes from the fixture (default: fixtures/default) only
+# when the root has none: when it is first staged, or with --reset, which
+# first empties the root (all but the lock of the stack that stages it,
+# .stack.lock, see run.sh).  Any later staging keeps that state and checks
+# it first: a store made by an older build, or a damaged one, stops the
+# staging with the reason and the way out (--reset), and the root is left
+# as it was, for inspection.  A seeding marks its start and its end
+# (var/lib/stack/seeding, var/lib/stack/seeded), so one cut short (SIGTERM)
+# is done again at the next staging instead of being used.
 set -eu
+reset=no
+if [ "${1:-}" = --reset ]; then
+  reset=yes
+  shift
+fi
+if [ $# -lt 2 ]; then
+  echo "usage: stage-sysroot.sh [--reset] BUILD_DIR ROOT [FIXTURE_DIR]" >&2
+  exit 2
+fi
 build=$(cd "$1" && pwd)
 root=$2
 src=$(cd "$(dirname "$0")/.." && pwd)
 fixture=${3:-$src/fixtures/default}
 
-mkdir -p "$root"
+# A root the stack cannot write to is said in one line, with what to do.
+if ! mkdir -p "$root" 2>/dev/null || ! probe=$(mktemp "$root/.staging.XXXXXX" 2>/dev/null); then
+  echo "stage-sysroot.sh: cannot write to the system root $root: make it writable, or choose another folder (./run.sh --root DIR)" >&2
+  exit 1
+fi
+rm -f "$probe"
 root=$(cd "$root" && pwd)
+state=$root/var/lib/stack
+
+# What the root's state is: "none" (nothing seeded yet, or a seeding cut
+# short), "kept" (seeded, to be checked), or "unmarked" (stores that no
+# seeding of this kind marked: a root staged by an older build).
+state_of_root() {
+  if [ -e "$state/seeding" ]; then
+    echo none
+  elif [ -e "$state/seeded" ]; then
+    echo kept
+  elif [ -e "$root/conf/smash/main.db" ] || [ -e "$root/conf/smash/smash.db" ] ||
+       [ -e "$root/conf/bmcsim/bmc.db" ]; then
+    echo unmarked
+  else
+    echo none
+  fi
+}
+
+refuse_state() {
+  echo "stage-sysroot.sh: cannot use the state of the system root $root: $1." >&2
+  echo "stage-sysroot.sh: its files are left as they are; ./run.sh --reset (or stage-sysroot.sh --reset) starts the root afresh from the fixture, dropping what was set in it" >&2
+  exit 1
+}
+
+# --reset empties a staged root (or an empty folder), keeping only the lock
+# of the stack that stages it; any other folder is refused, never emptied.
+if [ $reset = yes ]; then
+  if [ -n "$(find "$root" -mindepth 1 -maxdepth 1 ! -name .stack.lock -print -quit)" ] &&
+     [ ! -d "$state" ] && [ ! -d "$root/conf/smash" ] && [ ! -d "$root/conf/bmcsim" ]; then
+    echo "stage-sysroot.sh: $root does not look like a staged system root; --reset empties only those" >&2
+    exit 1
+  fi
+  find "$root" -mindepth 1 -maxdepth 1 ! -name .stack.lock -exec rm -rf {} +
+fi
+
+# A kept state is checked before anything in the root changes.
+seed=no
+case $(state_of_root) in
+  none) seed=yes ;;
+  unmarked) refuse_state "it was staged by an older build, whose stores this build does not check" ;;
+  kept)
+    for check in smashstore-seed bmcsim-seed; do
+      [ -x "$build/bin/$check" ] || continue
+      if ! why=$(BMC_SYSROOT=$root "$build/bin/$check" --check 2>&1); then
+        refuse_state "$why"
+      fi
+    done
+    ;;
+esac
+
 mkdir -p "$root/usr/local/lib" "$root/usr/local/bin" "$root/bin" "$root/sbin" "$root/conf" \
          "$root/etc/ssh" "$root/etc/init.d" "$root/etc/defconfig" "$root/tmp" "$root/mnt" \
          "$root/proc/hexaloom/Helper" "$root/var/log"
+
+# put FROM TO [MODE]: copies FROM to TO through a temporary file renamed
+# into place, so that a staging cut short leaves TO whole or as it was, and
+# a program still running from TO (a ps of a stack going down) never blocks
+# the copy.
+put() {
+  mkdir -p "$(dirname "$2")"
+  (umask 077 && cp -p "$1" "$2.staging")
+  [ -z "${3:-}" ] || chmod "$3" "$2.staging"
+  mv -f "$2.staging" "$2"
+}
+# copy_missing FROM TO [MODE]: a file of the fixture's, put at TO when the
+# root has none there yet.
+copy_missing() { [ -e "$2" ] || put "$@"; }
 
 # Libraries: links into the build tree, so a rebuild needs no restaging.
 for lib in "$build"/lib/lib*.so; do
@@ -32,16 +122,21 @@ for tool in sh grep rm cp touch cat echo sleep mkdir ls; do
   [ -n "$path" ] && ln -sf "$path" "$root/bin/$tool"
 done
 
-# The process tools see only this root's daemons (tools/sysroot/daemon-lib.sh):
-# ps lists them, killall signals them, start-daemon starts a daemon stand-in
-# confined to the root.  The CLP server daemon's stand-in starts through it.
+# The process tools see only this root's daemons: ps lists them, killall
+# signals them, start-daemon starts a daemon stand-in confined to the root.
+# ps is the compiled root-daemons, which answers for the root it is copied
+# into (a copy, not a link: it finds its root by its own place) and also
+# answers the shell tools' questions (tools/sysroot/daemon-lib.sh).  The
+# CLP server daemon's stand-in starts through start-daemon.
 mkdir -p "$root/usr/libexec" "$root/var/run"
 install_tool() {
   sed -e "s|@ROOT@|$root|g" -e "s|@BUILD@|$build|g" "$src/tools/sysroot/$1" > "$2"
   chmod "$3" "$2"
 }
+put "$build/bin/root-daemons" "$root/bin/ps"
+put "$build/bin/root-daemons" "$root/usr/libexec/root-daemons"
 install_tool daemon-lib.sh "$root/usr/libexec/daemon-lib.sh" 644
-install_tool ps "$root/bin/ps" 755
+ln -sf "$build/bin/logstamp" "$root/usr/libexec/logstamp"
 install_tool killall "$root/bin/killall" 755
 install_tool start-daemon "$root/sbin/start-daemon" 755
 install_tool clpshelld "$root/usr/local/bin/clpshelld" 755
@@ -76,17 +171,22 @@ install_tool session-daemon "$root/usr/local/bin/conterm" 755
 if [ -x "$build/bin/alertmaild" ]; then
   ln -sf "$build/bin/alertmaild" "$root/usr/local/sbin/alertmaild"
 fi
-if [ -f "$fixture/alertmaild.conf" ] && [ ! -f "$root/conf/alertmaild.conf" ]; then
-  (umask 077 && cp "$fixture/alertmaild.conf" "$root/conf/alertmaild.conf")
-fi
+[ ! -f "$fixture/alertmaild.conf" ] ||
+  copy_missing "$fixture/alertmaild.conf" "$root/conf/alertmaild.conf" 600
 
-# Dangerous commands are recorded, never run.
+# Dangerous commands are stand-ins that do nothing; the command log
+# (var/log/commands.log, written by the command runner) shows every command
+# the stack ran, these among them.
 for tool in reboot mount umount iptables ip6tables clpshell; do
-  cat > "$root/sbin/$tool" <<STUB
-#!/bin/sh
-echo "\${0##*/} \$*" >> "$root/var/log/commands.log"
-STUB
+  printf '#!/bin/sh\n# %s of a staged root: does nothing.\n' "$tool" > "$root/sbin/$tool"
   chmod +x "$root/sbin/$tool"
+done
+
+# The simulated BMC's own tools, for a person at the workstation: what the
+# chassis holds (power, boot override), a SEL event, a SEL event alerted
+# through the event relay, the mail server alerts go to.
+for tool in bmcsim-chassis bmcsim-sel bmcsim-alert bmcsim-smtp; do
+  [ ! -x "$build/bin/$tool" ] || install_tool bmcsim-tool "$root/usr/local/bin/$tool" 755
 done
 
 # date keeps the simulated BMC's clock, an offset from the machine's clock in
@@ -103,7 +203,7 @@ for fifo in SELEvent_fifo CIMEvent_fifo OEMEvent_fifo; do
 done
 
 # Build features of the simulated firmware.
-[ -f "$root/etc/buildopts.conf" ] || cp "$src/fixtures/default/buildopts.conf" "$root/etc/"
+copy_missing "$src/fixtures/default/buildopts.conf" "$root/etc/buildopts.conf"
 
 # The object manager's provider registration.  A class whose module the
 # built libClassWorks does not export yet (no PH_EI_<name>) keeps its line
@@ -137,9 +237,7 @@ awk -v built="$built" '
 # The stand-ins' own state files (the CLP daemon, virtual media, SMBIOS,
 # network configuration), kept when the root already has them.
 for f in clpshelld.json vmedia.json smbios.json netcfg.json; do
-  if [ -f "$fixture/$f" ] && [ ! -f "$root/conf/$f" ]; then
-    cp "$fixture/$f" "$root/conf/"
-  fi
+  [ ! -f "$fixture/$f" ] || copy_missing "$fixture/$f" "$root/conf/$f"
 done
 # The virtual media's image files, named with their sizes in the fixture's
 # media-images ("BMC-PATH BYTES" per line), made sparse when missing.
@@ -153,8 +251,7 @@ if [ -f "$fixture/media-images" ]; then
   done < "$fixture/media-images"
 fi
 # The firmware information the BMC's kernel publishes.
-[ -f "$root/proc/hexaloom/Helper/FwInfo" ] || [ ! -f "$fixture/FwInfo" ] ||
-  cp "$fixture/FwInfo" "$root/proc/hexaloom/Helper/FwInfo"
+[ ! -f "$fixture/FwInfo" ] || copy_missing "$fixture/FwInfo" "$root/proc/hexaloom/Helper/FwInfo"
 # The configuration trees of a reset and an update (confcarry): the
 # firmware's defaults in /etc/defconfig (the SSH server's among them), /conf
 # started from them where the root has no file yet, the list of files the
@@ -165,30 +262,40 @@ if [ -d "$fixture/defconfig" ]; then
   [ ! -f "$fixture/sshd_config" ] || cp "$fixture/sshd_config" "$root/etc/defconfig/sshd_config"
   chmod 600 "$root/etc/defconfig/shadow"
   (cd "$root/etc/defconfig" && find . -type f) | while read -r f; do
-    [ -e "$root/conf/$f" ] && continue
-    mkdir -p "$(dirname "$root/conf/$f")"
-    cp -p "$root/etc/defconfig/$f" "$root/conf/$f"
+    copy_missing "$root/etc/defconfig/$f" "$root/conf/$f"
   done
 fi
-[ -f "$root/conf/InstanceLocations.txt" ] || [ ! -f "$fixture/InstanceLocations.txt" ] ||
-  cp "$fixture/InstanceLocations.txt" "$root/conf/"
+[ ! -f "$fixture/InstanceLocations.txt" ] ||
+  copy_missing "$fixture/InstanceLocations.txt" "$root/conf/InstanceLocations.txt"
 mkdir -p "$root/mnt/oldconf" "$root/mnt/newconf" "$root/mnt/newbkconf"
 # The SSH server's configuration, read for its port.
-[ -f "$root/etc/ssh/sshd_config" ] || [ ! -f "$fixture/sshd_config" ] ||
-  cp "$fixture/sshd_config" "$root/etc/ssh/sshd_config"
+[ ! -f "$fixture/sshd_config" ] || copy_missing "$fixture/sshd_config" "$root/etc/ssh/sshd_config"
 # The live TCP connections the network helpers read, IPv4 and IPv6.
 mkdir -p "$root/proc/net"
 for table in tcp tcp6; do
-  [ -f "$root/proc/net/$table" ] || [ ! -f "$fixture/$table" ] ||
-    cp "$fixture/$table" "$root/proc/net/$table"
+  [ ! -f "$fixture/$table" ] || copy_missing "$fixture/$table" "$root/proc/net/$table"
 done
 
-# Seed the data store and the simulated BMC when their tools are built.
-for seed in smashstore-seed:store.json bmcsim-seed:bmc.json; do
-  tool=${seed%%:*}
-  file=${seed#*:}
-  if [ -x "$build/bin/$tool" ] && [ -f "$fixture/$file" ]; then
-    BMC_SYSROOT=$root "$build/bin/$tool" "$fixture/$file"
-  fi
-done
-echo "staged system root: $root"
+# The temporary store starts empty, as the BMC's /tmp does at every start:
+# jobs and errors never outlive the stack that made them.
+rm -rf "$root/tmp/cimstore"
+
+# Seed the data store and the simulated BMC (when their tools are built)
+# into a root that has no state yet, between the two marks.
+if [ $seed = yes ]; then
+  mkdir -p "$state"
+  : > "$state/seeding"
+  rm -f "$state/seeded"
+  for seed in smashstore-seed:store.json bmcsim-seed:bmc.json; do
+    tool=${seed%%:*}
+    file=${seed#*:}
+    if [ -x "$build/bin/$tool" ] && [ -f "$fixture/$file" ]; then
+      BMC_SYSROOT=$root "$build/bin/$tool" "$fixture/$file"
+    fi
+  done
+  echo "seeded from $fixture" > "$state/seeded"
+  rm -f "$state/seeding"
+  echo "staged system root: $root (state seeded from the fixture)"
+else
+  echo "staged system root: $root (state kept)"
+fi

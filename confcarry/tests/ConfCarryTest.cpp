@@ -349,22 +349,26 @@ class ConfCarryTest : public ::testing::Test {
       if (text == "-")
         fs::remove(at(path));
       else if (path == "/sbin/mount")  // a mount that fails
-        write(path, "#!/bin/sh\necho \"mount $*\" >> '" + at("/var/log/commands.log").string() +
-                        "'\nexit 32\n", fs::perms(0755));
+        write(path, "#!/bin/sh\nexit 32\n", fs::perms(0755));
       else
         write(path, text,
               fs::exists(at(path)) ? fs::status(at(path)).permissions() : fs::perms(0644));
     }
   }
 
-  // The commands the stand-ins recorded, with the root taken out.
+  // The commands of the machine's own (mounts, firewall) that the program
+  // ran, from the root's command log ("TIME PROGRAM[PID]: COMMAND" lines),
+  // with the root taken out.
   static std::vector<std::string> commands() {
     std::vector<std::string> lines;
     std::istringstream log(read("/var/log/commands.log"));
     const std::string root = staged_->path().string();
     for (std::string line; std::getline(log, line);) {
+      line.erase(0, line.find("]: ") + 3);
       for (size_t at; (at = line.find(root)) != std::string::npos;) line.erase(at, root.size());
-      lines.push_back(line);
+      const std::string program = line.substr(0, line.find(' '));
+      for (const char *machine : {"mount", "umount", "iptables", "ip6tables"})
+        if (program == machine) lines.push_back(line);
     }
     return lines;
   }

@@ -60,8 +60,16 @@ class AccessRoot : public testing_support::ServedRoot {
     root_.write("/etc/ssh/sshd_config", slurp(fixture("sshd_config")));
     root_.write("/proc/net/tcp", slurp(fixture("tcp")));
     for (const char *tool : {"sh", "grep", "rm", "cat", "sleep"}) link_machine_tool(tool);
-    for (const char *tool : {"ps", "killall"}) install_tool(tool, "/bin/" + std::string(tool));
+    install_tool("killall", "/bin/killall");
     install_tool("daemon-lib.sh", "/usr/libexec/daemon-lib.sh");
+    // The compiled process tool, copied in as the staging copies it (it
+    // finds its root by its own place), and the daemons' log stamper.
+    const auto built = testing_support::TestRoot::build_dir() / "bin";
+    for (const char *at : {"bin/ps", "usr/libexec/root-daemons"}) {
+      std::filesystem::create_directories((root_.path() / at).parent_path());
+      std::filesystem::copy_file(built / "root-daemons", root_.path() / at);
+    }
+    std::filesystem::create_symlink(built / "logstamp", root_.path() / "usr/libexec/logstamp");
     install_tool("start-daemon", "/sbin/start-daemon");
     install_tool("clpshelld", "/usr/local/bin/clpshelld");
     root_.write("/conf/clpshelld.json", slurp(fixture("clpshelld.json")));

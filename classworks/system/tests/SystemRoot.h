@@ -95,16 +95,17 @@ class SystemRoot : public testing_support::ServedRoot {
     return status.CurrentPowerState & 1;
   }
 
-  // The root's reboot: records "reboot" in /var/log/commands.log and exits
+  // The root's reboot: records "reboot" in /var/log/reboot.log and exits
   // with the given status.
   void stage_reboot(int status) {
     std::string script = "#!/bin/sh\necho \"reboot $*\" >> " +
-                         (root_.path() / "var/log/commands.log").string() + "\nexit " +
+                         (root_.path() / "var/log/reboot.log").string() + "\nexit " +
                          std::to_string(status) + "\n";
     root_.write("/sbin/reboot", script);
     chmod((root_.path() / "sbin/reboot").c_str(), 0755);
   }
-  std::string commands() const { return file("/var/log/commands.log"); }
+  // What reached the root's reboot.
+  std::string commands() const { return file("/var/log/reboot.log"); }
   std::string file(const std::string &bmc_path) const {
     std::ifstream in(root_.path() / bmc_path.substr(1));
     std::stringstream text;

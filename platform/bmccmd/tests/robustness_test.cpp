@@ -2,6 +2,8 @@
 // every command answers a failure, nothing crashes, nothing overruns (the
 // sanitizer build checks the buffers, which are sized exactly).
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -148,6 +150,51 @@ TEST_F(BmccmdRobustnessTest, TheSeedToolSeedsTheRootItIsGiven) {
   EXPECT_EQ(fs::status(bmcsim::state_path()).permissions() & fs::perms::others_read,
             fs::perms::none)
       << "the state holds credentials";
+}
+
+// A kept root's state is checked before the stack uses it again: what is
+// wrong is said with the file, and the check itself changes nothing.
+TEST_F(BmccmdRobustnessTest, TheCheckNamesWhatIsWrongWithAKeptState) {
+  const std::string path = bmcsim::state_path();
+  std::string error;
+  EXPECT_TRUE(bmcsim::check_state(&error)) << error;
+  EXPECT_EQ(run_program("bmcsim-seed", {"--check"}), 0);
+
+  struct Case {
+    const char *what;
+    void (*spoil)(const std::string &path);
+    const char *said;
+  } cases[] = {
+      {"older schema",
+       [](const std::string &p) {
+         sqlite3 *db = nullptr;
+         sqlite3_open(p.c_str(), &db);
+         sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       "was made by another build (schema 2"},
+      {"damaged",
+       [](const std::string &p) {
+         // A file of its own (this process's connections keep the old one
+         // and its write-ahead log, which would hide damage in place).
+         std::ofstream(p + ".garbage", std::ios::binary) << std::string(8192, '\x5A');
+         fs::rename(p + ".garbage", p);
+         fs::remove(p + "-wal");
+         fs::remove(p + "-shm");
+       },
+       "is damaged"},
+      {"removed", [](const std::string &p) { fs::remove(p); }, "is missing"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(bmcsim::seed_file(BMC_DEFAULT_FIXTURE, &error)) << error;
+    c.spoil(path);
+    const auto size = fs::exists(path) ? fs::file_size(path) : 0;
+    EXPECT_FALSE(bmcsim::check_state(&error));
+    EXPECT_NE(error.find(path + " " + c.said), std::string::npos) << error;
+    EXPECT_EQ(run_program("bmcsim-seed", {"--check"}), 1);
+    EXPECT_EQ(fs::exists(path) ? fs::file_size(path) : 0, size) << "kept as it was found";
+  }
 }
 
 // Inputs without a terminating NUL in exactly their own room: the library

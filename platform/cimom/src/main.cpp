@@ -21,7 +21,8 @@
 // ("serving CIM-XML on http://ADDR:PORT/cimom", the port chosen when 0 was
 // asked), and then the events an administrator should know of: failed
 // logins, a BMC that cannot check a login, refused requests, requests past
-// their deadline.  Exit status: 0 after a signal, 1 bad arguments,
+// their deadline.  It refuses to start without a system root (--root or
+// BMC_SYSROOT).  Exit status: 0 after a signal, 1 bad arguments, no root,
 // registration, declarations or authorization policy (a policy that is
 // missing, empty or has a bad line is never replaced by allowing all), 3
 // the address cannot be listened on.
@@ -76,7 +77,7 @@ int serve(const cimom::Options& o) {
   if (om::Status st = registry.load_file(registration); !st.ok()) return fail(1, st.message);
   std::size_t served = 0;
   for (const om::ClassEntry& e : registry.classes()) served += e.kinds ? 1 : 0;
-  say("system root " + std::string(*bmc_sysroot() ? bmc_sysroot() : "/ (none set)"));
+  say("system root " + std::string(bmc_sysroot()));
   say(std::to_string(registry.classes().size()) + " classes (" + std::to_string(served) +
       " with a provider) from " + registration);
 
@@ -162,6 +163,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options.root.empty()) setenv("BMC_SYSROOT", options.root.c_str(), 1);
+  // The object manager stand-in serves a staged root, never the machine's
+  // own /etc and /conf.
+  if (*bmc_sysroot() == '\0') {
+    std::fprintf(stderr, "cimomd: no system root: give one with --root DIR (or BMC_SYSROOT)\n");
+    return 1;
+  }
   sigset_t set = stop_signals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   signal(SIGPIPE, SIG_IGN);

@@ -25,7 +25,7 @@ const char* usage() {
   return "usage: cimomd [options]\n"
          "  --address ADDR       address to listen on (default 127.0.0.1)\n"
          "  --port N             port to listen on, 0 for any free one (default 5988)\n"
-         "  --root DIR           system root (default: $BMC_SYSROOT)\n"
+         "  --root DIR           system root, required (default: $BMC_SYSROOT)\n"
          "  --registration FILE  provider registration (default: ROOT/etc/cimom/providers.reg)\n"
          "  --classes FILE       class declarations (default: ROOT/etc/cimom/classes.mof if "
          "present)\n"
@@ -52,7 +52,9 @@ std::string parse_options(int argc, char** argv, Options* o) {
       o->help = true;
       return {};
     }
-    if (arg.substr(0, 2) != "--") return "unexpected argument " + std::string(arg);
+    if (arg.substr(0, 2) != "--")
+      return (arg.size() > 1 && arg[0] == '-' ? "unknown option " : "unexpected argument ") +
+             std::string(arg);
     // --name=value or --name value
     std::string name(arg.substr(2));
     std::string value;

@@ -396,6 +396,8 @@ TEST(CimomdOptionsTest, BadArgumentsAndFilesStopTheStart) {
       {{"--port", "70000"}, 1, "bad port 70000"},
       {{"--auth", "maybe"}, 1, "--auth takes on or off"},
       {{"--frobnicate", "1"}, 1, "unknown option --frobnicate"},
+      {{"-x"}, 1, "unknown option -x"},
+      {{"stray"}, 1, "unexpected argument stray"},
       {{"--read-timeout", "0"}, 1, "bad read timeout 0"},
       {{"--deadline", "soon"}, 1, "bad deadline soon"},
       {{"--max-connections", "0"}, 1, "bad connection limit 0"},
@@ -416,6 +418,12 @@ TEST(CimomdOptionsTest, BadArgumentsAndFilesStopTheStart) {
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
   }
+  // Without a root it names the option that gives one, and starts nothing.
+  cimom_test::Run r = cimom_test::run(
+      {"/usr/bin/env", "-u", "BMC_SYSROOT", CIMOMD_PROGRAM, "--port", "0"}, seconds(20));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("cimomd: no system root: give one with --root DIR"), std::string::npos)
+      << r.output;
 }
 
 }  // namespace

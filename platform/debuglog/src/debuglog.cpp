@@ -5,8 +5,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
+
+#include "bmc/logtime.h"
 
 namespace {
 
@@ -31,7 +34,13 @@ void write_line(int level, const char *tag, const char *format, va_list args) {
   std::string_view line = text;
   while (!line.empty() && line.front() == '\n') line.remove_prefix(1);
   while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  std::fprintf(dest, "%s<%d> %.*s\n", tag, level, static_cast<int>(line.size()), line.data());
+  // A line to a file of its own carries its time; standard error is the
+  // log of the program, which stamps its lines itself where it is kept
+  // (logstamp).
+  char stamp[BMC_LOG_TIME_LENGTH + 2] = "";
+  if (out && bmc_log_time(stamp, sizeof stamp - 1)) std::strcat(stamp, " ");
+  std::fprintf(dest, "%s%s<%d> %.*s\n", stamp, tag, level, static_cast<int>(line.size()),
+               line.data());
   if (out) std::fclose(out);
 }
 

@@ -1,6 +1,7 @@
-// Run-time log lines appended to a file (see runlog.h).  Each line is opened,
-// written and closed on its own, so processes and threads that share the
-// file never interleave within a line.
+// Run-time log lines appended to a file (see runlog.h), each beginning with
+// its time (bmc/logtime.h).  Each line is opened, written and closed on its
+// own, so processes and threads that share the file never interleave within
+// a line.
 
 #include "runlog.h"
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bmc/logtime.h"
 #include "bmc/sysroot.h"
 
 namespace {
@@ -38,8 +40,10 @@ void _rt_log(const char *source, int line, const char *facility, const char *top
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  char text[1280];
-  int n = std::snprintf(text, sizeof text, "%s.%s %s:%d: %s\n", facility ? facility : "-",
+  char stamp[BMC_LOG_TIME_LENGTH + 1];
+  bmc_log_time(stamp, sizeof stamp);
+  char text[1312];
+  int n = std::snprintf(text, sizeof text, "%s %s.%s %s:%d: %s\n", stamp, facility ? facility : "-",
                         topic ? topic : "-", source ? source : "-", line, message);
   if (n < 0) return;
   size_t length = static_cast<size_t>(n) < sizeof text ? static_cast<size_t>(n) : sizeof text - 1;

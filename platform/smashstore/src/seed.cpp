@@ -8,7 +8,8 @@
 // dropped and made again, so other processes' connections (kept open, see
 // handle.cpp) see the old content or the new, never a mix, and never a file
 // swapped under them.  A store file that cannot be opened (damaged) is
-// deleted, with its WAL and index, and made anew.
+// deleted, with its WAL and index, and made anew.  Each file is stamped
+// with its format (format.h), which the check of a kept root compares.
 
 #include "smashstore/seed.h"
 
@@ -25,11 +26,13 @@
 
 #include "all_kinds.h"
 #include "bmc/sysroot.h"
+#include "format.h"
 #include "fru_info_rows.h"
 #include "handle.h"
 #include "ops.h"
 #include "sensor_rows.h"
 #include "sql.h"
+#include "sqlitepool/inspect.h"
 
 namespace smashstore {
 namespace {
@@ -156,6 +159,8 @@ void recreate(Store store, const std::vector<Rows>& content) {
     for (const std::string& table : tables_of(h->connection()))
       ok = ok && exec(h->connection(), "DROP TABLE " + smashstore::quoted(table));
     ok = ok && ensure_tables(h->connection(), store);
+    ok = ok && exec(h->connection(),
+                    "PRAGMA user_version = " + std::to_string(format_of(store)));
     for (const Rows& rows : content)
       for (std::size_t at = 0; ok && at < rows.records.size(); at += rows.table->record_size)
         ok = insert_row(h, *rows.table, rows.records.data() + at) == kOk;
@@ -163,6 +168,20 @@ void recreate(Store store, const std::vector<Rows>& content) {
   }
   db_close(h);
   if (!ok) refuse(name, "rows cannot be written");
+}
+
+// A kept store: there, readable to its last page, of this build's format;
+// looked at without being changed.
+void check_store(Store store) {
+  const std::string path = store_file(store);
+  sqlitepool::Inspection file = sqlitepool::inspect(path);
+  std::string problem = file.problem;
+  if (problem.empty() && file.user_version != format_of(store))
+    problem = "was made by another build (format " + std::to_string(file.user_version) +
+              ", this build's is " + std::to_string(format_of(store)) + ")";
+  if (!problem.empty())
+    throw std::runtime_error("the data store's " + std::string(store_name(store)) + " store " +
+                             path + " " + problem);
 }
 
 void report(const std::string& text, char* error, size_t error_size) {
@@ -181,6 +200,22 @@ int smashstore_seed_file(const char* fixture_path, char* error, size_t error_siz
       refuse("BMC_SYSROOT", "not set; refusing to replace this machine's own stores");
     std::map<Store, std::vector<Rows>> stores = parse(fixture_path);
     for (Store s : {Store::kMain, Store::kTmp, Store::kSmash}) recreate(s, stores[s]);
+    return kOk;
+  } catch (const std::exception& e) {
+    report(e.what(), error, error_size);
+  } catch (...) {
+    report("unexpected failure", error, error_size);
+  }
+  return kFailed;
+}
+
+int smashstore_check_stores(char* error, size_t error_size) noexcept {
+  using namespace smashstore;
+  report("", error, error_size);
+  try {
+    if (*bmc_sysroot() == '\0') refuse("BMC_SYSROOT", "not set");
+    // The temporary store is made afresh by its first open.
+    for (Store s : {Store::kMain, Store::kSmash}) check_store(s);
     return kOk;
   } catch (const std::exception& e) {
     report(e.what(), error, error_size);

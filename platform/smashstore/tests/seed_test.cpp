@@ -3,9 +3,14 @@
 
 #include "smashstore/seed.h"
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "store_root.h"
@@ -131,6 +136,58 @@ TEST_F(StoreSeedTest, SeedProgram) {
   device* row = nullptr;
   EXPECT_EQ(db_get_device_bytype(main.get(), 1, &row), 0);
   std::free(row);
+}
+
+}  // namespace
+}  // namespace smashstore_test
+
+namespace smashstore_test {
+namespace {
+
+// A kept root's stores are checked before the stack uses them again: a
+// store that is gone, damaged or of another build's format is named with
+// what is wrong, and the check changes nothing.
+TEST_F(StoreSeedTest, CheckNamesWhatIsWrongWithAKeptStore) {
+  char error[512];
+  ASSERT_EQ(smashstore::seed(SMASHSTORE_DEFAULT_FIXTURE), "");
+  EXPECT_EQ(smashstore_check_stores(error, sizeof error), 0) << error;
+
+  const std::string main = (root_ / "conf/smash/main.db").string();
+  auto with_sqlite = [&](const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(main.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  };
+  // A file of its own: the fixture's connections keep the old one and its
+  // write-ahead log, which would hide damage made in place.
+  auto damage = [&] {
+    { std::ofstream(main + ".garbage", std::ios::binary) << std::string(8192, '\x5A'); }
+    std::filesystem::rename(main + ".garbage", main);
+    std::filesystem::remove(main + "-wal");
+    std::filesystem::remove(main + "-shm");
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* said;
+  } cases[] = {
+      {"older build", [&] { with_sqlite("PRAGMA user_version = 7"); }, "made by another build"},
+      {"no format", [&] { with_sqlite("PRAGMA user_version = 0"); }, "made by another build"},
+      {"damaged", damage, "is damaged"},
+      {"removed", [&] { std::filesystem::remove(main); }, "is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(smashstore::seed(SMASHSTORE_DEFAULT_FIXTURE), "");
+    c.spoil();
+    const auto size = std::filesystem::exists(main) ? std::filesystem::file_size(main) : 0;
+    EXPECT_NE(smashstore_check_stores(error, sizeof error), 0);
+    EXPECT_NE(std::string(error).find(main), std::string::npos) << error;
+    EXPECT_NE(std::string(error).find(c.said), std::string::npos) << error;
+    EXPECT_EQ(std::filesystem::exists(main) ? std::filesystem::file_size(main) : 0, size)
+        << "the store is kept as it was found";
+  }
 }
 
 }  // namespace

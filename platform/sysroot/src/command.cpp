@@ -4,7 +4,10 @@
 // absolute path of the text rooted and PATH limited to the root's bin
 // folders; a program run by bmc_run is looked up in those folders alone.
 // Without a root the plain system() and popen() are used, as on the BMC
-// itself.
+// itself.  Under a root every command is also written, as it was given,
+// to the root's /var/log/commands.log: the time, the program and its pid,
+// and the command, one line each (appended in one write, so the lines of
+// several processes never mix).
 
 #include "bmc/command.h"
 
@@ -21,11 +24,48 @@
 #include <string>
 #include <vector>
 
+#include "bmc/logtime.h"
 #include "bmc/sysroot.h"
 
 extern char **environ;
 
 namespace {
+
+// Appends "TIME PROGRAM[PID]: TEXT" to the root's command log; a log that
+// cannot be written never stops the command.
+void log_command(const std::string &root, const std::string &text) {
+  char stamp[BMC_LOG_TIME_LENGTH + 1];
+  bmc_log_time(stamp, sizeof stamp);
+  std::string line = std::string(stamp) + " " + program_invocation_short_name + "[" +
+                     std::to_string(getpid()) + "]: ";
+  for (char c : text) line += c == '\n' ? ' ' : c;
+  line += '\n';
+  int fd = open((root + "/var/log/commands.log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                0644);
+  if (fd < 0) return;
+  ssize_t written = write(fd, line.data(), line.size());
+  (void)written;
+  close(fd);
+}
+
+// An argument vector as a shell would read it back: words with anything
+// but plain characters in single quotes.
+std::string shell_words(const std::vector<std::string> &args) {
+  std::string out;
+  for (const std::string &a : args) {
+    if (!out.empty()) out += ' ';
+    bool plain = !a.empty() && a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                   "0123456789-_./=:,+@%") == std::string::npos;
+    if (plain) {
+      out += a;
+      continue;
+    }
+    out += '\'';
+    for (char c : a) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    out += '\'';
+  }
+  return out;
+}
 
 bool starts_word(char prev) { return std::strchr(" \t\n'\"=<>|;&(`", prev) != nullptr; }
 
@@ -78,6 +118,7 @@ std::vector<char *> pointers(std::vector<std::string> &v) {
 // Spawns the command; child_fd (0 or 1) is connected to pipe_fd when given.
 pid_t spawn(const char *command, int pipe_fd, int child_fd) {
   std::string root = bmc_sysroot();
+  if (!root.empty()) log_command(root, command);
   std::string shell = root.empty() ? "/bin/sh" : root + "/bin/sh";
   std::string text = root.empty() ? std::string(command) : rewrite(root, command);
   std::vector<std::string> args{"sh", "-c", text};
@@ -143,6 +184,7 @@ int bmc_run(const char *const argv[]) {
   if (root.empty()) {
     err = posix_spawnp(&pid, argv[0], nullptr, nullptr, arg_pointers.data(), environ);
   } else {
+    log_command(root, shell_words(args));
     std::string program = rooted_program(root, argv[0]);
     if (program.empty() || access(program.c_str(), X_OK) != 0) return 127 << 8;
     std::vector<std::string> env = rooted_env(root);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <vector>
 #include <string>
 
 #include "bmc/clock.h"
@@ -106,6 +108,33 @@ TEST_F(SysrootTest, PopenReadsCommandOutput) {
   EXPECT_STREQ(buf, "hello\n");
   int st = bmc_pclose(f);
   EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+}
+
+// Every command run under a root is in the root's command log, as it was
+// given, with its time and the program that ran it; arguments of bmc_run
+// as a shell would read them back.
+TEST_F(SysrootTest, EveryCommandIsLogged) {
+  stage("sh");
+  stage("true");
+  fs::create_directories(root_ / "var/log");
+  bmc_system("true /conf/a");
+  const char *argv[] = {"true", "two words", "it's", "plain-1.0", nullptr};
+  bmc_run(argv);
+  const char *unstaged[] = {"reboot", nullptr};
+  bmc_run(unstaged);
+  bmc_pclose(bmc_popen("true\nsecond", "r"));
+
+  std::ifstream log(root_ / "var/log/commands.log");
+  std::vector<std::string> commands;
+  const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} bmcsys_test\[(\d+)\]: (.*))");
+  for (std::string text; std::getline(log, text);) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+    EXPECT_EQ(m[1], std::to_string(getpid()));
+    commands.push_back(m[2]);
+  }
+  EXPECT_EQ(commands, (std::vector<std::string>{"true /conf/a", "true 'two words' 'it'\\''s' plain-1.0",
+                                                "reboot", "true second"}));
 }
 
 namespace {

@@ -29,6 +29,11 @@ std::string state_path();
 bool seed_file(const std::string &fixture_path, std::string *error = nullptr);
 bool seed_json(std::string_view fixture_json, std::string *error = nullptr);
 
+// Checks, without changing it, that the state of the current root is there,
+// intact and of the schema this build reads; false with the reason (the
+// file and what is wrong with it) in *error otherwise.
+bool check_state(std::string *error = nullptr);
+
 enum class FaultMode {
   kFail,            // the command returns `value` (non-zero) without running
   kCompletionCode,  // the BMC answers completion code `value` (1-255)
@@ -74,6 +79,13 @@ bool read_sel(std::vector<SelEntryBytes> *entries, std::string *error = nullptr)
 // The entry with one record ID; false when there is none or the state
 // cannot be read.
 bool read_sel_entry(int record_id, SelEntryBytes *entry, std::string *error = nullptr);
+
+// Points the primary mail server of a LAN channel at an IPv4 address and
+// port and enables it, as an administrator does in the BMC's settings (the
+// IPMI command set reads these settings but has no command to write them).
+// False with the reason for an address or port that is not one, or a
+// channel the BMC does not have.
+bool set_mail_server(int channel, std::string_view ipv4, int port, std::string *error = nullptr);
 
 // The BMC's clock.  The simulated BMC keeps its time as an offset from the
 // machine's clock (none after seeding) and shows it in its time zone, the

@@ -27,6 +27,7 @@
 #include "sim/dhcp.h"
 #include "sim/schema.h"
 #include "sim/state.h"
+#include "sqlitepool/inspect.h"
 
 namespace bmcsim {
 namespace {
@@ -118,6 +119,22 @@ bool seed_json(std::string_view fixture_json, std::string *error) {
     if (error) *error = e.what();
     return false;
   }
+}
+
+bool check_state(std::string *error) {
+  const std::string path = state_path();
+  if (path.empty()) {
+    if (error) *error = "no system root (BMC_SYSROOT)";
+    return false;
+  }
+  sqlitepool::Inspection file = sqlitepool::inspect(path);
+  std::string problem = file.problem;
+  if (problem.empty() && file.user_version != kSchemaVersion)
+    problem = "was made by another build (schema " + std::to_string(file.user_version) +
+              ", this build's is " + std::to_string(kSchemaVersion) + ")";
+  if (problem.empty()) return true;
+  if (error) *error = "the simulated BMC's state " + path + " " + problem;
+  return false;
 }
 
 // A fixture's "sensors" may name a sensor description beside it (shared with

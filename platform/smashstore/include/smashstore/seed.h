@@ -25,6 +25,12 @@ BMC_BEGIN_C
 BMC_EXPORT int smashstore_seed_file(const char *fixture_path, char *error,
                                     size_t error_size) SMASHSTORE_NOEXCEPT;
 
+/* Checks the main and SMASH stores of the current system root without
+   changing them: each must be there, intact, and of the format this build
+   gives the stores it seeds.  0 when they are; otherwise non-zero with the
+   reason (the store's file and what is wrong with it) in error. */
+BMC_EXPORT int smashstore_check_stores(char *error, size_t error_size) SMASHSTORE_NOEXCEPT;
+
 BMC_END_C
 
 #ifdef __cplusplus

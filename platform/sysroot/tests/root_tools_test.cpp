@@ -1,0 +1,205 @@
+// The process tools of a staged root (root-daemons as ps and as the shell
+// tools' queries) and logstamp, run as built programs on a root of their
+// own with stand-in daemons started here.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "staged_root.h"
+#include "test_root.h"
+
+namespace fs = std::filesystem;
+using testing_support::run_program;
+using testing_support::TestRoot;
+
+namespace {
+
+std::string slurp(const fs::path &file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A process started with a name of its own (a link to sleep), with
+// BMC_SYSROOT set to `root`; stopped and reaped at the end of the test.
+class Daemon {
+ public:
+  Daemon(const fs::path &program_dir, const std::string &name, const fs::path &root) {
+    fs::create_directories(program_dir);
+    const fs::path program = program_dir / name;
+    if (!fs::exists(fs::symlink_status(program))) fs::create_symlink("/bin/sleep", program);
+    const std::string env = "BMC_SYSROOT=" + root.string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      char *argv[] = {const_cast<char *>(name.c_str()), const_cast<char *>("60"), nullptr};
+      char *envp[] = {const_cast<char *>(env.c_str()), nullptr};
+      execve(program.c_str(), argv, envp);
+      _exit(127);
+    }
+    // Until its exec the child carries the test's name.
+    for (int i = 0; i < 200 && slurp("/proc/" + std::to_string(pid_) + "/comm") != name + "\n"; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~Daemon() { end(); }
+  // Ends it; with `reap` false it stays a zombie until the destructor.
+  void end(bool reap = true) {
+    if (pid_ <= 0) return;
+    if (!killed_) kill(pid_, SIGKILL);
+    killed_ = true;
+    if (!reap) {
+      // Waits for the end without reaping it.
+      siginfo_t info{};
+      waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+      return;
+    }
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool killed_ = false;
+};
+
+class RootToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *at : {"bin/ps", "usr/libexec/root-daemons"}) {
+      fs::create_directories((root_.path() / at).parent_path());
+      fs::copy_file(TestRoot::build_dir() / "bin/root-daemons", root_.path() / at);
+    }
+    fs::create_directories(root_.path() / "var/run");
+  }
+  void pid_file(const std::string &name, const std::string &text) const {
+    std::ofstream(root_.path() / "var/run" / (name + ".pid")) << text;
+  }
+  std::string ps() const {
+    std::string out;
+    EXPECT_EQ(run_program({(root_.path() / "bin/ps").string(), "ax"}, &out), 0) << out;
+    return out;
+  }
+  int query(const std::vector<std::string> &args, std::string *out = nullptr) const {
+    std::vector<std::string> argv = {(root_.path() / "usr/libexec/root-daemons").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string ignored;
+    return run_program(argv, out ? out : &ignored);
+  }
+
+  TestRoot root_;
+};
+
+TEST_F(RootToolsTest, PsListsExactlyTheRootsLiveDaemons) {
+  TestRoot other;
+  const fs::path sbin = root_.path() / "usr/local/sbin";
+  Daemon mine(sbin, "alphad", root_.path());
+  Daemon elsewhere(sbin, "betad", other.path());  // right name, another root
+  Daemon renamed(sbin, "gammad", root_.path());
+  Daemon gone(sbin, "deltad", root_.path());
+  Daemon zombie(sbin, "epsilond", root_.path());
+  pid_file("alphad", std::to_string(mine.pid()) + "\n");
+  pid_file("betad", std::to_string(elsewhere.pid()));
+  pid_file("gammad-other", std::to_string(renamed.pid()));  // the pid is not that name's
+  const std::string gone_pid = std::to_string(gone.pid());
+  gone.end();
+  pid_file("deltad", gone_pid);  // stale: the number may be anyone's now
+  zombie.end(/*reap=*/false);
+  pid_file("epsilond", std::to_string(zombie.pid()));
+  pid_file("zetad", "12x");
+  pid_file("etad", "");
+
+  char line[128];
+  std::snprintf(line, sizeof line, "%7d ?        S      0:00 /usr/local/bin/alphad\n", mine.pid());
+  EXPECT_EQ(ps(), std::string("    PID TTY      STAT   TIME COMMAND\n") + line);
+
+  std::string out;
+  EXPECT_EQ(query({"pid", "alphad"}, &out), 0);
+  EXPECT_EQ(out, std::to_string(mine.pid()) + "\n");
+  for (const char *name : {"betad", "gammad-other", "deltad", "epsilond", "zetad", "etad", "none"})
+    EXPECT_EQ(query({"pid", name}), 1) << name;
+  EXPECT_EQ(query({"is", std::to_string(mine.pid()), "alphad"}), 0);
+  EXPECT_EQ(query({"is", std::to_string(mine.pid()), "betad"}), 1);
+  EXPECT_EQ(query({"alive", std::to_string(mine.pid())}), 0);
+  EXPECT_EQ(query({"alive", std::to_string(zombie.pid())}), 1) << "a zombie has ended";
+  EXPECT_EQ(query({"alive", "not-a-pid"}), 1);
+  EXPECT_EQ(query({"frob"}), 2);
+}
+
+// A copy answers for the root it lies in, whatever BMC_SYSROOT says, and a
+// name longer than the kernel keeps still matches its daemon.
+TEST_F(RootToolsTest, TheRootIsWhereTheToolLies) {
+  TestRoot other;
+  const std::string name = "a-rather-long-daemon-name";
+  Daemon mine(root_.path() / "usr/local/sbin", name, root_.path());
+  pid_file(name, std::to_string(mine.pid()));
+  setenv("BMC_SYSROOT", other.path().c_str(), 1);  // what the tool inherits
+  EXPECT_NE(ps().find("/usr/local/bin/" + name + "\n"), std::string::npos);
+
+  const fs::path loose = root_.path() / "elsewhere/root-daemons";
+  fs::create_directories(loose.parent_path());
+  fs::copy_file(TestRoot::build_dir() / "bin/root-daemons", loose);
+  std::string out;
+  EXPECT_EQ(run_program({loose.string(), "pid", name}, &out), 2);
+  EXPECT_NE(out.find("not staged in a system root"), std::string::npos) << out;
+}
+
+TEST(LogstampTest, EveryLineCarriesItsTimeAndTheProgramKeepsItsPid) {
+  TestRoot root;
+  const fs::path log = root.path() / "var/log/tool.log";
+  const fs::path pid_seen = root.path() / "pid";
+  std::ofstream(log) << "an earlier line\n";
+  pid_t pid = fork();
+  if (pid == 0) {
+    const std::string script = "echo $$ > " + pid_seen.string() +
+                               "; echo first; echo second >&2; printf 'no end of line'";
+    execl((TestRoot::build_dir() / "bin/logstamp").c_str(), "logstamp", log.c_str(), "/bin/sh",
+          "-c", script.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(slurp(pid_seen), std::to_string(pid) + "\n") << "the program runs as logstamp's pid";
+
+  // The stamper ends on its own once the program's output is closed.
+  std::string text;
+  for (int i = 0; i < 200 && (text = slurp(log)).find("no end of line") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::istringstream lines(text);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 4u) << text;
+  EXPECT_EQ(got[0], "an earlier line");
+  const std::regex stamped(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} (.*))");
+  std::vector<std::string> bodies;
+  for (std::size_t i = 1; i < got.size(); ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(got[i], m, stamped)) << got[i];
+    bodies.push_back(m[1]);
+  }
+  EXPECT_EQ(bodies, (std::vector<std::string>{"first", "second", "no end of line"}));
+
+  std::string out;
+  EXPECT_EQ(run_program({(TestRoot::build_dir() / "bin/logstamp").string(), log.string(),
+                         "/nonexistent/program"},
+                        &out),
+            127);
+  for (int i = 0; i < 200 && slurp(log).find("cannot run") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(slurp(log).find("logstamp: cannot run /nonexistent/program"), std::string::npos);
+}
+
+}  // namespace
