@@ -221,7 +221,7 @@ awk -v built="$built" '
 
 # The authorization policy: what each IPMI privilege may ask (kept when the
 # root already has one, since a site may have changed it).
-[ -f "$root/etc/cimom/authorization" ] || cp "$src/platform/cimom/authorization" "$root/etc/cimom/"
+copy_missing "$src/platform/cimom/authorization" "$root/etc/cimom/authorization" 644
 
 # The class declarations the object manager checks providers' answers
 # against: the DMTF ancestors first, then each area's served classes and
