@@ -137,6 +137,10 @@ namespace cw {
 // This library's own g_corefeatures, as PH_Init filled it, whatever record
 // of that name another library exports (the entry libraries have one each).
 const CoreFeatures &core_features();
+// Ends in Exception the jobs of the firmware updates that an earlier object
+// manager left Running (it stopped before their flasher ended); PH_Init
+// runs it.  Defined with the firmware update (system/UpdateRun.cpp).
+void end_abandoned_firmware_updates();
 }  // namespace cw
 #endif
 
