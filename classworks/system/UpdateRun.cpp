@@ -104,9 +104,8 @@ void keep_library_loaded() {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != parent) _exit(127);  // the object manager ended already
   if (report == kLockFd) report = fcntl(report, F_DUPFD_CLOEXEC, kLockFd + 1);
-  bool ready = report > kLockFd &&
-               (lock_fd == kLockFd ? fcntl(lock_fd, F_SETFD, 0) == 0
-                                   : dup2(lock_fd, kLockFd) == kLockFd);
+  bool ready = report > kLockFd && (lock_fd == kLockFd ? fcntl(lock_fd, F_SETFD, 0) == 0
+                                                       : dup2(lock_fd, kLockFd) == kLockFd);
   if (ready) {
     if (report > kLockFd + 1) close_range(kLockFd + 1, static_cast<unsigned>(report) - 1, 0);
     close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
@@ -165,7 +164,8 @@ bool UpdateLock::open(bool create) {
   fd_ = bmc_file_open(kLockPath, create ? O_RDWR | O_CREAT : O_RDWR, 0600);
   if (fd_ >= 0) return true;
   if (!create && errno == ENOENT) return false;
-  print_step("\nFirmware update refused: the update lock cannot be used (%s)\n", std::strerror(errno));
+  print_step("\nFirmware update refused: the update lock cannot be used (%s)\n",
+             std::strerror(errno));
   return false;
 }
 
@@ -260,7 +260,8 @@ void end_abandoned_updates() {
   const auto deadline = std::chrono::steady_clock::now() + kEndingFlasherWait;
   while (flock(lock.fd_, LOCK_EX | LOCK_NB) != 0) {
     if (std::chrono::steady_clock::now() >= deadline) {
-      print_step("\nA firmware update's flasher still runs: its job ends when the next update starts\n");
+      print_step(
+          "\nA firmware update's flasher still runs: its job ends when the next update starts\n");
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

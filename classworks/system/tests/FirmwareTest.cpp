@@ -106,7 +106,9 @@ class Firmware : public systest::SystemRoot {
     return std::filesystem::exists(root_.path() / ("mnt/flash/image" + std::to_string(image) + ".fwx"));
   }
   // The update's lock, which also lists the updates' jobs.
-  std::string lock_file() const { return (root_.path() / "var/run/firmwareupdate_cim.lock").string(); }
+  std::string lock_file() const {
+    return (root_.path() / "var/run/firmwareupdate_cim.lock").string();
+  }
 };
 
 TEST_F(Firmware, IdentitiesOfTheBmcImages) {
@@ -473,7 +475,9 @@ TEST_F(Firmware, PlantedFilesAreRefusedNeverFollowed) {
   const fs::path elsewhere = root_.path() / "etc/elsewhere";
   const fs::path marker = root_.path() / "tmp/firmwareupdate_cim",
                  image = root_.path() / "mnt/rom.fwx", lock = lock_file();
-  const auto link = [&](const fs::path &at) { return [&, at] { fs::create_symlink(elsewhere, at); }; };
+  const auto link = [&](const fs::path &at) {
+    return [&, at] { fs::create_symlink(elsewhere, at); };
+  };
   const auto foreign = [&](const fs::path &at) {
     return [&, at] {
       std::ofstream(at) << "planted";

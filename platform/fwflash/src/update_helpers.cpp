@@ -16,7 +16,7 @@ int BeforeVerifyImage(void) {
   int fd = bmc_file_open(FWFLASH_DOWNLOAD_PATH, O_RDONLY, 0);
   if (fd < 0) return 1;
   struct stat st {};
-  const auto needed = static_cast<off_t>(GetOEMFWImageHeaderSize()) + static_cast<off_t>(sizeof(FWImageHeader));
+  const off_t needed = GetOEMFWImageHeaderSize() + static_cast<off_t>(sizeof(FWImageHeader));
   const bool whole = fstat(fd, &st) == 0 && st.st_size >= needed;
   close(fd);
   return whole ? 0 : 1;

@@ -279,7 +279,8 @@ TEST_F(FwFlash, TftpDownloadsIntoTheDescriptor) {
 // nothing reaches the descriptor and nothing stays behind in /tmp.  A
 // file of exactly the flash area's size is taken.
 TEST_F(FwFlash, TftpStopsOversizeAndEndlessDownloads) {
-  if (!testing_support::TftpServer::available()) GTEST_SKIP() << "atftp and atftpd are not installed";
+  if (!testing_support::TftpServer::available())
+    GTEST_SKIP() << "atftp and atftpd are not installed";
   std::filesystem::create_symlink("/usr/bin/atftp", root_.path() / "bin/atftp");
   testing_support::TftpServer server;
   server.put("large.fwx", std::string(FWFLASH_AREA_SIZE + 1, 'L'));
@@ -307,7 +308,8 @@ TEST_F(FwFlash, TftpStopsOversizeAndEndlessDownloads) {
     ASSERT_GE(fd, 0);
     const auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", c.file, fd, c.port, 512, 0, 0), c.whole ? 0 : -1);
+    EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", c.file, fd, c.port, 512, 0, 0),
+              c.whole ? 0 : -1);
     const std::string log = testing::internal::GetCapturedStderr();
     const auto took = std::chrono::steady_clock::now() - start;
     close(fd);

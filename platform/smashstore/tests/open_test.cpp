@@ -108,7 +108,11 @@ TEST_F(StoreOpenTest, PlantedTemporaryStoreFolderIsRefused) {
     const char* logged;
     bool needs_root = false;  // to give the folder away
   } cases[] = {
-      {"a folder open to every user", [&] { forge(folder); fs::permissions(folder, fs::perms::all); },
+      {"a folder open to every user",
+       [&] {
+         forge(folder);
+         fs::permissions(folder, fs::perms::all);
+       },
        "a folder open to other users"},
       {"a link to a folder elsewhere",
        [&] {

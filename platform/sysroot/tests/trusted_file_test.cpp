@@ -2,6 +2,8 @@
 // is refused with a line on standard error, never followed, emptied or
 // written, and the stack's own files are made and used as before.
 
+#include "bmc/trusted_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,8 +17,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-
-#include "bmc/trusted_file.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +56,11 @@ struct Planted {
 TEST_F(TrustedFileTest, PlantedEntriesAreRefusedLoggedAndLeftAlone) {
   const fs::path path = at("/tmp/state"), elsewhere = at("/tmp/elsewhere");
   const Planted cases[] = {
-      {"a link to a file", [](auto &p, auto &e) { std::ofstream(e) << "kept"; fs::create_symlink(e, p); },
+      {"a link to a file",
+       [](auto &p, auto &e) {
+         std::ofstream(e) << "kept";
+         fs::create_symlink(e, p);
+       },
        ELOOP, "a symbolic link, not followed"},
       {"a link to nothing yet", [](auto &p, auto &e) { fs::create_symlink(e, p); }, ELOOP,
        "a symbolic link, not followed"},
@@ -64,8 +68,11 @@ TEST_F(TrustedFileTest, PlantedEntriesAreRefusedLoggedAndLeftAlone) {
        "a named pipe"},
       {"a folder", [](auto &p, auto &) { fs::create_directory(p); }, EINVAL, "a folder"},
       {"a second name of a file elsewhere",
-       [](auto &p, auto &e) { std::ofstream(e) << "kept"; fs::create_hard_link(e, p); }, EPERM,
-       "a file with another name"},
+       [](auto &p, auto &e) {
+         std::ofstream(e) << "kept";
+         fs::create_hard_link(e, p);
+       },
+       EPERM, "a file with another name"},
       {"a file of another user",
        [](auto &p, auto &) {
          std::ofstream(p) << "kept";
@@ -110,7 +117,8 @@ TEST_F(TrustedFileTest, OwnFilesAreMadeExclusivelyAndUsed) {
   EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "blocking unless asked";
   close(fd);
-  EXPECT_EQ(fs::status(at("/tmp/state")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(at("/tmp/state")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
   errno = 0;
   EXPECT_EQ(bmc_file_open("/tmp/state", O_WRONLY | O_CREAT | O_EXCL, 0600), -1);
   EXPECT_EQ(errno, EEXIST);
@@ -142,11 +150,18 @@ TEST_F(TrustedFileTest, PrivateFoldersAreMadeOrRefused) {
     bool needs_root = false;
   } cases[] = {
       {"a link to a folder",
-       [&](auto &p) { fs::create_directory(at("/tmp/real")); chmod(at("/tmp/real").c_str(), 0700);
-                      fs::create_directory_symlink(at("/tmp/real"), p); },
+       [&](auto &p) {
+         fs::create_directory(at("/tmp/real"));
+         chmod(at("/tmp/real").c_str(), 0700);
+         fs::create_directory_symlink(at("/tmp/real"), p);
+       },
        ELOOP, "a symbolic link"},
       {"a file", [](auto &p) { std::ofstream(p) << "x"; }, EINVAL, "a regular file"},
-      {"a folder open to others", [](auto &p) { fs::create_directory(p); chmod(p.c_str(), 0777); },
+      {"a folder open to others",
+       [](auto &p) {
+         fs::create_directory(p);
+         chmod(p.c_str(), 0777);
+       },
        EPERM, "a folder open to other users"},
       {"a folder of another user",
        [](auto &p) {
