@@ -94,7 +94,8 @@ TEST(DaemonStart, RefusalsBeforeAnythingIsMade) {
   EXPECT_FALSE(fs::exists(root.path() / "tmp/Alert_fifo"));
 }
 
-// A file or a link where the pipe belongs is refused and left alone.
+// A file or a link where the pipe belongs is refused, named on standard
+// error, and left alone.
 TEST(DaemonStart, PlantedFilesAreNeverUsed) {
   for (const char *kind : {"file", "link"}) {
     SCOPED_TRACE(kind);
@@ -111,6 +112,7 @@ TEST(DaemonStart, PlantedFilesAreNeverUsed) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("Creation of pipe failed.......Exiting"), std::string::npos)
         << r.output;
+    EXPECT_NE(r.output.find("refused " + pipe.string() + ": "), std::string::npos) << r.output;
     EXPECT_EQ(slurp(target), "keep");
     EXPECT_FALSE(S_ISFIFO(mode_of(pipe)));
   }

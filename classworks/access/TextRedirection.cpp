@@ -5,7 +5,8 @@
 //
 // The access point is Disabled (3) when its row says so, otherwise Enabled
 // (2) while a console session is active (the session's marker file
-// /tmp/solsessionactive1 exists) and Enabled but Offline (6) when none is.
+// /tmp/solsessionactive1 exists, a trusted file: one another user planted
+// there does not count) and Enabled but Offline (6) when none is.
 // A get reads the row of the Name key.  The service's states are what its
 // row holds; a store without a service row fails its enumeration, and a
 // store holding several service rows still has the one service.
@@ -16,12 +17,13 @@
 // session), the service 2 and 3; any other state, or a change that could
 // not be made, ends the job in Exception with ReturnValue 2 and status 0.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "BmcAccess.h"
 #include "Redirection.h"
 #include "ScopedAccess.h"
-#include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 
 namespace {
 
@@ -31,7 +33,10 @@ constexpr const char *kSapClass = "CIM_TextRedirectionSAP";
 constexpr const char *kServiceClass = "CIM_TextRedirectionService";
 
 bool session_active() {
-  return access(bmc::rooted("/tmp/solsessionactive1").c_str(), F_OK) == 0;
+  int fd = bmc_file_open("/tmp/solsessionactive1", O_RDONLY, 0);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 void fill_sap(Sap *r, const void *source) {

@@ -15,15 +15,17 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "JobService.h"
 #include "Network.h"
 #include "bmc/sleep.h"
-#include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 #include "hookgate.h"
 
 namespace {
@@ -79,20 +81,17 @@ struct PortSource {
 
 constexpr uint64_t kBitsPerSpeedUnit = 8388608;  // 2^23
 
-// /tmp/ethport_reqstate_<interface>.
+// /tmp/ethport_reqstate_<interface>, a trusted file (bmc/trusted_file.h):
+// what another user planted at the name is neither read nor written.
 std::string requested_state_file(const char *interface_name) {
   char path[64];
   std::snprintf(path, sizeof path, "%s_%s", "/tmp/ethport_reqstate", interface_name);
-  return bmc::rooted(path);
+  return path;
 }
 
 uint16_t read_requested_state(const char *interface_name) {
-  FILE *f = std::fopen(requested_state_file(interface_name).c_str(), "r");
-  if (!f) return 0;
-  int state = 0;
-  if (std::fscanf(f, "%d", &state) != 1) state = 0;
-  std::fclose(f);
-  return static_cast<uint16_t>(state);
+  std::optional<std::string> text = bmc::read_file(requested_state_file(interface_name), 16);
+  return text ? static_cast<uint16_t>(std::strtol(text->c_str(), nullptr, 10)) : 0;
 }
 
 // The interface name and index back from a DeviceID
@@ -354,10 +353,9 @@ int RequestStateChange(const CMPIBroker *broker, const CMPIResult *, const CMPIA
         else if (name.find("eth") != std::string_view::npos)
           done = change_lan(broker, session.get(), interface_index & 0xFF, requested_state, status);
         if (!done) return -1;
-        if (FILE *f = std::fopen(requested_state_file(interface_name).c_str(), "w")) {
-          std::fprintf(f, "%02d", requested_state);
-          std::fclose(f);
-        }
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d", requested_state);
+        bmc::write_file(requested_state_file(interface_name), text);
         return 0;
       },
       [] { return -1; });

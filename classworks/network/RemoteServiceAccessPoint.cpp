@@ -10,8 +10,10 @@
 // DHCP clients leave the server of each lease in /tmp/dhcp.<interface> and
 // /tmp/<interface>.dhcpv6; a missing file means no entry, an empty one an
 // entry without an address.  An interface name that could lead such a
-// path out of /tmp is not followed.  The remote media server is the one of
-// the first medium in use.
+// path out of /tmp is not followed, and the files are read as trusted
+// files (bmc/trusted_file.h): what another user planted at such a name
+// counts as no file.  The remote media server is the one of the first
+// medium in use.
 //
 // The enumeration builds whole records whether names or instances are
 // asked for, so its exported form takes no keys-only flag; the fill takes
@@ -19,7 +21,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +30,7 @@
 #include "DnsClient.h"
 #include "Network.h"
 #include "NetworkRecords.h"
-#include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 #include "hookgate.h"
 
 namespace {
@@ -75,8 +78,9 @@ bool add_remote_media(Entries &list) {
 bool lease_server(const std::string &file, char (&server)[256]) {
   server[0] = '\0';
   if (file.find('/') != std::string::npos || file == "." || file == "..") return false;
-  std::ifstream in(bmc::rooted("/tmp/" + file));
-  if (!in) return false;
+  std::optional<std::string> text = bmc::read_file("/tmp/" + file, 4096);
+  if (!text) return false;
+  std::istringstream in(*text);
   std::string word;
   in >> word;
   cw::copy_text(server, word.c_str());

@@ -9,94 +9,50 @@
 // flasher and ends the update's job, Completed only when the flasher
 // reports a verified flash.
 //
-// The flasher is a program of its own, spawned with none of the object
-// manager's descriptors (so none of its sockets, store handles or locks)
-// and with default signal handling; its waiter always reaps it.  One update
-// runs at a time: a lock file under /tmp is held from the request's checks
-// to the flasher's end (by the waiter once the request is answered).
+// The flasher is a program of its own, started with none of the object
+// manager's descriptors but the update's lock and with default signal
+// handling; its waiter always reaps it.  One update runs at a time, under
+// a lock that the flasher holds too, and no flasher outlives the object
+// manager; an update whose object manager stopped ends in Exception at the
+// next start (UpdateRun.h).  The marker /tmp/firmwareupdate_cim, which
+// other BMC processes look for, is made as a trusted file
+// (bmc/trusted_file.h): what another user planted at its name is refused
+// and logged, never followed, and the update goes on without it.
 //
 // The URI must name the scheme "tftp" followed by "//", a host (a name or
 // a dotted address) and a file; a port after the host is read past and
 // never used: the download always asks the TFTP port, 69.  The parse
 // prints its steps to standard output, as the update's log.
 
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "ClassModule.h"
 #include "Firmware.h"
 #include "JobService.h"
-#include "bmc/command.h"
+#include "UpdateRun.h"
 #include "bmc/sleep.h"
-#include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 #include "fwupdate.h"
 #include "hookgate.h"
 
-extern char **environ;
-
 namespace {
 
-constexpr const char *kFlasher = "/usr/local/bin/cimflasher";
-constexpr const char *kUpdateLock = "/tmp/firmwareupdate_cim.lock";
+using fwupdate::Lock;
+using fwupdate::print_step;
+using fwupdate::UpdateLock;
+
+constexpr const char *kMarker = "/tmp/firmwareupdate_cim";
 constexpr std::size_t kMaxName = 127;  // longest host and file name
-
-void print_step(const char *format, const std::string &text = "") {
-  std::printf(format, text.c_str());
-  std::fflush(stdout);
-}
-
-enum class Lock { kHeld, kBusy, kUntrusted };
-
-// Held while an update runs; only one holder at a time, across threads
-// and processes.  The lock file lies in a folder every user may write, so
-// it is opened without following a link and used only when it is a
-// regular file of this process's user: a file another user planted there
-// refuses every update (with the reason in the update's log) instead of
-// being trusted or followed.
-class UpdateLock {
- public:
-  UpdateLock() = default;
-  UpdateLock(const UpdateLock &) = delete;
-  UpdateLock &operator=(const UpdateLock &) = delete;
-  ~UpdateLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Lock acquire() {
-    if (fd_ < 0) {
-      const std::string path = bmc::rooted(kUpdateLock);
-      fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-      struct stat st {};
-      if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-        print_step("\nUpdate refused: %s is not a file of this user\n", kUpdateLock);
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-        return Lock::kUntrusted;
-      }
-    }
-    return flock(fd_, LOCK_EX | LOCK_NB) == 0 ? Lock::kHeld : Lock::kBusy;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 struct TftpUri {
   std::string server;
@@ -151,74 +107,28 @@ Outcome parse_uri(std::string_view uri, TftpUri *out) {
   return Outcome::kOk;
 }
 
-// Starts the flasher; its pid, or -1 when it cannot be started.
-pid_t spawn_flasher(const TftpUri &uri) {
-  const std::string program = bmc::rooted(kFlasher);
-  const char *argv[] = {"cimflasher", uri.server.c_str(), uri.file.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  sigset_t none, every;
-  sigemptyset(&none);
-  sigfillset(&every);
-  sigdelset(&every, SIGKILL);
-  sigdelset(&every, SIGSTOP);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &every);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = -1;
-  int err = posix_spawn(&pid, program.c_str(), &actions, &attributes,
-                        const_cast<char *const *>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return err == 0 ? pid : -1;
-}
-
-// The waiters run this library's code after the request that started them
-// was answered: it stays loaded until the process ends, whatever unloads
-// the providers.
-void keep_library_loaded() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&keep_library_loaded), &info) && info.dli_fname)
-      dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-  });
-}
-
-// Reaps the started flasher on a thread of its own, then releases the
-// update's lock (so that whoever sees the update end may start the next)
-// and tells `ended` whether the flasher reports a verified flash.  Where
-// no thread can be made, waits here.
-void watch(pid_t pid, std::unique_ptr<UpdateLock> lock, std::function<void(bool)> ended) {
-  keep_library_loaded();
-  auto waiter = std::make_shared<std::function<void()>>(
-      [pid, lock = std::shared_ptr<UpdateLock>(std::move(lock)), ended = std::move(ended)]() mutable {
-        int status = 0;
-        pid_t reaped;
-        while ((reaped = waitpid(pid, &status, 0)) == -1 && errno == EINTR) {
-        }
-        lock.reset();
-        if (ended) ended(reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
-      });
-  try {
-    std::thread([waiter] { (*waiter)(); }).detach();
-  } catch (const std::system_error &) {
-    (*waiter)();
+// Marks that an update begins, for the BMC's other processes.
+void mark_update() {
+  int fd = bmc_file_open(kMarker, O_WRONLY | O_CREAT, 0644);
+  if (fd < 0) {
+    print_step("\nThe update marker %s cannot be made; the update goes on\n", kMarker);
+    return;
   }
+  futimens(fd, nullptr);
+  close(fd);
 }
 
-// The update up to the flasher's start, with the lock held: kOk with the
-// flasher's pid in *pid; kEmpty for a URI without a server or file name;
-// kRefused for any other refused URI or a failed step (the BMC restarted
-// as it was when the flash area had been touched).
-Outcome start_update(const char *uri, pid_t *pid) {
+// The update up to the flasher's start, with the lock held: kOk once the
+// flasher runs (holding the lock too; `ended` hears how it ended); kEmpty
+// for a URI without a server or file name; kRefused for any other refused
+// URI or a failed step (the BMC restarted as it was when the flash area
+// had been touched).  job, when not empty, is the update's job.
+Outcome start_update(const char *uri, std::shared_ptr<UpdateLock> lock, const std::string &job,
+                     std::function<void(bool flashed)> ended) {
   TftpUri parsed;
   Outcome parse = uri ? parse_uri(uri, &parsed) : Outcome::kRefused;
   if (parse != Outcome::kOk) return parse;
-  bmc_system("touch /tmp/firmwareupdate_cim");
+  mark_update();
   bmc_sleep(3);
   GetOEMFWImageHeaderSize();
   if (CIM_Prepare_FlashArea(BeforePrepFlashArea(0)) != 0) {
@@ -227,8 +137,8 @@ Outcome start_update(const char *uri, pid_t *pid) {
     return Outcome::kRefused;
   }
   bmc_sleep(10);
-  *pid = spawn_flasher(parsed);
-  if (*pid > 0) return Outcome::kOk;
+  if (fwupdate::run_flasher(parsed.server, parsed.file, std::move(lock), job, std::move(ended)))
+    return Outcome::kOk;
   CIM_Restart_DeviceWithNewFirmware();
   return Outcome::kRefused;
 }
@@ -277,7 +187,7 @@ int install_from_uri(const CMPIBroker *b, const CMPIResult *result, const CMPIOb
   if (st.rc == CMPI_RC_OK && req.option_refused) {
     cw::job_detail::return_value(result, CMPI_uint32, 2);  // no job
   } else if (st.rc == CMPI_RC_OK) {
-    auto lock = std::make_unique<UpdateLock>();
+    auto lock = std::make_shared<UpdateLock>();
     Lock held = Lock::kBusy;
     st = cw::run_under_lasting_job(
         b, op, result, out, {.job_name = "InstallFromURI"},
@@ -288,12 +198,14 @@ int install_from_uri(const CMPIBroker *b, const CMPIResult *result, const CMPIOb
                      : CMPIStatus{CMPI_RC_OK, nullptr};
         },
         [&](const char *id) {
-          pid_t pid = -1;
-          if (held != Lock::kHeld || start_update(req.uri, &pid) != Outcome::kOk)
-            return cw::JobWork::kFailed;
-          watch(pid, std::move(lock),
-                [job = std::string(id)](bool flashed) { cw::finish_job(job.c_str(), flashed); });
-          return cw::JobWork::kGoesOn;
+          if (held != Lock::kHeld) return cw::JobWork::kFailed;
+          lock->record(id);
+          const std::string job(id);
+          return start_update(req.uri, lock, job,
+                              [job](bool flashed) { cw::finish_job(job.c_str(), flashed); }) ==
+                         Outcome::kOk
+                     ? cw::JobWork::kGoesOn
+                     : cw::JobWork::kFailed;
         });
   }
   if (status) *status = st;
@@ -315,12 +227,10 @@ int PH_DownloadFirmwareImage(const char *uri, int *started) {
   return cw::guarded(
       [&] {
         if (started) *started = 0;
-        auto lock = std::make_unique<UpdateLock>();
-        pid_t pid = -1;
+        auto lock = std::make_shared<UpdateLock>();
         if (lock->acquire() != Lock::kHeld) return -1;
-        Outcome outcome = start_update(uri, &pid);
+        Outcome outcome = start_update(uri, lock, "", {});
         if (outcome != Outcome::kOk) return outcome == Outcome::kEmpty ? 0 : -1;
-        watch(pid, std::move(lock), {});
         if (started) *started = 1;
         return 0;
       },
@@ -330,14 +240,11 @@ int PH_DownloadFirmwareImage(const char *uri, int *started) {
 int PH_CimFlasher(const char *server, const char *file) {
   return cw::guarded(
       [&] {
-        auto lock = std::make_unique<UpdateLock>();
+        auto lock = std::make_shared<UpdateLock>();
         TftpUri uri{server ? server : "", file ? file : ""};
         if (!valid_host(uri.server) || !valid_file(uri.file) || lock->acquire() != Lock::kHeld)
           return -1;
-        pid_t pid = spawn_flasher(uri);
-        if (pid < 0) return -1;
-        watch(pid, std::move(lock), {});
-        return 0;
+        return fwupdate::run_flasher(uri.server, uri.file, lock, "", {}) ? 0 : -1;
       },
       [] { return -1; });
 }

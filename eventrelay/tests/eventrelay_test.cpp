@@ -95,7 +95,8 @@ TEST_F(EventRelay, ServerUpdateGoesToEveryPipeWithAReader) {
   EXPECT_EQ(drain(oem), second);
 }
 
-// A file or a link planted where the pipe should be is never written.
+// A file or a link planted where the pipe should be is never written, and
+// is named on standard error.
 TEST_F(EventRelay, WhatIsNotAPipeIsLeftAlone) {
   const std::string path = at(SEL_EVENT_FIFO);
   const std::string target = at("/tmp/target");
@@ -118,7 +119,10 @@ TEST_F(EventRelay, WhatIsNotAPipeIsLeftAlone) {
     fs::remove(path);
     c.plant(path, target);
     int fd = fs::is_fifo(target) ? open(target.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(SendAlertNotificationToCIM(kEntry, 1, 1, 1), -1) << c.what;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("refused " + path + ": "), std::string::npos) << c.what << ": " << log;
     if (fd >= 0) {
       EXPECT_TRUE(drain(fd).empty()) << c.what;
       close(fd);

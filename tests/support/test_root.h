@@ -19,7 +19,7 @@ class TestRoot {
     namespace fs = std::filesystem;
     char tmpl[] = "/tmp/bmc-test-XXXXXX";
     root_ = mkdtemp(tmpl);
-    for (const char *d : {"usr/local/lib", "etc", "conf", "tmp", "bin", "var/log"})
+    for (const char *d : {"usr/local/lib", "etc", "conf", "tmp", "bin", "var/log", "var/run"})
       fs::create_directories(root_ / d);
     const char *old = std::getenv("BMC_SYSROOT");
     if (old) old_root_ = old;

@@ -3,7 +3,8 @@
 // stopped and reaped (its folder removed) when the object goes.  It runs
 // unprivileged: started by root it drops to nobody (so its folder and
 // files are world-readable), started by anyone else it stays that user.
-// Also a silent UDP port, a server that never answers.
+// Also a silent UDP port, a server that never answers, and a server whose
+// file never ends.
 #ifndef TESTS_SUPPORT_TFTP_SERVER_H
 #define TESTS_SUPPORT_TFTP_SERVER_H
 
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -171,6 +173,80 @@ class TftpServer {
   std::filesystem::path folder_;
   pid_t pid_ = -1;
   std::uint16_t port_ = 0;
+};
+
+// A TFTP server on 127.0.0.1 at an ephemeral port that answers every read
+// request with a file that never ends: 512-byte blocks, each sent
+// `interval` after the acknowledgement of the one before, for as long as
+// the client acknowledges them (one transfer at a time) or until the object
+// goes.  A slow server with a small interval, a flood with none.
+class EndlessTftp {
+ public:
+  explicit EndlessTftp(std::chrono::milliseconds interval)
+      : interval_(interval), thread_([this] { serve(); }) {}
+  ~EndlessTftp() {
+    stop_ = true;
+    thread_.join();
+  }
+  EndlessTftp(const EndlessTftp &) = delete;
+  EndlessTftp &operator=(const EndlessTftp &) = delete;
+
+  std::uint16_t port() const { return listen_.port(); }
+  // The bytes whose acknowledgement arrived so far.
+  std::size_t sent() const { return sent_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void serve() {
+    while (!stop_) {
+      pollfd p{listen_.fd(), POLLIN, 0};
+      if (poll(&p, 1, 50) != 1) continue;
+      sockaddr_in client{};
+      socklen_t len = sizeof client;
+      unsigned char request[516];
+      ssize_t n = recvfrom(listen_.fd(), request, sizeof request, 0,
+                           reinterpret_cast<sockaddr *>(&client), &len);
+      if (n >= 4 && request[0] == 0 && request[1] == 1) transfer(client);  // a read request
+    }
+  }
+  // Sends blocks from a port of its own, as a TFTP transfer does, resending
+  // a block that is not acknowledged within a second (five times at most).
+  void transfer(const sockaddr_in &client) {
+    LoopbackUdp tid;
+    std::string block(4 + 512, 'x');
+    block[0] = 0;
+    block[1] = 3;  // DATA
+    for (std::uint32_t number = 1; !stop_; ++number) {
+      block[2] = static_cast<char>((number >> 8) & 0xFF);  // numbers roll over past 65535
+      block[3] = static_cast<char>(number & 0xFF);
+      bool acknowledged = false;
+      for (int tries = 0; tries < 5 && !acknowledged && !stop_; ++tries) {
+        sendto(tid.fd(), block.data(), block.size(), 0, reinterpret_cast<const sockaddr *>(&client),
+               sizeof client);
+        for (auto until = Clock::now() + std::chrono::seconds(1);
+             !acknowledged && !stop_ && Clock::now() < until;) {
+          pollfd p{tid.fd(), POLLIN, 0};
+          if (poll(&p, 1, 50) != 1) continue;
+          unsigned char answer[516];
+          ssize_t n = recv(tid.fd(), answer, sizeof answer, 0);
+          if (n >= 2 && answer[1] == 5) return;  // the client gave up
+          acknowledged = n >= 4 && answer[1] == 4 &&
+                         ((answer[2] << 8) | answer[3]) == static_cast<int>(number & 0xFFFF);
+        }
+      }
+      if (!acknowledged) return;
+      sent_ += 512;
+      for (auto until = Clock::now() + interval_; !stop_ && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  const std::chrono::milliseconds interval_;
+  LoopbackUdp listen_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> sent_{0};
+  std::thread thread_;  // last: it starts once everything it uses exists
 };
 
 }  // namespace testing_support

@@ -69,7 +69,8 @@ BMC_EXPORT int PH_GetArrayCount(const char *text, char ***items, uint16_t *count
 /* The CIM PackageType (and for some the name, 64 bytes) of an IPMI entity;
    always 0. */
 BMC_EXPORT int PH_GetPackageTypeAndName(int entity_id, int *package_type, char *name);
-/* 1 when /tmp/<name>.dhcpv6 can be opened for reading, else 0. */
+/* 1 when /tmp/<name>.dhcpv6 can be opened for reading as a trusted file
+   (bmc/trusted_file.h), else 0. */
 BMC_EXPORT int PH_IsDHCPServerAddressFilePresent(const char *interface_name);
 BMC_EXPORT int ParseDeviceId(const char *text, int *a, int *b);
 /* Seconds of the provider clock, or -1. */

@@ -159,6 +159,10 @@ CMPIArray *uint16_array(const CMPIBroker *broker, std::span<const int32_t> value
 // This library's own build-feature record, as PH_Init filled it, whatever
 // record of the exported name another library exports.
 const CoreFeatures &core_features();
+// Ends in Exception the jobs of the firmware updates that an earlier object
+// manager left Running (it stopped before their flasher ended); PH_Init
+// runs it.  Defined with the firmware update (system/UpdateRun.cpp).
+void end_abandoned_firmware_updates();
 }  // namespace cw
 #endif
 

@@ -3,7 +3,9 @@
 // DeviceID parse, comma lists, the entity-to-package mapping and two small
 // file and clock helpers.
 
+#include <fcntl.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "BmcAccess.h"
 #include "bmc/clock.h"
 #include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 
 namespace {
 
@@ -244,10 +247,9 @@ int PH_GetPackageTypeAndName(int entity_id, int *package_type, char *name) {
 
 int PH_IsDHCPServerAddressFilePresent(const char *interface_name) {
   if (!interface_name) return 0;
-  std::string path = bmc::rooted("/tmp/" + std::string(interface_name) + ".dhcpv6");
-  FILE *f = std::fopen(path.c_str(), "r");
-  if (!f) return 0;
-  std::fclose(f);
+  int fd = bmc_file_open(("/tmp/" + std::string(interface_name) + ".dhcpv6").c_str(), O_RDONLY, 0);
+  if (fd < 0) return 0;
+  close(fd);
   return 1;
 }
 

@@ -1,6 +1,8 @@
 // Library initialisation: the hook table and the build-feature record, both
 // filled once by PH_Init (which the entry library runs when its instance
-// provider is created) and only read afterwards.
+// provider is created) and only read afterwards.  PH_Init also ends the
+// jobs of firmware updates that a stopped object manager left Running, as
+// the object manager's start is where their end is first seen.
 //
 // Both entry libraries export a g_corefeatures of their own, which they
 // never fill; the dynamic linker would bind this library's references to
@@ -32,5 +34,6 @@ const CoreFeatures &cw::core_features() { return own_corefeatures; }
 int PH_Init(void) {
   Get_Function_Pointer(g_fp);
   RetrieveCoreFeatures(&own_corefeatures);
+  cw::end_abandoned_firmware_updates();
   return 0;
 }

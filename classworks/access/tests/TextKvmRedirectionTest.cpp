@@ -40,6 +40,19 @@ TEST_F(Console, AccessPointStateFollowsTheSessionAndTheStore) {
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(number(all[0], "EnabledState"), c.published);
   }
+  // A marker another user planted, as a link to a file that exists, is no
+  // session; it is named on standard error.
+  seed_main({{"textSAP", {{{"name", "TextRedirectionSAP1"}, {"enabled_state", 2}}}}});
+  const std::filesystem::path marker = root_.path() / "tmp/solsessionactive1";
+  std::filesystem::remove(marker);
+  root_.write("/etc/elsewhere", "");
+  std::filesystem::create_symlink(root_.path() / "etc/elsewhere", marker);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(state(sap(), "EnabledState"), 6);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("refused " + marker.string() + ": a symbolic link"), std::string::npos) << log;
+  std::filesystem::remove(marker);
+
   const CMPIInstance *i = get(sap());
   ASSERT_NE(i, nullptr);
   EXPECT_EQ(prop(i, "SessionTerminateSequence"), "") << "the row has none: left out";

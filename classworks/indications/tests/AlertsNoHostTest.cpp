@@ -37,14 +37,21 @@ TEST(AlertsWithoutObjectManager, OwnWordsAreNeverTakenForTheFunctions) {
 }
 
 // A pipe that cannot be made is logged and leaves the process running
-// without delivery; a file planted at its path is neither used nor changed.
+// without delivery; a file planted at its path is neither used nor changed,
+// and each refusal of it is named.
 TEST(AlertsWithoutObjectManager, NoPipeNoDeliveryAndTheProcessGoesOn) {
   testing_support::TestRoot root;
   root.write("/tmp/SELEvent_fifo", "planted");
+  const std::string refused = "refused " + (root.path() / "tmp/SELEvent_fifo").string();
   testing::internal::CaptureStderr();
   EXPECT_EQ(PH_Init_Indication(), -1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be made"), std::string::npos);
-  EXPECT_EQ(ReadSELEvents_And_Deliver(nullptr), nullptr) << "ends at once, silently";
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("cannot be made"), std::string::npos) << log;
+  EXPECT_NE(log.find(refused + ": a regular file"), std::string::npos) << log;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadSELEvents_And_Deliver(nullptr), nullptr) << "ends at once";
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find(refused), std::string::npos) << log;
   std::ifstream planted(root.path() / "tmp/SELEvent_fifo");
   std::string text;
   std::getline(planted, text);

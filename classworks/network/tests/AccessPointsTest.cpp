@@ -139,6 +139,20 @@ TEST_F(AccessPoints, WhatEachSourceLeavesOut) {
   EXPECT_EQ(all.back(), "DHCPServer*Channel-8*eth1-6  0 6");
   EXPECT_EQ(all.size(), 6u);
 
+  // A lease file another user planted as a link to a file of theirs counts
+  // as none, and is named on standard error.
+  const std::filesystem::path lease = root_.path() / "tmp/eth1.dhcpv6";
+  std::filesystem::remove(lease);
+  root_.write("/etc/elsewhere", "10.9.9.8\n");
+  std::filesystem::create_symlink(root_.path() / "etc/elsewhere", lease);
+  testing::internal::CaptureStderr();
+  all = points();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("refused " + lease.string() + ": a symbolic link"), std::string::npos) << log;
+  EXPECT_EQ(all.size(), 5u);
+  for (const std::string &p : all) EXPECT_EQ(p.find("10.9.9.8"), std::string::npos) << p;
+  std::filesystem::remove(lease);
+
   // An interface name that would lead the lease file out of /tmp is not
   // followed.
   sql("bmc", "UPDATE lan_interfaces SET name = '../conf/x' WHERE idx = 1");

@@ -296,6 +296,25 @@ TEST_F(Ports, BondRefusals) {
   EXPECT_STREQ(st.msg ? CMGetCharPtr(st.msg) : "", "This EthernetPort is already disabled");
 }
 
+// The requested-state file lies in /tmp, where another user may plant a
+// link first: the change itself still happens, the link is refused (named
+// on standard error), never written through or read, and the port then
+// reports no requested state.
+TEST_F(Ports, PlantedRequestedStateFileIsRefused) {
+  const std::string eth1 = "EthernetPort2:eth1:1";
+  const std::filesystem::path state = root_.path() / "tmp/ethport_reqstate_eth1";
+  root_.write("/etc/elsewhere", "07");
+  std::filesystem::create_symlink(root_.path() / "etc/elsewhere", state);
+  testing::internal::CaptureStderr();
+  Answer a = request(eth1, 3);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(a.return_value, 0) << a.message;
+  EXPECT_EQ(job_state(a.job), 7);
+  EXPECT_NE(log.find("refused " + state.string() + ": a symbolic link"), std::string::npos) << log;
+  EXPECT_EQ(file("/etc/elsewhere"), "07") << "written through the link";
+  EXPECT_EQ(number(find("CIM_EthernetPort", "DeviceID", eth1), "RequestedState"), 0);
+}
+
 TEST_F(Ports, ResetThatDoesNotComeBackFails) {
   // The BMC refuses the enable that ends the reset: the port stays down and
   // the job says so.

@@ -3,10 +3,19 @@
 // simulated BMC reports, and InstallFromURI fetching images from a real
 // TFTP server on loopback (a good one flashed and booted, a corrupted one
 // refused with the old image kept; the method answers while the flasher
-// runs, and its job tells the outcome).
+// runs, and its job tells the outcome); and an update whose cimomd is
+// killed, which leaves no process behind and whose job the next cimomd
+// ends in Exception.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "SystemE2E.h"
 #include "fw_image.h"
@@ -137,6 +146,100 @@ TEST_F(SystemE2E, InstallFromUriAnswersARefusedOptionFirst) {
          {"Job"});
   expect({"cm", url(kInstallService), "InstallFromURI.InstallOptions=4"}, 16,
          {"CIM_ERR_INVALID_PARAMETER: URI Parameter is Invalid"});
+}
+
+// One cimomd of its own, whose downloads reach a TFTP server that sends a
+// file without end, slowly: an update stays in its download until it is
+// stopped.
+class FirmwareCrash : public SystemE2E {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("BMC_SLEEP_SCALE", "0", 1);
+    start({}, [] {
+      if (!testing_support::TftpServer::available()) return;
+      endless_ = std::make_unique<testing_support::EndlessTftp>(std::chrono::milliseconds(100));
+      setenv("BMC_TFTP_PORT", std::to_string(endless_->port()).c_str(), 1);
+    });
+  }
+  static void TearDownTestSuite() {
+    stop();
+    endless_.reset();
+    unsetenv("BMC_TFTP_PORT");
+  }
+
+  // The processes run from this suite's root (BMC_SYSROOT in their
+  // environment) whose program is named `name`; zombies are gone already.
+  static std::vector<pid_t> processes(const std::string &name) {
+    std::vector<pid_t> found;
+    const std::string root = "BMC_SYSROOT=" + root_->path().string();  // NUL-separated
+    DIR *proc = opendir("/proc");
+    for (dirent *e; proc && (e = readdir(proc));) {
+      const pid_t pid = std::atoi(e->d_name);
+      if (pid <= 0) continue;
+      const std::string dir = "/proc/" + std::string(e->d_name);
+      std::ifstream stat_file(dir + "/stat");
+      std::string stat((std::istreambuf_iterator<char>(stat_file)), {});
+      const std::size_t close_paren = stat.rfind(')');
+      if (close_paren == std::string::npos || stat.compare(close_paren, 4, ") Z ") == 0 ||
+          stat.find("(" + name.substr(0, 15) + ")") == std::string::npos)
+        continue;
+      std::ifstream env_file(dir + "/environ");
+      const std::string env =
+          '\0' + std::string((std::istreambuf_iterator<char>(env_file)), {});
+      if (env.find('\0' + root + '\0') != std::string::npos) found.push_back(pid);
+    }
+    if (proc) closedir(proc);
+    return found;
+  }
+  // Waits up to `limit` for the processes named `name` to be there (or to
+  // be gone); whether they are.
+  static bool running(const std::string &name, bool wanted,
+                      std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (processes(name).empty() == wanted && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !processes(name).empty();
+  }
+  static std::string install(const std::string &file, int status,
+                             const std::vector<std::string> &texts) {
+    return expect({"cm", url(kInstallService),
+                   "InstallFromURI.URI=\"tftp://127.0.0.1/" + file + "\",InstallOptions=4"},
+                  status, texts);
+  }
+
+  static inline std::unique_ptr<testing_support::EndlessTftp> endless_;
+};
+
+// kill -9 of cimomd while the flasher downloads: the flasher and its
+// download end with it, and the next cimomd ends the update's job in
+// Exception with an error, and takes a new update.  A second update while
+// one runs is refused, and a cimomd that stops (SIGTERM) takes its update
+// with it as well.
+TEST_F(FirmwareCrash, KilledObjectManagerLeavesNoOrphanAndAnExceptionJob) {
+  if (!endless_) GTEST_SKIP() << "atftp and atftpd are not installed";
+  const std::string job = job_of(install("endless.fwx", 0, {"InstallFromURI: 0"}));
+  ASSERT_TRUE(running("cimflasher", true)) << "the flasher runs";
+  ASSERT_TRUE(running("atftp", true)) << "its download runs";
+  install("other.fwx", 16, {"CIM_ERR_FAILED: A firmware update is already in progress"});
+
+  daemon_->process().stop(SIGKILL, std::chrono::seconds(10));
+  EXPECT_FALSE(running("cimflasher", false, std::chrono::seconds(10))) << "an orphan flasher";
+  EXPECT_FALSE(running("atftp", false, std::chrono::seconds(10))) << "an orphan download";
+
+  daemon_.reset();
+  daemon_ = std::make_unique<cimom_test::Cimomd>(*root_);
+  const std::string path = url("CIM_ConcreteJob.InstanceID=\"" + job + "\"");
+  expect({"gi", path}, 0, {"JobState=10", "JobStatus=\"Exception\"", "OperationalStatus=17,6"});
+  expect({"cm", path, "GetErrors"}, 0, {"GetErrors: 0", "CIM_Error", "<VALUE>" + job + "</VALUE>"});
+
+  const std::string next = job_of(install("endless.fwx", 0, {"InstallFromURI: 0"}));
+  ASSERT_TRUE(running("atftp", true));
+  daemon_->process().stop(SIGTERM, std::chrono::seconds(10));
+  EXPECT_FALSE(running("cimflasher", false, std::chrono::seconds(10))) << "an orphan flasher";
+  EXPECT_FALSE(running("atftp", false, std::chrono::seconds(10))) << "an orphan download";
+  daemon_.reset();
+  daemon_ = std::make_unique<cimom_test::Cimomd>(*root_);
+  expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + next + "\"")}, 0, {"JobState=10"});
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 #include "SystemRoot.h"
 #include "Firmware.h"
+#include "JobService.h"
+#include "Utility.h"
 #include "bmc_session.h"
 #include "fw_image.h"
 #include "tftp_server.h"
@@ -46,6 +48,7 @@ class Firmware : public systest::SystemRoot {
   }
   void TearDown() override {
     unsetenv("BMC_TFTP_PORT");
+    unsetenv("BMC_TFTP_TIME_LIMIT");
     SystemRoot::TearDown();
   }
 
@@ -101,6 +104,10 @@ class Firmware : public systest::SystemRoot {
   }
   bool flashed(int image) const {
     return std::filesystem::exists(root_.path() / ("mnt/flash/image" + std::to_string(image) + ".fwx"));
+  }
+  // The update's lock, which also lists the updates' jobs.
+  std::string lock_file() const {
+    return (root_.path() / "var/run/firmwareupdate_cim.lock").string();
   }
 };
 
@@ -209,6 +216,8 @@ TEST_F(Firmware, FailedUpdatesFlashNothing) {
   if (!TftpServer::available()) GTEST_SKIP() << "atftp and atftpd are not installed";
   TftpServer server;
   testing_support::LoopbackUdp silent;
+  testing_support::EndlessTftp endless(std::chrono::milliseconds(50));
+  setenv("BMC_TFTP_TIME_LIMIT", "2", 1);  // the flasher's download stops after 2 s
   const std::string good = fw_image::make("2.15.0", kPayload);
   server.put("good.fwx", good);
   server.put("corrupted.fwx", fw_image::make("2.15.0", kPayload, 1));
@@ -233,6 +242,7 @@ TEST_F(Firmware, FailedUpdatesFlashNothing) {
       {"a corrupted image", "tftp://127.0.0.1/corrupted.fwx", server.port(), 0},
       {"a truncated image", "tftp://127.0.0.1:69/truncated.fwx", server.port(), 0},
       {"an empty file", "tftp://127.0.0.1/empty.fwx", server.port(), 0},
+      {"a download that never ends", "tftp://127.0.0.1/endless.fwx", endless.port(), 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,12 +256,12 @@ TEST_F(Firmware, FailedUpdatesFlashNothing) {
     EXPECT_FALSE(flashed(1) || flashed(2));
     EXPECT_EQ(versions(), (std::vector<std::string>{"2.14.7", "2.13.2"}));
   }
-  EXPECT_EQ(bmcsim::call_count("IPMICMD_ColdReset"), 5)
+  EXPECT_EQ(bmcsim::call_count("IPMICMD_ColdReset"), 6)
       << "the BMC restarted as it was after each failure past the preparation";
 
   // A flash area that cannot be prepared: no download at all.
   std::filesystem::remove(root_.path() / "mnt/rom.fwx");
-  std::filesystem::create_directories(root_.path() / "tmp/fwflash.state.new");
+  std::filesystem::create_directories(root_.path() / "var/run/fwflash.state.new");
   serve_at(server.port());
   Call call = install("tftp://127.0.0.1/good.fwx");
   EXPECT_EQ(call.return_value, 2);
@@ -319,7 +329,7 @@ TEST_F(Firmware, RequestsRefusedBeforeAnyJob) {
   EXPECT_EQ(call.status.message, "Method not found");
 
   // An update already running: the second request is answered at once.
-  int held = open((root_.path() / "tmp/firmwareupdate_cim.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  int held = open(lock_file().c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   call = install("tftp://127.0.0.1/good.fwx");
   EXPECT_EQ(call.status.rc, CMPI_RC_ERR_FAILED);
@@ -342,6 +352,7 @@ class FirmwareStub : public Firmware {
   void flasher_ends_with(int status) {
     root_.write("/usr/local/bin/cimflasher",
                 "#!/bin/sh\necho \"$*\" > " + record_ + "\nls -l /proc/$$/fd >> " + record_ +
+                    "\necho \"group $(cut -d' ' -f5 /proc/$$/stat) of $$\" >> " + record_ +
                     "\nread line < " + gate_ + "\nexit " + std::to_string(status) + "\n");
     chmod((root_.path() / "usr/local/bin/cimflasher").c_str(), 0755);
   }
@@ -359,7 +370,7 @@ class FirmwareStub : public Firmware {
   }
   // Waits until no update holds the lock.
   bool update_ended() {
-    int fd = open((root_.path() / "tmp/firmwareupdate_cim.lock").c_str(), O_RDWR);
+    int fd = open(lock_file().c_str(), O_RDWR);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool free = false;
     while (fd >= 0 && !(free = flock(fd, LOCK_EX | LOCK_NB) == 0) &&
@@ -373,9 +384,10 @@ class FirmwareStub : public Firmware {
 };
 
 // The flasher is a program of its own: it gets the server and the file
-// and none of the object manager's descriptors.  The method answers while
-// it runs, the job Running and the update lock held; its exit status then
-// decides the job.
+// and none of the object manager's descriptors but the update's lock (as
+// descriptor 3), and leads a process group of its own.  The method answers
+// while it runs, the job Running and the update lock held; its exit status
+// then decides the job.
 TEST_F(FirmwareStub, JobRunsWithTheFlasherAndItsExitDecides) {
   const std::string marker = (root_.path() / "tmp/open-in-the-object-manager").string();
   int inherited = open(marker.c_str(), O_WRONLY | O_CREAT, 0600);  // no close-on-exec
@@ -396,6 +408,11 @@ TEST_F(FirmwareStub, JobRunsWithTheFlasherAndItsExitDecides) {
     const std::string seen = file("/tmp/flasher.txt");
     EXPECT_EQ(seen.substr(0, seen.find('\n')), "images.example bmc/new image.fwx");
     EXPECT_EQ(seen.find("open-in-the-object-manager"), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" 3 -> " + lock_file() + "\n"), std::string::npos) << seen;
+    std::istringstream group(seen.substr(seen.find("group ")));
+    std::string word, leader, pid;
+    group >> word >> leader >> word >> pid;
+    EXPECT_EQ(leader, pid) << "the flasher leads its own process group";
   }
   close(inherited);
 }
@@ -425,42 +442,117 @@ TEST_F(FirmwareStub, ExportedStepsReturnOnceTheFlasherRuns) {
   EXPECT_EQ(PH_CimFlasher("--verbose", "bmc.fwx"), -1);
 }
 
-// The update's lock file lies where every user may write: one that is not
-// a regular file of the object manager's user refuses the update, which
-// then fails before the flash area is touched, and is never followed.
-TEST_F(Firmware, UntrustedLockFileRefusesUpdates) {
+// An update whose object manager stopped before its flasher ended leaves
+// its job Running, listed in the lock file.  The next start (PH_Init) ends
+// it in Exception, with an error, once no flasher holds the lock, and
+// drops what has ended or is gone from the list; while a flasher still
+// holds the lock, the start waits briefly and then leaves the job to the
+// next update, whose start ends it.
+TEST_F(FirmwareStub, AbandonedUpdatesEndInExceptionAtTheNextStart) {
+  char abandoned[64] = {}, completed[64] = {};
+  ASSERT_EQ(PH_CreateJobInstance("InstallFromURI", abandoned, 4, "2"), 0);
+  ASSERT_EQ(PH_CreateJobInstance("InstallFromURI", completed, 4, "2"), 0);
+  ASSERT_EQ(PH_ModifyConcreteJob(completed, 7, "17,2"), 0);
+  root_.write("/var/run/firmwareupdate_cim.lock",
+              std::string(abandoned) + "\n" + completed + "\nInstallFromURI:999\n");
+  PH_Init();
+  EXPECT_EQ(job_state(abandoned), 10);
+  EXPECT_TRUE(has_error(abandoned));
+  EXPECT_EQ(job_state(completed), 7);
+  EXPECT_FALSE(has_error(completed));
+  EXPECT_EQ(file("/var/run/firmwareupdate_cim.lock"), "") << "ended jobs leave the list";
+
+  char left[64] = {};
+  ASSERT_EQ(PH_CreateJobInstance("InstallFromURI", left, 4, "2"), 0);
+  root_.write("/var/run/firmwareupdate_cim.lock", std::string(left) + "\n");
+  int held = open(lock_file().c_str(), O_RDWR);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0) << "a flasher that still runs";
+  testing::internal::CaptureStdout();
+  PH_Init();
+  const std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("flasher still runs"), std::string::npos) << log;
+  EXPECT_EQ(job_state(left), 4);
+  close(held);
+  flasher_ends_with(0);
+  Call call = install("tftp://images.example/bmc.fwx");
+  ASSERT_EQ(call.return_value, 0) << call.status.message;
+  EXPECT_EQ(job_state(left), 10) << "ended by the next update's start";
+  EXPECT_TRUE(has_error(left));
+  EXPECT_EQ(job_state(call.job), 4);
+  ASSERT_TRUE(release_flasher());
+  EXPECT_EQ(final_state(call.job), 7);
+}
+
+// What another user may have planted at the update's names: the marker in
+// /tmp (a peer's name, kept there) is refused and logged, never followed,
+// and the update goes on without it; the download's /mnt/rom.fwx is never
+// followed or written, and the update fails before any download; the lock
+// under /var/run is refused like any untrusted file, before the flash
+// area is touched.  Once the planted entries are gone, updates work.
+TEST_F(Firmware, PlantedFilesAreRefusedNeverFollowed) {
+  if (!TftpServer::available()) GTEST_SKIP() << "atftp and atftpd are not installed";
   namespace fs = std::filesystem;
-  const fs::path lock = root_.path() / "tmp/firmwareupdate_cim.lock";
-  const fs::path target = root_.path() / "tmp/elsewhere";
+  TftpServer server;
+  server.put("good.fwx", fw_image::make("2.15.0", kPayload));
+  serve_at(server.port());
+  const fs::path elsewhere = root_.path() / "etc/elsewhere";
+  const fs::path marker = root_.path() / "tmp/firmwareupdate_cim",
+                 image = root_.path() / "mnt/rom.fwx", lock = lock_file();
+  const auto link = [&](const fs::path &at) {
+    return [&, at] { fs::create_symlink(elsewhere, at); };
+  };
+  const auto foreign = [&](const fs::path &at) {
+    return [&, at] {
+      std::ofstream(at) << "planted";
+      ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
+    };
+  };
   struct Case {
     const char *what;
+    fs::path at;
     std::function<void()> plant;
+    int answer, state;  // ReturnValue and the job's final state
+    const char *logged;
     bool needs_root = false;  // to give a file away
   } cases[] = {
-      {"a link", [&] { fs::create_symlink(target, lock); }},
-      {"a folder", [&] { fs::create_directory(lock); }},
-      {"a file of another user",
-       [&] {
-         root_.write("/tmp/firmwareupdate_cim.lock", "");
-         ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
-       },
+      {"the marker a link", marker, link(marker), 0, 7, "a symbolic link"},
+      {"the marker a folder", marker, [&] { fs::create_directory(marker); }, 0, 7, "a folder"},
+      {"the marker a file of another user", marker, foreign(marker), 0, 7, "owned by another user",
        true},
+      {"the download a link", image, link(image), 0, 10, "a symbolic link"},
+      {"the download a pipe", image, [&] { ASSERT_EQ(mkfifo(image.c_str(), 0666), 0); }, 0, 10,
+       "a named pipe"},
+      {"the download a file of another user", image, foreign(image), 0, 10,
+       "owned by another user", true},
+      {"the lock a link", lock, link(lock), 2, 10, "a symbolic link"},
+      {"the lock a folder", lock, [&] { fs::create_directory(lock); }, 2, 10, "a folder"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needs_root && geteuid() != 0) continue;
-    fs::remove_all(lock);
+    for (const fs::path &p : {marker, image, lock, elsewhere}) fs::remove_all(p);
     c.plant();
+    const int resets = bmcsim::call_count("IPMICMD_ColdReset");
+    testing::internal::CaptureStderr();  // the flasher's lines too
     Call call = install("tftp://127.0.0.1/good.fwx");
-    EXPECT_EQ(call.status.rc, CMPI_RC_OK) << call.status.message;
-    EXPECT_EQ(call.return_value, 2);
-    EXPECT_EQ(job_state(call.job), 10) << "ended before the answer";
-    EXPECT_TRUE(has_error(call.job));
-    EXPECT_FALSE(fs::exists(target)) << "the link followed";
-    EXPECT_FALSE(fs::exists(root_.path() / "tmp/firmwareupdate_cim")) << "the update went on";
+    const int state = final_state(call.job);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(call.return_value, c.answer) << call.status.message;
+    EXPECT_EQ(state, c.state);
+    EXPECT_EQ(has_error(call.job), c.state == 10);
+    EXPECT_NE(log.find("refused " + c.at.string() + ": " + c.logged), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(elsewhere)) << "a link followed";
+    if (fs::is_regular_file(c.at)) {
+      EXPECT_EQ(file(c.at.string().substr(root_.path().string().size())), "planted");
+    }
+    if (c.at == lock) {
+      EXPECT_EQ(bmcsim::call_count("IPMICMD_ColdReset"), resets) << "nothing touched";
+    }
   }
-  fs::remove_all(lock);
-  EXPECT_EQ(bmcsim::call_count("IPMICMD_ColdReset"), 0);
+  for (const fs::path &p : {marker, image, lock}) fs::remove_all(p);
+  Call call = install("tftp://127.0.0.1/good.fwx");
+  EXPECT_EQ(final_state(call.job), 7);
+  EXPECT_TRUE(fs::is_regular_file(marker));
 }
 
 }  // namespace

@@ -7,7 +7,17 @@
 // restarts the BMC on the new firmware.
 // Each step runs only when the one before succeeded; after a failure the
 // BMC restarts on the firmware it has, so the flash area left prepared is
-// released.  What happens is logged to standard output.
+// released.  What happens is logged to standard output.  The download is
+// bounded in size and time (tftp in fwupdate.h).  /mnt/rom.fwx is opened
+// as a trusted file (bmc/trusted_file.h): a link or another user's file
+// planted there is refused, never followed or written.
+//
+// Started by an update, the flasher leads a process group of its own and
+// holds the update's lock as descriptor 3 (inherited, never closed), so
+// the lock stays held until the flasher and its download have ended.  A
+// SIGTERM (the update's object manager ended: the death signal the update
+// asked for), SIGINT or SIGHUP stops the whole group, download included,
+// so nothing of the update runs on alone.
 //
 // Exit status: 0 the image was verified, flashed and the BMC restarted on
 // it; 1 bad arguments; 2 /mnt/rom.fwx cannot be written; 3 the download
@@ -15,14 +25,14 @@
 // verification; 6 the flash failed; 7 the restart on the new image failed.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "bmc/sleep.h"
-#include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 #include "fwflash.h"
 #include "fwupdate.h"
 #include "hookgate.h"
@@ -41,13 +51,19 @@ int fail(Exit code, const char *message) {
   return code;
 }
 
+// Stops the update: every process of the flasher's group when it leads
+// one (its download), else the flasher alone.
+void stop_update(int signal_number) {
+  if (getpgrp() == getpid()) kill(0, SIGKILL);
+  _exit(128 + signal_number);
+}
+
 // Downloads the image into /mnt/rom.fwx, emptied first so that nothing of
 // an earlier image can remain behind a shorter one.
 Exit download(const char *server, const char *file) {
-  const std::string image = bmc::rooted(FWFLASH_DOWNLOAD_PATH);
-  int fd = open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = bmc_file_open(FWFLASH_DOWNLOAD_PATH, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) {
-    std::printf("cannot open local file..%s\n", image.c_str());
+    std::printf("cannot open local file..%s\n", FWFLASH_DOWNLOAD_PATH);
     return kNoImageFile;
   }
   int rc = tftp(FWUPDATE_TFTP_GET, server, file, fd, FWUPDATE_TFTP_PORT, FWUPDATE_TFTP_BLOCK_SIZE, 0, 0);
@@ -57,6 +73,9 @@ Exit download(const char *server, const char *file) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  struct sigaction stop {};
+  stop.sa_handler = stop_update;
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &stop, nullptr);
   if (argc != 3) {
     std::fprintf(stderr, "usage: cimflasher SERVER FILE\n");
     return kUsage;

@@ -4,7 +4,8 @@
  * An update runs in four steps: prepare the flash area, verify the image
  * downloaded to /mnt/rom.fwx, write it into the flash area of one image,
  * and restart the BMC on the new firmware.  Each step needs the one before
- * it; the progress is kept in /tmp/fwflash.state under the system root.
+ * it; the progress is kept in /var/run/fwflash.state under the system root
+ * (a trusted file, bmc/trusted_file.h, where no other user may write).
  * The flash areas are the files /mnt/flash/image1.fwx and image2.fwx; a
  * dual-image BMC has both.  Nothing here restarts or reflashes the machine
  * it runs on: a restart is recorded in the state and restarts the
@@ -49,7 +50,9 @@ static inline int fwimage_header_valid(const FWImageHeader *h) {
 
 #define FWFLASH_DOWNLOAD_PATH "/mnt/rom.fwx"
 #define FWFLASH_AREA_PATH_FORMAT "/mnt/flash/image%d.fwx"
-#define FWFLASH_STATE_PATH "/tmp/fwflash.state"
+#define FWFLASH_STATE_PATH "/var/run/fwflash.state"
+/* The size of one flash area: no image is larger. */
+#define FWFLASH_AREA_SIZE (32u * 1024u * 1024u)
 
 /* The header of the image written into the flash area of image (1 or 2)
    under the system root: 1 with the header in *h when the area holds an

@@ -12,6 +12,9 @@
 #define FWUPDATE_TFTP_GET 1
 #define FWUPDATE_TFTP_PORT 69
 #define FWUPDATE_TFTP_BLOCK_SIZE 512
+/* The default time limit of a whole download, in seconds (a 32 MiB image
+   takes about half a minute at 1 MB/s). */
+#define FWUPDATE_TFTP_TIME_LIMIT 300
 
 BMC_BEGIN_C
 
@@ -26,9 +29,16 @@ BMC_BEGIN_C
    (a decimal port, 1-65535), a request for the TFTP port (69) goes to that
    port instead, so that an unprivileged server on loopback can stand in
    for the BMC's TFTP server; other ports are used as given.
+   The download is bounded: a file larger than the flash area (an OEM header
+   and FWFLASH_AREA_SIZE bytes) is stopped as soon as it grows past that, and
+   a download still running after the time limit is stopped then.  The limit
+   is BMC_TFTP_TIME_LIMIT seconds when that setting is a positive number,
+   else FWUPDATE_TFTP_TIME_LIMIT.  A stopped download is named on standard
+   error and writes nothing into fd.
    0 when the whole file arrived and was written; -1 when an argument is
    refused, the client is missing, the server does not answer or answers an
-   error (no such file, access denied), or the file cannot be written. */
+   error (no such file, access denied), the download was stopped, or the
+   file cannot be written. */
 BMC_EXPORT int tftp(int direction, const char *server, const char *remote_file, int fd, int port,
                     int block_size, int reserved1, int reserved2);
 

@@ -1,13 +1,14 @@
-// Reading and writing the update progress (see state.h).  A missing or
-// unreadable file is an update that has not started.
+// Reading and writing the update progress (see state.h).  A missing,
+// refused or unreadable file is an update that has not started.
 
 #include "state.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 #include "fwflash.h"
 
 namespace fwflash {
@@ -44,7 +45,7 @@ long number(const std::string &text) {
 
 State load_state() {
   State state;
-  std::ifstream in(bmc::rooted(FWFLASH_STATE_PATH));
+  std::istringstream in(bmc::read_file(FWFLASH_STATE_PATH).value_or(""));
   std::string line;
   while (std::getline(in, line)) {
     auto eq = line.find('=');
@@ -63,18 +64,16 @@ State load_state() {
 
 bool save_state(const State &state) {
   std::string path = bmc::rooted(FWFLASH_STATE_PATH), temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << "stage=" << name_of(state.stage) << "\n"
-        << "dual_image=" << (state.dual_image ? 1 : 0) << "\n"
-        << "version=" << state.version << "\n"
-        << "offset=" << state.offset << "\n"
-        << "image=" << state.image << "\n"
-        << "preserve_config=" << (state.preserve_config ? 1 : 0) << "\n"
-        << "restarts=" << state.restarts << "\n";
-    if (!out.flush()) return false;
-  }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  std::ostringstream out;
+  out << "stage=" << name_of(state.stage) << "\n"
+      << "dual_image=" << (state.dual_image ? 1 : 0) << "\n"
+      << "version=" << state.version << "\n"
+      << "offset=" << state.offset << "\n"
+      << "image=" << state.image << "\n"
+      << "preserve_config=" << (state.preserve_config ? 1 : 0) << "\n"
+      << "restarts=" << state.restarts << "\n";
+  return !path.empty() && bmc::write_file(temporary, out.str(), 0600) &&
+         std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace fwflash

@@ -1,4 +1,4 @@
-// The progress of a firmware update, kept in /tmp/fwflash.state as
+// The progress of a firmware update, kept in /var/run/fwflash.state as
 // "key=value" lines so that the steps, which may run in different
 // processes (the update forks its flasher), see each other's work.
 

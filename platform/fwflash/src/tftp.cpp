@@ -2,27 +2,38 @@
 // file into a temporary file under the root, which is then copied into the
 // caller's descriptor, so that a failed transfer writes nothing there.  The
 // client runs without a shell, with the host after "--", so no text of the
-// request can become an option or a command.
+// request can become an option or a command.  It is watched while it runs
+// and killed once the file outgrows the flash area or the download outlasts
+// its time limit (see fwupdate.h), so that no server can fill the root's
+// /tmp or hold an update for ever.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bmc/command.h"
 #include "bmc/sysroot.h"
+#include "fwflash.h"
 #include "fwupdate.h"
 
 namespace {
 
 constexpr double kAnswerSeconds = 5.0;
+// How often a running download is looked at.
+constexpr int kWatchMilliseconds = 20;
 
 // The client's wait for each answer: kAnswerSeconds scaled as bmc_sleep
 // scales every wait, and at least a second (its unit).
@@ -62,6 +73,50 @@ int mapped_port(int port) {
   return end && *end == '\0' && value >= 1 && value <= 65535 ? static_cast<int>(value) : port;
 }
 
+// The time limit in force: BMC_TFTP_TIME_LIMIT seconds when set to a
+// positive number, else the default.
+std::chrono::seconds time_limit() {
+  if (const char *env = std::getenv("BMC_TFTP_TIME_LIMIT"); env && *env) {
+    char *end = nullptr;
+    long value = std::strtol(env, &end, 10);
+    if (end && *end == '\0' && value > 0) return std::chrono::seconds(value);
+  }
+  return std::chrono::seconds(FWUPDATE_TFTP_TIME_LIMIT);
+}
+
+// The largest file a download may bring: an OEM header and an image that
+// fills the flash area.
+off_t size_limit() { return static_cast<off_t>(FWFLASH_AREA_SIZE) + GetOEMFWImageHeaderSize(); }
+
+// The client's exit status once it ended by itself with a file that fits;
+// -1 when the file outgrew size_limit (the client stopped, if it still
+// ran), time_limit passed (the client stopped), or the client cannot be
+// waited for.
+int watch(pid_t client, int file, const char *remote_file) {
+  const auto deadline = std::chrono::steady_clock::now() + time_limit();
+  for (;;) {
+    int status = 0;
+    const pid_t reaped = waitpid(client, &status, WNOHANG);
+    if (reaped < 0 && errno == EINTR) continue;
+    struct stat st {};
+    const bool too_large = fstat(file, &st) == 0 && st.st_size > size_limit();
+    const bool too_long = std::chrono::steady_clock::now() >= deadline;
+    if (reaped == client && !too_large) return status;
+    if (reaped < 0) return -1;
+    if (too_large || too_long) {
+      if (reaped != client) {
+        kill(client, SIGKILL);
+        while (waitpid(client, nullptr, 0) == -1 && errno == EINTR) {
+        }
+      }
+      std::fprintf(stderr, "tftp: the download of %s was stopped: %s\n", remote_file,
+                   too_large ? "larger than the flash area" : "past its time limit");
+      return -1;
+    }
+    poll(nullptr, 0, kWatchMilliseconds);
+  }
+}
+
 bool copy_all(int from, int to) {
   char buffer[64 * 1024];
   for (;;) {
@@ -96,7 +151,8 @@ int download(const char *server, const char *remote_file, int fd, int port, int 
   }
   for (const char *a : {"--", server, port_text.c_str()}) argv.push_back(a);
   argv.push_back(nullptr);
-  int status = bmc_run(argv.data());
+  const pid_t client = bmc_spawn(argv.data());
+  const int status = client < 0 ? -1 : watch(client, tmp, remote_file);
   bool ok = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && copy_all(tmp, fd);
   close(tmp);
   unlink(temporary.c_str());

@@ -1,8 +1,10 @@
 // The OEM steps around a firmware update (see fwupdate.h).
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 #include "fwflash.h"
 #include "fwupdate.h"
 
@@ -11,8 +13,11 @@ int GetOEMFWImageHeaderSize(void) { return 0; }
 int BeforePrepFlashArea(int flags) { return flags; }
 
 int BeforeVerifyImage(void) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(bmc::rooted(FWFLASH_DOWNLOAD_PATH), ec);
-  auto needed = static_cast<std::uintmax_t>(GetOEMFWImageHeaderSize()) + sizeof(FWImageHeader);
-  return !ec && size >= needed ? 0 : 1;
+  int fd = bmc_file_open(FWFLASH_DOWNLOAD_PATH, O_RDONLY, 0);
+  if (fd < 0) return 1;
+  struct stat st {};
+  const off_t needed = GetOEMFWImageHeaderSize() + static_cast<off_t>(sizeof(FWImageHeader));
+  const bool whole = fstat(fd, &st) == 0 && st.st_size >= needed;
+  close(fd);
+  return whole ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -269,6 +270,56 @@ TEST_F(FwFlash, TftpDownloadsIntoTheDescriptor) {
   close(fd);
   EXPECT_TRUE(read("/tmp/target") == "head:" + image + image + image)
       << "written after what the descriptor held";
+  for (const auto &entry : std::filesystem::directory_iterator(root_.path() / "tmp"))
+    EXPECT_NE(entry.path().filename().string().rfind("tftp-download", 0), 0u) << "left behind";
+}
+
+// A download is stopped once its file outgrows the flash area, or once it
+// runs past its time limit, whatever the server keeps sending:
+// nothing reaches the descriptor and nothing stays behind in /tmp.  A
+// file of exactly the flash area's size is taken.
+TEST_F(FwFlash, TftpStopsOversizeAndEndlessDownloads) {
+  if (!testing_support::TftpServer::available())
+    GTEST_SKIP() << "atftp and atftpd are not installed";
+  std::filesystem::create_symlink("/usr/bin/atftp", root_.path() / "bin/atftp");
+  testing_support::TftpServer server;
+  server.put("large.fwx", std::string(FWFLASH_AREA_SIZE + 1, 'L'));
+  server.put("fits.fwx", std::string(FWFLASH_AREA_SIZE, 'F'));
+  testing_support::EndlessTftp slow(std::chrono::milliseconds(100));
+  struct Case {
+    const char *what;
+    std::uint16_t port;
+    const char *file;
+    const char *limit;  // BMC_TFTP_TIME_LIMIT, seconds
+    bool whole;
+    const char *logged;
+  } cases[] = {
+      {"a file larger than the flash area", server.port(), "large.fwx", "120", false,
+       "larger than the flash area"},
+      {"a file that never ends, sent slowly", slow.port(), "any.fwx", "3", false,
+       "past its time limit"},
+      {"a file that fills the flash area", server.port(), "fits.fwx", "120", true, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("BMC_TFTP_TIME_LIMIT", c.limit, 1);
+    std::string target = (root_.path() / "tmp/target").string();
+    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", c.file, fd, c.port, 512, 0, 0),
+              c.whole ? 0 : -1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const auto took = std::chrono::steady_clock::now() - start;
+    close(fd);
+    EXPECT_EQ(std::filesystem::file_size(target), c.whole ? FWFLASH_AREA_SIZE : 0u);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    if (!c.whole) {
+      EXPECT_LT(took, std::chrono::seconds(60)) << "stopped by the limits, not later";
+    }
+  }
+  unsetenv("BMC_TFTP_TIME_LIMIT");
   for (const auto &entry : std::filesystem::directory_iterator(root_.path() / "tmp"))
     EXPECT_NE(entry.path().filename().string().rfind("tftp-download", 0), 0u) << "left behind";
 }

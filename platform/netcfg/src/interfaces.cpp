@@ -4,10 +4,11 @@
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
-#include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 #include "local_session.h"
 #include "netcfg.h"
 
@@ -95,8 +96,9 @@ int nwGetDHCPServerIP(int if_index, char *server) {
     if (!session.open() || !netcfg::interface_of(session.get(), if_index, nullptr, name) ||
         !safe_name(name))
       return -1;
-    std::ifstream lease(bmc::rooted("/tmp/dhcp." + std::string(name)));
-    if (!lease) return -1;
+    std::optional<std::string> text = bmc::read_file("/tmp/dhcp." + std::string(name), 4096);
+    if (!text) return -1;
+    std::istringstream lease(*text);
     std::string word;
     lease >> word;
     if (word.size() >= NETCFG_ADDRESS_TEXT_SIZE) return -1;

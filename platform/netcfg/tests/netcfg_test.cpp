@@ -141,6 +141,16 @@ TEST_F(NetCfg, DhcpServerOfALease) {
   EXPECT_STREQ(server, "198.51.100.1");
   root_.write("/tmp/dhcp.eth1", std::string(60, '1'));
   EXPECT_EQ(nwGetDHCPServerIP(1, server), -1) << "a word longer than any address";
+  // A lease file another user planted as a link to a file of theirs is
+  // refused, and named on standard error.
+  const std::filesystem::path lease = root_.path() / "tmp/dhcp.eth1";
+  std::filesystem::remove(lease);
+  root_.write("/etc/elsewhere", "10.9.9.8\n");
+  std::filesystem::create_symlink(root_.path() / "etc/elsewhere", lease);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(nwGetDHCPServerIP(1, server), -1);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("refused " + lease.string() + ": a symbolic link"), std::string::npos) << log;
   EXPECT_EQ(nwGetDHCPServerIP(9, server), -1);
   EXPECT_EQ(nwGetDHCPServerIP(1, nullptr), -1);
 }

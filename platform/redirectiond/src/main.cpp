@@ -6,20 +6,23 @@
 //
 //   redirectiond [--marker PATH]
 //
-// With --marker it creates PATH (a BMC path, taken under BMC_SYSROOT) once
-// it runs and removes it when it stops, as the serial-over-LAN session
-// marks itself active with /tmp/solsessionactive1; without a root it
-// refuses, so the machine's own /tmp is never written.  Exit status: 0
+// With --marker it creates PATH (a BMC path, taken under BMC_SYSROOT, made
+// as a trusted file: bmc/trusted_file.h) once it runs and removes it when
+// it stops, as the serial-over-LAN session marks itself active with
+// /tmp/solsessionactive1; without a root it refuses, so the machine's own
+// /tmp is never written.  Exit status: 0
 // after a signal, 1 bad arguments or a marker that cannot be created.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 
 int main(int argc, char **argv) {
   std::string marker;
@@ -38,9 +41,13 @@ int main(int argc, char **argv) {
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGHUP);
   sigprocmask(SIG_BLOCK, &stop, nullptr);
-  if (!marker.empty() && !std::ofstream(marker)) {
-    std::fprintf(stderr, "redirectiond: cannot create %s\n", marker.c_str());
-    return 1;
+  if (!marker.empty()) {
+    int fd = bmc_file_open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+      std::fprintf(stderr, "redirectiond: cannot create %s\n", marker.c_str());
+      return 1;
+    }
+    close(fd);
   }
   std::printf("%s: running\n", argv[0]);
   std::fflush(stdout);

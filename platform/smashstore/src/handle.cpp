@@ -6,6 +6,11 @@
 // CLP daemon's scratch files (/tmp/smash*), which its start clears.  The
 // folder and the file are created private to the owner
 // (0700, 0600): the main store holds the password of the local IPMI session.
+// Every open that may make a store checks its folder first
+// (bmc/trusted_file.h): the temporary store's lies in /tmp, where any user
+// could have made a folder of that name (and a store of forged jobs in it)
+// or put a link there, so a folder that is not this user's private one is
+// refused, with a line on standard error, and the store is not opened.
 //
 // A handle lends a connection of the store's pool (sqlitepool): the process
 // keeps its connections and their statements for the next handle, as long
@@ -26,10 +31,10 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 
 #include "all_kinds.h"
 #include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 #include "sql.h"
 
 namespace smashstore {
@@ -52,17 +57,6 @@ const StoreFile& file_of(Store store) {
   for (const StoreFile& f : kStoreFiles)
     if (f.store == store) return f;
   return kStoreFiles[0];
-}
-
-// Creates the store's folder (and the root's /conf or /tmp above it when a
-// fresh root lacks them).
-bool make_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder.parent_path(), ec);
-  if (ec) return false;
-  if (::mkdir(folder.c_str(), 0700) == 0) return true;
-  struct stat st;
-  return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Creates a missing store file with owner-only access before SQLite opens
@@ -178,8 +172,9 @@ int open_store(Store store, DBHandle* out, Create create) noexcept {
     if (path.empty()) return kFailed;
     if (create == Create::kNever) {
       if (!has_content(path)) return kFailed;
-    } else if (struct stat st; ::stat(path.c_str(), &st) != 0 &&
-               (!make_folder(std::filesystem::path(path).parent_path()) || !make_file(path))) {
+    } else if (bmc_private_folder(std::filesystem::path(path).parent_path().c_str()) != 0) {
+      return kFailed;
+    } else if (struct stat st; ::stat(path.c_str(), &st) != 0 && !make_file(path)) {
       return kFailed;
     }
     *out = new db_handle{pool_of(store).take(path), store};

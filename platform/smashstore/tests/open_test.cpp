@@ -88,6 +88,66 @@ TEST_F(StoreOpenTest, UnopenableStoresAnswerNonZero) {
   }
 }
 
+// The temporary store's folder lies in /tmp, where any user may make a
+// folder of its name first, with a store of forged jobs in it, or a link
+// to one: what is not this user's private folder is refused with a line
+// on standard error, and nothing in it is opened.  Once it is gone the
+// store is made as usual.
+TEST_F(StoreOpenTest, PlantedTemporaryStoreFolderIsRefused) {
+  const fs::path folder = root_ / "tmp/cimstore", forged = root_ / "tmp/forged";
+  const auto forge = [&](const fs::path& at) {
+    fs::create_directories(at);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((at / "tmp.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE forged (x)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    const char* logged;
+    bool needs_root = false;  // to give the folder away
+  } cases[] = {
+      {"a folder open to every user",
+       [&] {
+         forge(folder);
+         fs::permissions(folder, fs::perms::all);
+       },
+       "a folder open to other users"},
+      {"a link to a folder elsewhere",
+       [&] {
+         forge(forged);
+         fs::permissions(forged, fs::perms::owner_all);
+         fs::create_directory_symlink(forged, folder);
+       },
+       "a symbolic link"},
+      {"a folder of another user",
+       [&] {
+         forge(folder);
+         fs::permissions(folder, fs::perms::owner_all);
+         ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+       },
+       "a folder of another user", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && ::geteuid() != 0) continue;
+    fs::remove_all(folder);
+    fs::remove_all(forged);
+    c.plant();
+    testing::internal::CaptureStderr();
+    DBHandle h = nullptr;
+    EXPECT_NE(tmp_db_init(&h), 0);
+    EXPECT_EQ(h, nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("refused " + folder.string() + ": " + c.logged), std::string::npos) << log;
+  }
+  fs::remove_all(folder);
+  Handle h;
+  EXPECT_EQ(tmp_db_init(h.out()), 0);
+  EXPECT_EQ(mode_of(folder), 0700u);
+}
+
 TEST_F(StoreOpenTest, UnwritableFolderAnswersNonZero) {
   if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
   fs::create_directories(root_ / "conf");

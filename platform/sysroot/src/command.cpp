@@ -173,8 +173,11 @@ int bmc_system(const char *command) {
   return pid < 0 ? -1 : wait_for(pid);
 }
 
-int bmc_run(const char *const argv[]) {
-  if (!argv || !argv[0] || !argv[0][0]) return -1;
+pid_t bmc_spawn(const char *const argv[]) {
+  if (!argv || !argv[0] || !argv[0][0]) {
+    errno = EINVAL;
+    return -1;
+  }
   std::vector<std::string> args;
   for (const char *const *a = argv; *a; ++a) args.emplace_back(*a);
   auto arg_pointers = pointers(args);
@@ -186,13 +189,27 @@ int bmc_run(const char *const argv[]) {
   } else {
     log_command(root, shell_words(args));
     std::string program = rooted_program(root, argv[0]);
-    if (program.empty() || access(program.c_str(), X_OK) != 0) return 127 << 8;
+    if (program.empty() || access(program.c_str(), X_OK) != 0) {
+      errno = ENOENT;
+      return -1;
+    }
     std::vector<std::string> env = rooted_env(root);
     auto env_pointers = pointers(env);
     err = posix_spawn(&pid, program.c_str(), nullptr, nullptr, arg_pointers.data(),
                       env_pointers.data());
   }
-  return err == 0 ? wait_for(pid) : -1;
+  if (err != 0) {
+    errno = err;
+    return -1;
+  }
+  return pid;
+}
+
+int bmc_run(const char *const argv[]) {
+  pid_t pid = bmc_spawn(argv);
+  if (pid >= 0) return wait_for(pid);
+  // Under a root, a program that is not staged answers as the shell does.
+  return errno == ENOENT && bmc_sysroot()[0] != '\0' ? 127 << 8 : -1;
 }
 
 FILE *bmc_popen(const char *command, const char *mode) {

@@ -1,7 +1,9 @@
 // Named pipes that are what they claim to be (see bmc/fifo.h).  The path is
 // looked at with lstat before anything opens it, so that no device or file
 // planted there is ever opened, and the descriptor is checked again with
-// fstat, so that a swap between the two steps is caught.
+// fstat, so that a swap between the two steps is caught.  What is refused
+// is named on standard error (trust.h); a pipe that is simply missing, or
+// has no reader yet, is no refusal and says nothing.
 
 #include "bmc/fifo.h"
 
@@ -13,40 +15,45 @@
 #include <string>
 
 #include "bmc/sysroot.h"
+#include "trust.h"
 
 namespace {
 
-int fail(int error, int fd = -1) {
-  if (fd >= 0) close(fd);
-  errno = error;
-  return -1;
-}
+using bmc::trust::Expect;
+using bmc::trust::fail;
 
-bool trusted_owner(const struct stat &st) { return st.st_uid == geteuid() || st.st_uid == 0; }
-
-// 0 when st describes a pipe the caller may use; narrows the mode of the
-// caller's own pipe when `reading`.
-int check(const struct stat &st, int fd, bool reading) {
-  if (S_ISLNK(st.st_mode)) return ELOOP;
-  if (!S_ISFIFO(st.st_mode)) return EINVAL;
-  if (!trusted_owner(st)) return EPERM;
-  if (reading && (st.st_mode & 0077) != 0) {
-    if (st.st_uid != geteuid()) return EPERM;
-    if (fd >= 0 && fchmod(fd, BMC_FIFO_MODE) != 0) return EPERM;
+// Refuses what st describes unless it is a pipe the caller may use; narrows
+// the mode of the caller's own pipe when `reading` and fd is open.  0, or
+// the errno of the refusal.
+int check(const std::string &path, const struct stat &st, int fd, bool reading) {
+  int error = 0;
+  const char *why = bmc::trust::distrust(st, Expect::kFifo, &error);
+  if (!why && reading && (st.st_mode & 0077) != 0) {
+    if (st.st_uid != geteuid()) {
+      error = EPERM;
+      why = "a pipe of another user that others may write";
+    } else if (fd >= 0 && fchmod(fd, BMC_FIFO_MODE) != 0) {
+      error = EPERM;
+      why = "a pipe open to others whose mode cannot be narrowed";
+    }
   }
-  return 0;
+  if (why) bmc::trust::refuse(path, why);
+  return why ? error : 0;
 }
 
 int open_checked(const std::string &path, int flags, bool reading) {
   struct stat before {};
   if (lstat(path.c_str(), &before) != 0) return -1;
-  if (int error = check(before, -1, false)) return fail(error);
+  if (int error = check(path, before, -1, false)) return fail(error);
   int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return -1;
   struct stat now {};
   if (fstat(fd, &now) != 0) return fail(errno, fd);
-  if (now.st_dev != before.st_dev || now.st_ino != before.st_ino) return fail(EINVAL, fd);
-  if (int error = check(now, fd, reading)) return fail(error, fd);
+  if (now.st_dev != before.st_dev || now.st_ino != before.st_ino) {
+    bmc::trust::refuse(path, "replaced while it was opened");
+    return fail(EINVAL, fd);
+  }
+  if (int error = check(path, now, fd, reading)) return fail(error, fd);
   return fd;
 }
 

@@ -1,5 +1,6 @@
 // Named pipes: made with the owner-only mode, narrowed when they are found
-// open to others, and refused when something else stands at their path.
+// open to others, and refused (with a line on standard error) when something
+// else stands at their path.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -59,8 +60,11 @@ TEST_F(FifoTest, PipeOpenToOthersIsNarrowedForItsReader) {
 
 TEST_F(FifoTest, WhatIsNotAPipeIsRefused) {
   std::ofstream(path()) << "data";
+  testing::internal::CaptureStderr();
   EXPECT_EQ(bmc_fifo_prepare("/tmp/pipe"), -1);
   EXPECT_EQ(errno, EINVAL);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("refused " + path() + ": a regular file"), std::string::npos) << log;
   EXPECT_EQ(bmc_fifo_open("/tmp/pipe", O_RDWR), -1);
   fs::remove(path());
   ASSERT_EQ(mkfifo((root_ / "tmp/real").c_str(), 0600), 0);
@@ -75,6 +79,8 @@ TEST_F(FifoTest, WriterWithoutReaderFailsWithoutBlocking) {
   ASSERT_EQ(bmc_fifo_prepare("/tmp/pipe"), 0);
   EXPECT_EQ(bmc_fifo_open("/tmp/pipe", O_WRONLY), -1);
   EXPECT_EQ(errno, ENXIO);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(bmc_fifo_open("/tmp/missing", O_WRONLY), -1);
   EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a missing pipe is no refusal";
 }

@@ -5,10 +5,10 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bmc/sysroot.h"
+#include "bmc/trusted_file.h"
 #include "libbmccmd/lan.h"
 #include "sim/state.h"
 
@@ -67,7 +67,7 @@ void write_lease_file(const std::string &path, const std::string &server) {
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  std::ofstream(path, std::ios::trunc) << server << "\n";
+  bmc::write_file(path, server + "\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #define BMC_COMMAND_H
 
 #include <stdio.h>
+#include <sys/types.h>
 
 #include "bmc/export.h"
 
@@ -27,6 +28,11 @@ BMC_EXPORT int bmc_system(const char *command);
    found only in the root's bin folders and a path is rooted; a program that
    is not there gives the status 127, as the shell does. */
 BMC_EXPORT int bmc_run(const char *const argv[]);
+
+/* Starts a program as bmc_run does without waiting for it: its pid, which
+   the caller must reap, or -1 with errno (ENOENT: under a root, the
+   program is not staged). */
+BMC_EXPORT pid_t bmc_spawn(const char *const argv[]);
 
 /* Starts the command with a pipe to its standard output ("r") or input ("w");
    NULL on failure.  Close with bmc_pclose, which returns the wait status. */

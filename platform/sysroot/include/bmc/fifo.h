@@ -8,7 +8,9 @@
  * The reading side also refuses a pipe that other users may write, since
  * they could feed it forged records: it narrows the mode of its own pipe to
  * owner read and write, and refuses one of another owner that is open to
- * others.
+ * others.  Every refusal is named in one line on standard error (the same
+ * rules and lines as bmc/trusted_file.h); a pipe that is missing or has no
+ * reader is no refusal.
  *
  * Paths are BMC paths, rooted under BMC_SYSROOT (bmc/sysroot.h).
  */
