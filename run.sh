@@ -193,7 +193,7 @@ Try:
   wbemcli gi '$base:$queue'
   wbemcli ein '$base:CIM_ManagedElement'
 SNMP agent:      $snmp
-  snmpwalk -v2c -c public -On 127.0.0.1:$snmp_port $objects
+  snmpwalk -v2c -c public -m ZOQ-SENSOR-MIB -M $root/usr/share/snmp/mibs 127.0.0.1:$snmp_port zoqSensorMIB
   snmpget -v2c -c public -On 127.0.0.1:$snmp_port $objects.1.1.0 $objects.2.1.0
 Mail alerts: a text written into $root/tmp/Alert_fifo is mailed by alertmaild
   with the SMTP settings of LAN channel 1 (e-mail destination 1).

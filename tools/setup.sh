@@ -9,7 +9,7 @@ PACKAGES="
   libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3
   libiniparser-dev
-  libsnmp-dev snmpd snmp
+  libsnmp-dev snmpd snmp smitools
   libcurl4-openssl-dev
   libxml2-dev
   libmicrohttpd-dev
@@ -18,7 +18,7 @@ PACKAGES="
   sblim-wbemcli
   atftp atftpd
   python3 python3-aiosmtpd
-  psmisc procps
+  psmisc procps iproute2
 "
 
 missing=""

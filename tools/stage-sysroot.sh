@@ -140,10 +140,22 @@ ln -sf "$build/bin/logstamp" "$root/usr/libexec/logstamp"
 install_tool killall "$root/bin/killall" 755
 install_tool start-daemon "$root/sbin/start-daemon" 755
 install_tool clpshelld "$root/usr/local/bin/clpshelld" 755
-# The SNMP agent with the sensor module, on its own configuration and state.
-mkdir -p "$root/etc/snmp" "$root/var/lib/snmp"
+# The SNMP agent with the sensor module, on its own configuration and state;
+# what it shows is the module's subtree, below the build's enterprise number.
+# The MIB modules that name those objects go to /usr/share/snmp/mibs.
+mkdir -p "$root/etc/snmp" "$root/var/lib/snmp" "$root/usr/share/snmp/mibs"
 install_tool snmpd "$root/usr/local/bin/snmpd" 755
-install_tool snmpd.conf "$root/etc/snmp/snmpd.conf" 644
+enterprise=$(sed -n 's/^ZOQ_ENTERPRISE_NUMBER:STRING=//p' "$build/CMakeCache.txt" 2>/dev/null) || true
+if [ -z "$enterprise" ]; then
+  echo "stage-sysroot.sh: no ZOQ_ENTERPRISE_NUMBER in $build/CMakeCache.txt" >&2
+  exit 1
+fi
+sed -e "s|@ROOT@|$root|g" -e "s|@ENTERPRISE@|$enterprise|g" "$src/tools/sysroot/snmpd.conf" \
+  > "$root/etc/snmp/snmpd.conf"
+for mib in "$build"/share/snmp/mibs/*.txt; do
+  [ -e "$mib" ] || continue
+  ln -sf "$mib" "$root/usr/share/snmp/mibs/$(basename "$mib")"
+done
 
 # The TFTP client that downloads firmware images: the real one, since a
 # download only writes the file it is given (under the root).

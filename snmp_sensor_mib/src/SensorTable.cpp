@@ -6,10 +6,14 @@
 // walk of the table adds rows for sensors that appeared and drops those of
 // sensors that are gone, so a BMC that was not ready when the agent started,
 // or that gained or lost a sensor, is shown as it is now.  A failed refresh
-// keeps the previous reading, and the rows keep their values.
+// keeps the previous reading, and the rows keep their values.  A silent
+// sensor costs the reading its own short time-out (kSensorTimeout) and comes
+// back unavailable; the other rows are read as usual.
 //
 // The agent is single-threaded: the state below is touched only from its
 // thread.
+
+#include "SensorTable.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,11 +21,11 @@
 #include <cstring>
 #include <limits>
 
-#include "SensorTable.h"
 #include "bmc/clock.h"
 
 namespace {
 
+using zoqmib::kSensorTimeout;
 using zoqmib::kTimeout;
 using zoqmib::LocalSession;
 
@@ -29,7 +33,7 @@ constexpr time_t kFreshSeconds = 10;
 
 SensorTableRow *sensorTable_head = nullptr;
 SensorReadingRecord_T *SensorBuff = nullptr;
-int NumSensor = 0;            // records of the buffer in use
+int NumSensor = 0;  // records of the buffer in use
 time_t last_time_read_sdr = 0;
 unsigned reading_generation = 0;  // counts good readings
 unsigned rows_generation = 0;     // the reading the rows mirror
@@ -52,7 +56,8 @@ void fill_live_columns(SensorTableRow *row, const SensorReadingRecord_T &r) {
 
 void fill_row(SensorTableRow *row, const SensorReadingRecord_T &r) {
   // The name ends within its record at the latest.
-  constexpr size_t kNameRoom = sizeof(SensorReadingRecord_T) - offsetof(SensorReadingRecord_T, SensorName);
+  constexpr size_t kNameRoom =
+      sizeof(SensorReadingRecord_T) - offsetof(SensorReadingRecord_T, SensorName);
   size_t name_length = strnlen(r.SensorName, kNameRoom);
   if (name_length > ZOQ_TEXT_MAX) name_length = ZOQ_TEXT_MAX;
   std::memcpy(row->sensorName, r.SensorName, name_length);
@@ -142,7 +147,7 @@ int read_sdr(void) {
       std::calloc(static_cast<size_t>(count), sizeof(SensorReadingRecord_T)));
   if (!buffer) return SNMP_ERR_GENERR;
   int read = 0;
-  if (LIBIPMI_HL_GetAllSensorReadings(session.get(), buffer, &read, kTimeout) != 0) {
+  if (LIBIPMI_HL_GetAllSensorReadings(session.get(), buffer, &read, kSensorTimeout) != 0) {
     std::puts("Error reading All Sensors");
     std::free(buffer);
     return SNMP_ERR_GENERR;

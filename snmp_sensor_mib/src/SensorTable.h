@@ -28,8 +28,14 @@ class LocalSession {
   bool open_ = false;
 };
 
-// Time-out in seconds of every command the module sends.
+// Time-out in seconds of the commands the module sends.
 constexpr int kTimeout = 30;
+// Time-out in seconds of each sensor within the all-sensor reading.  The
+// agent answers one request at a time, so whatever a reading waits holds
+// every request behind it, the firmware scalars included: a sensor that
+// does not answer costs the reading this long and no more, and is reported
+// unavailable while the other sensors are read.
+constexpr int kSensorTimeout = 2;
 
 // A float field as the integer columns hold it: times 1000 in single
 // precision, truncated toward zero, saturated to the int32 range (NaN 0).

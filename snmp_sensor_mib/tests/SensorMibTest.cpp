@@ -1,6 +1,6 @@
 // The sensor module in-process: the firmware file reader, the rows and
 // their columns from the simulated BMC's all-sensor reading, the ten-second
-// refresh and what a failing BMC leaves behind.  The agent side (handlers,
+// refresh and what a failing BMC or a silent sensor leaves behind.  The agent side (handlers,
 // iterator, registrations) is driven through a real snmpd in
 // SnmpAgentTest.cpp.
 
@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bmc/sleep.h"
 #include "bmcsim/bmcsim.h"
 #include "test_root.h"
 #include "zoqMibModule.h"
@@ -24,8 +25,8 @@ using nlohmann::json;
 // Three sensors whose columns are known exactly: readings do not move
 // (variation 0), and the values fit single precision.
 json sensors_fixture() {
-  json server = json::parse(std::ifstream(testing_support::TestRoot::source_dir() /
-                                          "fixtures/default/bmc.json"));
+  json server = json::parse(
+      std::ifstream(testing_support::TestRoot::source_dir() / "fixtures/default/bmc.json"));
   server["sensors"] = json::parse(R"([
       {"number": 1, "name": "Board Temp", "type": "temperature", "unit": "degrees C",
        "factors": {"m": 1, "b": -20, "k1": 0, "k2": -1}, "nominal": -1.5, "variation": 0,
@@ -47,6 +48,7 @@ class SensorMibTest : public ::testing::Test {
     seed(sensors_fixture());
   }
   void TearDown() override {
+    bmc_set_sleep_hook(nullptr);
     sensorTableDestructor();
     unsetenv("BMC_TIME_OFFSET");
   }
@@ -168,6 +170,29 @@ TEST_F(SensorMibTest, FailedRefreshKeepsTheLastReading) {
   EXPECT_EQ(update_sensor_table_content(row, 4), 0);
   EXPECT_EQ(text(row->sensorReading, row->sensorReading_len),
             text(before.sensorReading, before.sensorReading_len));
+}
+
+unsigned long long g_waited_us = 0;
+void count_wait(unsigned long us) { g_waited_us += us; }
+
+// One sensor that does not answer costs the reading its short time-out (the
+// agent answers nothing else meanwhile), not the 30 s of a command, and
+// leaves every other row as it was read.
+TEST_F(SensorMibTest, SilentSensorCostsItsOwnTimeOutAndItsOwnRowOnly) {
+  g_waited_us = 0;
+  bmc_set_sleep_hook(count_wait);
+  ASSERT_TRUE(
+      bmcsim::set_fault({"IPMICMD_GetSensorReading/1", bmcsim::FaultMode::kTimeout, 0, -1}));
+  auto rows = walk();
+  EXPECT_EQ(g_waited_us, 2000000ull);
+  ASSERT_EQ(rows.size(), 3u);
+  const SensorTableRow &silent = rows.at(1);
+  EXPECT_EQ(text(silent.sensorName, silent.sensorName_len), "Board Temp");
+  EXPECT_EQ(text(silent.sensorReading, silent.sensorReading_len), "0x0");
+  EXPECT_EQ(text(silent.sensorState, silent.sensorState_len), "0x0");
+  EXPECT_EQ(silent.sensorLowerCritical, -1500) << "the thresholds come from its record";
+  EXPECT_EQ(text(rows.at(2).sensorReading, rows.at(2).sensorReading_len), "0x2710");
+  EXPECT_EQ(text(rows.at(5).sensorState, rows.at(5).sensorState_len), "0x9");
 }
 
 // get_fw_info over firmware files: {file, which, size} -> {result, text}.

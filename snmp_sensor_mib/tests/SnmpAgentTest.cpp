@@ -2,9 +2,11 @@
 // stages it, the root's agent started by its own start command on a free
 // loopback port, and snmpwalk, snmpget, snmpgetnext and snmpset from the
 // snmp package against it; the table is compared with CIM_NumericSensor as
-// cimomd serves it from the same simulated BMC.  The agent and cimomd are
-// stopped whatever the outcome, and the SNMP clients keep their state in the
-// root, never in the machine's.
+// cimomd serves it from the same simulated BMC.  What the agent exposes is
+// checked too: its sockets, the objects community "public" sees, a silent
+// sensor, and the README's recipe that reads the table by name with the
+// MIB.  The agent and cimomd are stopped whatever the outcome, and the SNMP
+// clients keep their state in the root, never in the machine's.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "staged_root.h"
 #include "testkit.h"
@@ -76,6 +80,8 @@ class ScopedEnv {
 };
 
 // "OID = TYPE: value" lines of an SNMP client, by OID (leading dot dropped).
+// The first answer for an OID counts: a walk that reaches the end of what the
+// agent shows repeats the last OID with "No more variables left".
 std::map<std::string, std::string> answers(const std::string &output) {
   std::map<std::string, std::string> out;
   std::istringstream lines(output);
@@ -84,14 +90,15 @@ std::map<std::string, std::string> answers(const std::string &output) {
     if (eq == std::string::npos) continue;
     std::string oid = line.substr(0, eq);
     if (!oid.empty() && oid[0] == '.') oid.erase(0, 1);
-    out[oid] = line.substr(eq + 3);
+    out.emplace(oid, line.substr(eq + 3));
   }
   return out;
 }
 
 std::string string_value(const std::string &answer) {
   std::smatch m;
-  return std::regex_match(answer, m, std::regex("STRING: \"(.*)\"")) ? m[1].str() : "<" + answer + ">";
+  return std::regex_match(answer, m, std::regex("STRING: \"(.*)\"")) ? m[1].str()
+                                                                     : "<" + answer + ">";
 }
 long long integer_value(const std::string &answer) {
   std::smatch m;
@@ -111,9 +118,8 @@ class SnmpAgentTest : public ::testing::Test {
       if (std::string(SNMPGET_PROGRAM).empty()) return;
       staged_ = std::make_unique<cimom_test::StagedRoot>();
       // The agent drops to an unprivileged account, which must reach the root.
-      fs::permissions(root(), fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+      fs::permissions(root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
       // The clients' own state stays inside the root.
       fs::create_directories(root() / "var/lib/snmp-client");
       setenv("SNMP_PERSISTENT_DIR", (root() / "var/lib/snmp-client").c_str(), 1);
@@ -147,8 +153,8 @@ class SnmpAgentTest : public ::testing::Test {
     std::string output;
     for (int attempt = 0; attempt < 3; ++attempt) {
       agent_port_ = free_udp_port();
-      Outcome started = cimom_test::run(
-          {(root() / "usr/local/bin/snmpd").string(), std::to_string(agent_port_)});
+      Outcome started =
+          cimom_test::run({(root() / "usr/local/bin/snmpd").string(), std::to_string(agent_port_)});
       if (started.status == 0) return;
       output += started.output + file("/var/log/snmpd.log");
     }
@@ -156,8 +162,9 @@ class SnmpAgentTest : public ::testing::Test {
   }
 
   static Outcome client(const char *program, std::vector<std::string> args) {
-    std::vector<std::string> argv = {program, "-v2c", "-c", "public", "-On", "-t", "3", "-r", "1",
-                                     "127.0.0.1:" + std::to_string(agent_port_)};
+    std::vector<std::string> argv = {
+        program, "-v2c", "-c", "public", "-On",
+        "-t",    "3",    "-r", "1",      "127.0.0.1:" + std::to_string(agent_port_)};
     argv.insert(argv.end(), args.begin(), args.end());
     return cimom_test::run(argv);
   }
@@ -171,7 +178,8 @@ class SnmpAgentTest : public ::testing::Test {
     return text.str();
   }
   static nlohmann::json fixture(const char *name) {
-    return nlohmann::json::parse(std::ifstream(fs::path(BMC_SOURCE_DIR) / "fixtures/default" / name));
+    return nlohmann::json::parse(
+        std::ifstream(fs::path(BMC_SOURCE_DIR) / "fixtures/default" / name));
   }
 
   static inline std::unique_ptr<cimom_test::StagedRoot> staged_;
@@ -229,7 +237,8 @@ TEST_F(SnmpAgentTest, TableMatchesTheNumericSensorsOfTheServer) {
     variation[n] = s.value("variation", 0.0);
   }
 
-  Outcome cim = cimom_test::run({cimom_test::wbemcli(), "ei", "-nl", cimomd_->url("CIM_NumericSensor")});
+  Outcome cim =
+      cimom_test::run({cimom_test::wbemcli(), "ei", "-nl", cimomd_->url("CIM_NumericSensor")});
   ASSERT_EQ(cim.status, 0) << cim.output;
   auto numeric = numeric_sensors(cim.output);
   ASSERT_FALSE(numeric.empty()) << cim.output;
@@ -248,7 +257,8 @@ TEST_F(SnmpAgentTest, TableMatchesTheNumericSensorsOfTheServer) {
     for (const Column &c : thresholds) {
       auto it = props.find(c.property);
       if (it == props.end()) continue;
-      EXPECT_NEAR(integer_value(table.at(cell(c.column, number))) / 10.0, std::stod(it->second), 1.0)
+      EXPECT_NEAR(integer_value(table.at(cell(c.column, number))) / 10.0, std::stod(it->second),
+                  1.0)
           << c.property;
     }
     // Readings move within the sensor's variation between the two reads.
@@ -288,14 +298,18 @@ TEST_F(SnmpAgentTest, RequestsOutsideTheTableGetDefinedAnswers) {
   Outcome column = get({cell(10, 1)});
   EXPECT_NE(column.output.find("No Such Object"), std::string::npos) << column.output;
 
-  // After the last cell comes nothing of the table.
+  // After the last cell comes nothing: the table ends the module's objects,
+  // and they are all that community "public" sees.
   auto sensors = fixture("sensors.json")["sensors"];
   int last = 0;
   for (const auto &s : sensors) last = std::max(last, s["number"].get<int>());
   Outcome next = client(SNMPGETNEXT_PROGRAM, {cell(9, last)});
   auto after = answers(next.output);
   ASSERT_EQ(after.size(), 1u) << next.output;
-  EXPECT_NE(after.begin()->first.rfind(kTable, 0), 0u) << next.output;
+  EXPECT_EQ(after.begin()->first, cell(9, last)) << next.output;
+  EXPECT_NE(after.begin()->second.find("No more variables left in this MIB View"),
+            std::string::npos)
+      << next.output;
 
   // The objects are read only: a SET is refused and changes nothing.
   Outcome set = client(SNMPSET_PROGRAM, {kSensorCount, "i", "5"});
@@ -308,10 +322,9 @@ TEST_F(SnmpAgentTest, RequestsOutsideTheTableGetDefinedAnswers) {
             static_cast<long long>(sensors.size()));
 }
 
-TEST_F(SnmpAgentTest, AgentRunsUnprivilegedOnLoopbackOnly) {
-  std::string pid = file("/var/run/snmpd.pid");
-  ASSERT_FALSE(pid.empty());
-  std::ifstream status("/proc/" + std::to_string(std::stoi(pid)) + "/status");
+TEST_F(SnmpAgentTest, AgentRunsUnprivilegedWithItsLoopbackPortAsOnlySocket) {
+  std::string pid = std::to_string(std::stoi(file("/var/run/snmpd.pid")));
+  std::ifstream status("/proc/" + pid + "/status");
   std::string line;
   while (std::getline(status, line) && line.rfind("Uid:", 0) != 0) {
   }
@@ -320,18 +333,148 @@ TEST_F(SnmpAgentTest, AgentRunsUnprivilegedOnLoopbackOnly) {
   uids >> real;
   EXPECT_NE(real, 0) << "the agent gave up the superuser's rights";
 
-  // Its port is bound to the loopback address alone.
-  char port[8];
-  std::snprintf(port, sizeof port, ":%04X ", agent_port_);
-  std::ifstream udp("/proc/net/udp");
-  std::vector<std::string> bound;
-  while (std::getline(udp, line)) {
+  // Every socket the agent holds, listening or not, of every family ss
+  // shows: its UDP port on the loopback address, and no SMUX (TCP 199),
+  // AgentX or other one.
+  Outcome sockets = cimom_test::run({SS_PROGRAM, "-H", "-a", "-n", "-p"});
+  ASSERT_EQ(sockets.status, 0) << sockets.output;
+  std::vector<std::string> held;
+  std::istringstream lines(sockets.output);
+  while (std::getline(lines, line)) {
+    if (line.find("pid=" + pid + ",") == std::string::npos) continue;
     std::istringstream fields(line);
-    std::string slot, local;
-    fields >> slot >> local;
-    if ((local + " ").find(port) != std::string::npos) bound.push_back(local.substr(0, 8));
+    std::string netid, state, receive_queue, send_queue, local;
+    fields >> netid >> state >> receive_queue >> send_queue >> local;
+    held.push_back(netid + " " + local);
   }
-  EXPECT_EQ(bound, std::vector<std::string>{"0100007F"});
+  EXPECT_EQ(held, std::vector<std::string>{"udp 127.0.0.1:" + std::to_string(agent_port_)});
+}
+
+// Community "public" sees the sensor module's objects and nothing else of
+// the agent or the machine (no system, interface or process tables).
+TEST_F(SnmpAgentTest, PublicSeesTheSensorModuleAlone) {
+  // The answered OIDs of a walk that lie below `subtree` but outside the
+  // module's objects: how many, and the first few.
+  auto outside = [&](const std::string &subtree, size_t *inside) {
+    Outcome walked = walk(subtree);
+    std::vector<std::string> found;
+    for (const auto &[oid, value] : answers(walked.output)) {
+      if (oid.rfind(kBase + ".", 0) == 0) {
+        ++*inside;
+      } else if (oid.rfind(subtree.substr(1) + ".", 0) == 0) {
+        found.push_back(oid + " = " + value);
+      }
+    }
+    std::string listed = std::to_string(found.size()) + " objects, from:";
+    for (size_t i = 0; i < found.size() && i < 5; ++i) listed += "\n  " + found[i];
+    return found.empty() ? std::string() : listed;
+  };
+  size_t inside = 0;
+  EXPECT_EQ(outside(".1", &inside), "");
+  EXPECT_EQ(inside, 3 + 9 * fixture("sensors.json")["sensors"].size());
+  for (const char *subtree :
+       {".1.3.6.1.2.1", ".1.3.6.1.2.1.25.4.2", ".1.3.6.1.4.1.8072", ".1.3.6.1.6.3"}) {
+    size_t none = 0;
+    EXPECT_EQ(outside(subtree, &none), "") << subtree;
+  }
+}
+
+// A bmcsim-fault of the root for as long as the scope lasts.
+class FaultInRoot {
+ public:
+  FaultInRoot(const std::string &command, const std::string &mode) {
+    Outcome set = cimom_test::run({tool(), command, mode});
+    if (set.status != 0) throw std::runtime_error("bmcsim-fault: " + set.output);
+  }
+  ~FaultInRoot() { cimom_test::run({tool(), "--clear-all"}); }
+  FaultInRoot(const FaultInRoot &) = delete;
+  FaultInRoot &operator=(const FaultInRoot &) = delete;
+
+ private:
+  static std::string tool() {
+    return (testing_support::TestRoot::build_dir() / "bin/bmcsim-fault").string();
+  }
+};
+
+// While one sensor does not answer, the firmware scalars and the other rows
+// still do: the reading that meets the silent sensor waits its short
+// time-out (two seconds) and the sensor reads as unavailable.
+TEST_F(SnmpAgentTest, SilentSensorLeavesTheScalarsAndTheOtherRowsAnswered) {
+  constexpr int kSilent = 3;  // P12V, an analog sensor
+  auto sensors = fixture("sensors.json")["sensors"];
+  FaultInRoot silent("IPMICMD_GetSensorReading/" + std::to_string(kSilent), "timeout");
+
+  // The next reading of the table (at most ten seconds after the last)
+  // meets the silent sensor; every request until then and the one that
+  // meets it answer the scalars within the bound.
+  using Clock = std::chrono::steady_clock;
+  const auto kBound = std::chrono::seconds(5);
+  const auto give_up = Clock::now() + std::chrono::seconds(15);
+  Clock::duration longest{};
+  std::string reading;
+  while (reading != "0x0" && Clock::now() < give_up) {
+    auto start = Clock::now();
+    Outcome r = get({kFwVersion, kBuildDateTime, cell(4, kSilent)});
+    auto took = Clock::now() - start;
+    longest = std::max(longest, took);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_LT(took, kBound) << r.output;
+    auto a = answers(r.output);
+    EXPECT_EQ(string_value(a[kBuildDateTime]), "Mar 4 2024 10:42:17 UTC") << r.output;
+    EXPECT_FALSE(string_value(a[kFwVersion]).empty()) << r.output;
+    reading = string_value(a[cell(4, kSilent)]);
+    if (reading != "0x0") std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  ASSERT_EQ(reading, "0x0") << "the silent sensor reads as unavailable";
+  EXPECT_GE(longest, std::chrono::milliseconds(1900)) << "the reading waited for the silent sensor";
+
+  auto start = Clock::now();
+  Outcome walked = walk(kTable);
+  EXPECT_LT(Clock::now() - start, kBound);
+  ASSERT_EQ(walked.status, 0) << walked.output;
+  auto table = answers(walked.output);
+  EXPECT_EQ(table.size(), 9 * sensors.size()) << walked.output;
+  for (const auto &sensor : sensors) {
+    int n = sensor["number"];
+    EXPECT_EQ(string_value(table[cell(2, n)]), sensor["name"].get<std::string>());
+    if (n != kSilent && !sensor.contains("reading_type")) {
+      EXPECT_NE(string_value(table[cell(4, n)]), "0x0") << sensor["name"];
+    }
+  }
+}
+
+// The README's recipe that reads the sensor table by name, run as printed
+// (on this test's root and port instead of run.sh's defaults).
+TEST_F(SnmpAgentTest, ReadmeRecipeReadsTheSensorTableByName) {
+  std::ifstream readme(fs::path(BMC_SOURCE_DIR) / "README.md");
+  std::string recipe;
+  for (std::string line; std::getline(readme, line);) {
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.rfind("snmpwalk ", 0) == 0 && line.find("-m ZOQ-SENSOR-MIB") != std::string::npos)
+      recipe = line;
+  }
+  ASSERT_FALSE(recipe.empty()) << "README.md has no snmpwalk recipe with the MIB";
+  auto replace = [&](const std::string &from, const std::string &to) {
+    auto at = recipe.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in: " << recipe;
+    recipe.replace(at, from.size(), to);
+  };
+  replace("build/dev/sysroot", root().string());
+  replace("127.0.0.1:1161", "127.0.0.1:" + std::to_string(agent_port_));
+
+  Outcome r = cimom_test::run({"/bin/sh", "-c", recipe});
+  ASSERT_EQ(r.status, 0) << recipe << "\n" << r.output;
+  auto named = answers(r.output);
+  auto sensors = fixture("sensors.json")["sensors"];
+  EXPECT_EQ(named.size(), 9 * sensors.size()) << r.output;
+  for (const auto &[name, value] : named)
+    EXPECT_EQ(name.rfind("ZOQ-SENSOR-MIB::sensor", 0), 0u) << name << " = " << value;
+  for (const char *column : {"sensorNumber", "sensorName", "sensorType", "sensorReading",
+                             "sensorState", "sensorUpperCritical", "sensorUpperNonCritical",
+                             "sensorLowerNonCritical", "sensorLowerCritical"})
+    EXPECT_TRUE(named.count(std::string("ZOQ-SENSOR-MIB::") + column + ".1")) << column;
+  EXPECT_EQ(string_value(named["ZOQ-SENSOR-MIB::sensorName.3"]), "P12V") << r.output;
+  EXPECT_EQ(r.output.find("Cannot find"), std::string::npos) << r.output;
 }
 
 }  // namespace

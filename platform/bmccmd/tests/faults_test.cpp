@@ -3,6 +3,7 @@
 // in this process or by bmcsim-fault in another; and the command log.
 
 #include <chrono>
+#include <vector>
 
 #include "bmc/sleep.h"
 #include "sim_test.h"
@@ -80,6 +81,54 @@ TEST_F(BmccmdFaultsTest, ATimeOutWaitsOutTheCommandsTimeOutThroughTheSleepFuncti
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(LIBIPMI_HL_ZOQSetDNSRestart(&session_, 500), LIBIPMI_E_TIMEOUT);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A fault on "IPMICMD_GetSensorReading/N" silences sensor N alone: its own
+// reading waits out its time-out, and the all-sensor reading waits out the
+// time-out once on it, reports it unavailable and reads the others.
+TEST_F(BmccmdFaultsTest, ASilentSensorCostsOneTimeOutAndLeavesTheOthersRead) {
+  g_slept_us = 0;
+  bmc_set_sleep_hook(count_sleep);
+  ASSERT_TRUE(
+      bmcsim::set_fault({"IPMICMD_GetSensorReading/3", bmcsim::FaultMode::kTimeout, 0, -1}));
+  GetSensorReadingRes_T r;
+  EXPECT_EQ(read_sensor(&r), 0) << "sensor 1 answers";
+  EXPECT_EQ(g_slept_us, 0u);
+  GetSensorReadingReq_T silent{3};
+  EXPECT_EQ(IPMICMD_GetSensorReading(&session_, &silent, &r, 30), LIBIPMI_E_TIMEOUT);
+  EXPECT_EQ(r.CompletionCode, IPMI_CC_TIMEOUT);
+  EXPECT_EQ(g_slept_us, 30000000ull);
+
+  int count = 0;
+  ASSERT_EQ(LIBIPMI_HL_GetSensorCount(&session_, &count, 30), 0);
+  std::vector<SensorReadingRecord_T> records(static_cast<size_t>(count));
+  auto read_all = [&] {
+    g_slept_us = 0;
+    int written = 0;
+    EXPECT_EQ(LIBIPMI_HL_GetAllSensorReadings(&session_, records.data(), &written, 2), 0);
+    EXPECT_EQ(written, count);
+  };
+  read_all();
+  EXPECT_EQ(g_slept_us, 2000000ull) << "the time-out of one sensor, not of the whole reading";
+  for (const SensorReadingRecord_T &record : records) {
+    SCOPED_TRACE(static_cast<int>(record.SensorNum));
+    EXPECT_EQ((record.Flags & LIBIPMI_READING_UNAVAILABLE) != 0, record.SensorNum == 3);
+  }
+  EXPECT_STREQ(records[2].SensorName, "P12V") << "the silent sensor keeps its record";
+  EXPECT_EQ(records[2].SensorReading, 0.0f);
+  EXPECT_FLOAT_EQ(records[2].HighCritical, 13.2f);
+  EXPECT_NE(records[0].SensorReading, 0.0f);
+
+  // A sensor that answers with an error costs no wait; one that answers
+  // again is read again.
+  ASSERT_TRUE(bmcsim::set_fault(
+      {"IPMICMD_GetSensorReading/3", bmcsim::FaultMode::kCompletionCode, 0xC3, 1}));
+  read_all();
+  EXPECT_EQ(g_slept_us, 0u);
+  EXPECT_NE(records[2].Flags & LIBIPMI_READING_UNAVAILABLE, 0);
+  read_all();
+  EXPECT_EQ(records[2].Flags & LIBIPMI_READING_UNAVAILABLE, 0);
+  EXPECT_NEAR(records[2].SensorReading, 12.0, 0.3);
 }
 
 TEST_F(BmccmdFaultsTest, ACountedFaultHitsOnlyTheNextCalls) {

@@ -1,12 +1,14 @@
 // bmcsim-fault: tells the simulated BMC of the system root in BMC_SYSROOT
 // to fail a command, from outside the process that runs it.
 //
-//   bmcsim-fault COMMAND MODE [COUNT]   MODE: fail[=RESULT] | cc=CODE | timeout
-//   bmcsim-fault COMMAND clear          forget the fault of COMMAND
-//   bmcsim-fault --clear-all            forget every fault
+//   bmcsim-fault COMMAND[/TARGET] MODE [COUNT]   MODE: fail[=RESULT] | cc=CODE | timeout
+//   bmcsim-fault COMMAND[/TARGET] clear          forget the fault of COMMAND
+//   bmcsim-fault --clear-all                     forget every fault
 //
 // COUNT limits the fault to the next COUNT calls; without it the command
-// fails until cleared.  Exit status 0 on success, 1 otherwise.
+// fails until cleared.  COMMAND/TARGET narrows the fault to one target:
+// "IPMICMD_GetSensorReading/3 timeout" makes sensor 3 silent.  Exit status 0
+// on success, 1 otherwise.
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +21,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: bmcsim-fault COMMAND fail[=RESULT]|cc=CODE|timeout [COUNT]\n"
-               "       bmcsim-fault COMMAND clear\n"
+               "usage: bmcsim-fault COMMAND[/TARGET] fail[=RESULT]|cc=CODE|timeout [COUNT]\n"
+               "       bmcsim-fault COMMAND[/TARGET] clear\n"
                "       bmcsim-fault --clear-all\n");
   return 1;
 }

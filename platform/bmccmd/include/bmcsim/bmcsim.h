@@ -41,7 +41,10 @@ enum class FaultMode {
 };
 
 struct Fault {
-  std::string command;  // exported name, for example "LIBIPMI_HL_PowerUp"
+  // Exported name, for example "LIBIPMI_HL_PowerUp"; or "NAME/TARGET" for
+  // the command on one target alone: "IPMICMD_GetSensorReading/3" makes
+  // sensor 3 silent, to its own reading and within the all-sensor reading.
+  std::string command;
   FaultMode mode = FaultMode::kFail;
   int value = -1;
   int count = -1;  // calls affected; -1: every call until cleared

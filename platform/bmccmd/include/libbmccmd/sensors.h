@@ -101,7 +101,10 @@ BMC_EXPORT int LIBIPMI_HL_GetSensorCount(IPMISession *session, int *count, int t
 /* Every sensor's reading, in sensor-number order; *count receives the number
    of records written.  records must hold as many records as the last
    LIBIPMI_HL_GetSensorCount on this session reported; never more are
-   written.  (SNMP sensor module.) */
+   written.  The time-out applies to each sensor in turn: a sensor that does
+   not answer within it is reported with its reading unavailable
+   (LIBIPMI_READING_UNAVAILABLE in Flags, reading and state 0) and the
+   reading goes on.  (SNMP sensor module.) */
 BMC_EXPORT int LIBIPMI_HL_GetAllSensorReadings(IPMISession *session, SensorReadingRecord_T *records,
                                                int *count, int timeout);
 

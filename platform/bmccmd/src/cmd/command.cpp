@@ -28,6 +28,14 @@ void mark_reply(uint8_t *cc, int result) {
     *cc = IPMI_CC_UNSPECIFIED;
 }
 
+// The fault set for the command, else the one set for it on its target.
+std::optional<bmcsim::ActiveFault> take_call_fault(Database &db, const Call &call) {
+  auto fault = bmcsim::take_fault(db, call.command);
+  if (!fault && !call.target.empty())
+    fault = bmcsim::take_fault(db, bmcsim::fault_key(call.command, call.target));
+  return fault;
+}
+
 }  // namespace
 
 int execute(const Call &call, BodyRef body) noexcept {
@@ -43,7 +51,7 @@ int execute(const Call &call, BodyRef body) noexcept {
     if (!call.opens_session &&
         !bmcsim::touch_session(*db, call.session->SessionID, call.session->StateID)) {
       result = LIBIPMI_E_FAILED;
-    } else if (auto fault = bmcsim::take_fault(*db, call.command)) {
+    } else if (auto fault = take_call_fault(*db, call)) {
       switch (fault->mode) {
         case bmcsim::FaultMode::kFail:
           result = fault->value;

@@ -2,8 +2,9 @@
 //
 // A command opens the state database, takes the lock (one transaction per
 // command), checks its session (and marks it used), applies an injected
-// fault if one is set, runs its body, logs itself and returns the library's
-// result.  The body
+// fault if one is set (for the command, or for the command on one target:
+// "IPMICMD_GetSensorReading/3" is sensor 3's reading alone), runs its body,
+// logs itself and returns the library's result.  The body
 // answers 0, a completion code (1-255, its changes are undone), or a
 // library result below 0.  Nothing thrown leaves a command: any exception
 // is the result LIBIPMI_E_FAILED.
@@ -11,6 +12,7 @@
 #ifndef BMCCMD_COMMAND_H
 #define BMCCMD_COMMAND_H
 
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -41,6 +43,7 @@ struct Call {
   int timeout;            // seconds, waited out by an injected time-out
   uint8_t *cc = nullptr;  // completion code of the reply, when it has one
   bool opens_session = false;
+  std::string_view target = {};  // what the command acts on, for targeted faults
 };
 
 int execute(const Call &call, BodyRef body) noexcept;
@@ -49,6 +52,14 @@ int execute(const Call &call, BodyRef body) noexcept;
 template <class F>
 int run(const char *command, IPMISession *session, int timeout, uint8_t *cc, F &&body) noexcept {
   return execute(Call{command, session, timeout, cc}, BodyRef(body));
+}
+
+// Runs a command on one target (a sensor number, say), which a fault can
+// single out.
+template <class F>
+int run_on(const char *command, std::string_view target, IPMISession *session, int timeout,
+           uint8_t *cc, F &&body) noexcept {
+  return execute(Call{command, session, timeout, cc, false, target}, BodyRef(body));
 }
 
 // Any of the pointers missing: the command is not carried out.

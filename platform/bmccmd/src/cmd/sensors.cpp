@@ -1,9 +1,18 @@
 // Live sensor readings.  Every read of an analog sensor moves it one step
 // (see sim/sensor_model.h); discrete sensors report their asserted states.
+//
+// A sensor can be made silent with a fault on "IPMICMD_GetSensorReading/N"
+// (N its number): its own reading fails as the fault says, and the
+// all-sensor reading, which reads every sensor in turn, waits out the
+// time-out on it (for a time-out fault), reports it unavailable and goes on
+// with the next.
 
+#include <cstdio>
 #include <cstring>
 
+#include "bmc/sleep.h"
 #include "cmd/command.h"
+#include "sim/faults.h"
 #include "sim/sensor_model.h"
 #include "sim/state.h"
 
@@ -36,6 +45,14 @@ Reading read(Database &db, Sensor &s) {
   r.state = bmcsim::threshold_status(s, r.raw);
   return r;
 }
+
+// The command under whose name a sensor is made silent, with its number as
+// the target.
+constexpr const char *kReadingCommand = "IPMICMD_GetSensorReading";
+struct SensorTarget {
+  explicit SensorTarget(int number) { std::snprintf(text, sizeof text, "%d", number); }
+  char text[12];
+};
 
 float threshold_or_zero(const std::optional<double> &t) {
   return t ? static_cast<float>(*t) : 0.0f;
@@ -84,19 +101,20 @@ using namespace bmccmd;
 
 int IPMICMD_GetSensorReading(IPMISession *session, GetSensorReadingReq_T *request,
                              GetSensorReadingRes_T *response, int timeout) {
-  return run(__func__, session, timeout, response ? &response->CompletionCode : nullptr,
-             [&](Database &db) {
-               if (!present(request, response)) return LIBIPMI_E_FAILED;
-               auto sensor = bmcsim::load_sensor(db, request->SensorNum);
-               if (!sensor) return int{IPMI_CC_NOT_PRESENT};
-               Reading r = read(db, *sensor);
-               *response = GetSensorReadingRes_T{};
-               response->SensorReading = r.raw;
-               response->Flags = flags_of(*sensor);
-               response->ComparisonStatus = static_cast<uint8_t>(r.state);
-               response->OptionalStatus = static_cast<uint8_t>(r.state >> 8);
-               return 0;
-             });
+  SensorTarget target(request ? request->SensorNum : -1);
+  return run_on(kReadingCommand, target.text, session, timeout,
+                response ? &response->CompletionCode : nullptr, [&](Database &db) {
+                  if (!present(request, response)) return LIBIPMI_E_FAILED;
+                  auto sensor = bmcsim::load_sensor(db, request->SensorNum);
+                  if (!sensor) return int{IPMI_CC_NOT_PRESENT};
+                  Reading r = read(db, *sensor);
+                  *response = GetSensorReadingRes_T{};
+                  response->SensorReading = r.raw;
+                  response->Flags = flags_of(*sensor);
+                  response->ComparisonStatus = static_cast<uint8_t>(r.state);
+                  response->OptionalStatus = static_cast<uint8_t>(r.state >> 8);
+                  return 0;
+                });
 }
 
 int IPMICMD_GetSensorEventStatus(IPMISession *session, GetSensorEventStatusReq_T *request,
@@ -129,16 +147,31 @@ int LIBIPMI_HL_GetSensorCount(IPMISession *session, int *count, int timeout) {
 
 int LIBIPMI_HL_GetAllSensorReadings(IPMISession *session, SensorReadingRecord_T *records,
                                     int *count, int timeout) {
-  return run(__func__, session, timeout, nullptr, [&](Database &db) {
+  int timed_out = 0;  // sensors whose reading was waited for in vain
+  int result = run(__func__, session, timeout, nullptr, [&](Database &db) {
     if (!present(records, count)) return LIBIPMI_E_FAILED;
     if (session->SensorCount < 0) return int{IPMI_CC_ILLEGAL_IN_STATE};
+    timed_out = 0;
     int written = 0;
     for (Sensor &s : bmcsim::load_sensors(db)) {
       if (written == session->SensorCount) break;
+      SensorTarget target(s.number);
+      if (auto fault = bmcsim::take_fault(db, bmcsim::fault_key(kReadingCommand, target.text))) {
+        if (fault->mode == bmcsim::FaultMode::kTimeout) ++timed_out;
+        Sensor silent = s;
+        silent.available = false;
+        fill_record(silent, Reading{}, &records[written++]);
+        continue;
+      }
       Reading r = read(db, s);
       fill_record(s, r, &records[written++]);
     }
     *count = written;
     return 0;
   });
+  // Waited after the command, as every silent answer is: it holds no lock.
+  if (timed_out > 0 && timeout > 0)
+    bmc_usleep(static_cast<unsigned long>(timed_out) * static_cast<unsigned long>(timeout) *
+               1000000UL);
+  return result;
 }

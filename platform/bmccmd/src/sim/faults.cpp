@@ -56,6 +56,13 @@ bool with_state(F &&f) {
 
 }  // namespace
 
+std::string fault_key(std::string_view command, std::string_view target) {
+  std::string key(command);
+  key += '/';
+  key += target;
+  return key;
+}
+
 std::optional<ActiveFault> take_fault(Database &db, std::string_view command) {
   Statement s = db.query("SELECT mode, value, remaining FROM faults WHERE command = ?", command);
   if (!s.step()) return std::nullopt;

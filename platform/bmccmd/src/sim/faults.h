@@ -4,6 +4,7 @@
 #define BMCSIM_FAULTS_H
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "bmcsim/bmcsim.h"
@@ -15,6 +16,10 @@ struct ActiveFault {
   FaultMode mode;
   int value;
 };
+
+// The name under which a fault hits command on one target alone
+// ("COMMAND/TARGET").
+std::string fault_key(std::string_view command, std::string_view target);
 
 // The fault set for command, if any; a counted fault is used up by one call
 // (inside the caller's transaction).
