@@ -80,6 +80,11 @@ if [ -f "$fixture/alertmaild.conf" ] && [ ! -f "$root/conf/alertmaild.conf" ]; t
   (umask 077 && cp "$fixture/alertmaild.conf" "$root/conf/alertmaild.conf")
 fi
 
+# Where alerts may be sent: the workstation's settings (local listeners on
+# loopback), kept when the root already has them.
+[ -f "$root/conf/alert_destinations.conf" ] || [ ! -f "$fixture/alert_destinations.conf" ] ||
+  cp "$fixture/alert_destinations.conf" "$root/conf/"
+
 # Dangerous commands are recorded, never run.
 for tool in reboot mount umount iptables ip6tables clpshell; do
   cat > "$root/sbin/$tool" <<STUB
