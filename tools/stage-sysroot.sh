@@ -186,6 +186,11 @@ fi
 [ ! -f "$fixture/alertmaild.conf" ] ||
   copy_missing "$fixture/alertmaild.conf" "$root/conf/alertmaild.conf" 600
 
+# Where alerts may be sent: the workstation's settings (local listeners on
+# loopback), kept when the root already has them.
+[ ! -f "$fixture/alert_destinations.conf" ] ||
+  copy_missing "$fixture/alert_destinations.conf" "$root/conf/alert_destinations.conf" 644
+
 # Dangerous commands are stand-ins that do nothing; the command log
 # (var/log/commands.log, written by the command runner) shows every command
 # the stack ran, these among them.

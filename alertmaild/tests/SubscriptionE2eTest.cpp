@@ -17,6 +17,7 @@
 
 #include "Listening.h"
 #include "SelEntry.h"
+#include "alert_destinations.h"
 #include "alertmaild.h"
 #include "named_threads.h"
 #include "smashstore/seed.h"
@@ -50,9 +51,11 @@ class Subscriptions : public cimom_test::WbemSuite<Subscriptions> {
 
  protected:
   // The default server, with the Indications profile also registered under
-  // the InstanceID "Indications Profile".
+  // the InstanceID "Indications Profile", and listeners on loopback ports
+  // the system picks.
   static void SetUpTestSuite() {
     start({}, [] {
+      testing_support::allow_local_listeners(*root_);
       const std::string fixture = std::string(CIMOM_SOURCE_DIR) + "/fixtures/default/";
       std::ifstream in(fixture + "store.json");
       nlohmann::json store = nlohmann::json::parse(in);

@@ -16,6 +16,9 @@
 //   instead of spinning.
 // - Each record's broker objects are released when the record is done.
 // - Every delivery that does not happen is logged with its reason.
+// - A listener is checked again before each post (DestinationPolicy.h):
+//   the settings and the BMC's own addresses may have changed since it was
+//   created, and its row may have been written around the listener class.
 // - The interop table's GetBroker and GetContext are words of this library
 //   while the object manager's process exports functions of the same
 //   names: the look-up skips this library's words, and the library's own
@@ -35,6 +38,7 @@
 
 #include "AlertDelivery.h"
 #include "ClassModule.h"
+#include "DestinationPolicy.h"
 #include "ScopedAccess.h"
 #include "bmc/fifo.h"
 #include "bmc/sysroot.h"
@@ -146,6 +150,10 @@ void deliver_cimxml(const CMPIBroker *b, const CMPIContext *ctx, const AlertReco
   std::snprintf(listener.name, sizeof listener.name, "CIMXML-%d", r.destination_selector);
   if (db_get_listener_destination(store.get(), &listener) != 0)
     return skipped("no listener of that name");
+  const std::string url(listener.destination,
+                        ::strnlen(listener.destination, sizeof listener.destination));
+  if (ind::dest::Verdict v = ind::dest::judge_listener(url); !v.allowed())
+    return skipped(v.why.c_str());
   CMPIInstance *indication = nullptr;
   char *text = nullptr;
   if (Create_AlertIndication_Instance(b, ctx, &a, &indication, &r) != 0)
@@ -153,7 +161,7 @@ void deliver_cimxml(const CMPIBroker *b, const CMPIContext *ctx, const AlertReco
   else if (cw_generate_cimxml(indication, &text) != 0 || !text || !*text)
     skipped("the indication cannot be rendered");
   else
-    cw_deliver_indication(listener.destination, text);  // it logs its own failures
+    cw_deliver_indication(url.c_str(), text);  // it logs its own failures
   std::free(text);
   if (indication) CMRelease(indication);
 }

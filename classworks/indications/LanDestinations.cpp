@@ -7,9 +7,11 @@
 // destination names a user 1-255 ("UID:0" and a missing or wider number
 // are refused, never taken as "nothing to do"); a trap address of all
 // zeros is refused in any spelling; a create writes the destination's data
-// before its type, so a refused write leaves the entry as it was; and a
-// trap address written in one family clears the other, so the address
-// shown is always the one in use.
+// before its type, so a refused write leaves the entry as it was; a trap
+// address written in one family clears the other, so the address shown is
+// always the one in use; and a trap receiver where the BMC may not send
+// alerts (DestinationPolicy.h) is refused as an invalid address, its reason
+// logged.
 
 #include "LanDestinations.h"
 
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DestinationPolicy.h"
 #include "ScopedAccess.h"
 #include "hookgate.h"
 
@@ -76,6 +79,28 @@ std::optional<Address> address_of(const std::string &text) {
   a.ipv6 = true;
   if (inet_pton(AF_INET6, text.c_str(), a.bytes) == 1) return a;
   return std::nullopt;
+}
+
+// A trap receiver's address the BMC may send to: nothing, with *st the
+// refusal (an invalid address, or `failure` when the BMC's own addresses
+// cannot be read), otherwise.
+std::optional<Address> trap_receiver(const CMPIBroker *b, const std::string &name,
+                                     const std::string &text, const char *failure, CMPIStatus *st) {
+  std::optional<Address> a = address_of(text);
+  if (a && a->zero()) {
+    *st = failed(b, kInvalidAddress);
+    return std::nullopt;
+  }
+  if (!a) {
+    *st = failed(b, failure);
+    return std::nullopt;
+  }
+  if (dest::Verdict v = dest::judge_trap_receiver(text); !v.allowed()) {
+    dest::log_not_taken(name, v);
+    *st = failed(b, v.kind == v.kRefused ? kInvalidAddress : failure);
+    return std::nullopt;
+  }
+  return a;
 }
 
 // The user id of "UID:<1-255>".
@@ -288,9 +313,10 @@ CMPIStatus create(const LanClass &c, const CMPIBroker *b, const CMPIObjectPath *
         CIM_SetLANDestinationType(s, channel, index, kTypeEmail, kTimeout) != 0)
       return failed(b, kCreateFailed);
   } else {
-    std::optional<Address> address = address_of(*destination);
-    if (address && address->zero()) return failed(b, kInvalidAddress);
-    if (!address || !write_address(s, channel, index, *address) ||
+    CMPIStatus refusal = ok();
+    std::optional<Address> address = trap_receiver(b, *name, *destination, kCreateFailed, &refusal);
+    if (!address) return refusal;
+    if (!write_address(s, channel, index, *address) ||
         CIM_SetLANDestinationType(s, channel, index, kTypeTrap, kTimeout) != 0)
       return failed(b, kCreateFailed);
   }
@@ -317,9 +343,9 @@ CMPIStatus modify(const LanClass &c, GetFn get, const CMPIBroker *b, const CMPIO
       return failed(b, kSetFailed);
     return ok();
   }
-  std::optional<Address> address = address_of(*destination);
-  if (address && address->zero()) return failed(b, kInvalidAddress);
-  if (!address || !write_address(session.get(), place->channel, place->index, *address))
+  std::optional<Address> address = trap_receiver(b, *name, *destination, kSetFailed, &st);
+  if (!address) return st;
+  if (!write_address(session.get(), place->channel, place->index, *address))
     return failed(b, kSetFailed);
   return ok();
 }

@@ -9,15 +9,15 @@
 // whose path names another listener than its instance, or whose Name does
 // not fit the store's 255 characters, is refused; a Destination must be an
 // http URL whose port is 1-65535 and whose text after the port, if any, is
-// a path without blanks or control characters.  There is no method, so the
-// class exports no invoke function.
+// a path without blanks or control characters; and a Destination where the
+// BMC may not send alerts (DestinationPolicy.h) is refused as an invalid
+// one, its reason logged.  There is no method, so the class exports no
+// invoke function.
 
-#include <arpa/inet.h>
-
-#include <charconv>
 #include <cstring>
 #include <string>
 
+#include "DestinationPolicy.h"
 #include "Indications.h"
 #include "ScopedAccess.h"
 
@@ -91,29 +91,6 @@ int get_listener(R **out, CMPIString **keys) {
   return 0;
 }
 
-bool valid_url(std::string_view url) {
-  constexpr std::string_view kScheme = "http://";
-  if (url.size() >= sizeof R::Destination || url.substr(0, kScheme.size()) != kScheme)
-    return false;
-  for (char c : url)
-    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
-  std::string_view rest = url.substr(kScheme.size());
-  std::size_t colon = rest.find(':');
-  if (colon == std::string_view::npos || colon == 0) return false;
-  std::string host(rest.substr(0, colon));
-  unsigned char address[16];
-  if (inet_pton(AF_INET, host.c_str(), address) != 1 &&
-      inet_pton(AF_INET6, host.c_str(), address) != 1)
-    return false;
-  std::string_view port_and_path = rest.substr(colon + 1);
-  unsigned port = 0;
-  auto [end, ec] =
-      std::from_chars(port_and_path.data(), port_and_path.data() + port_and_path.size(), port);
-  if (ec != std::errc() || end == port_and_path.data() || port < 1 || port > 65535) return false;
-  std::string_view path = port_and_path.substr(static_cast<std::size_t>(end - port_and_path.data()));
-  return path.empty() || path[0] == '/';
-}
-
 CMPIStatus create_listener(const CMPIBroker *, CMPIInstanceMI *, const CMPIContext *,
                            const CMPIObjectPath *, const CMPIInstance *, const CMPIResult *);
 CMPIStatus modify_listener(const CMPIBroker *, CMPIInstanceMI *, const CMPIContext *,
@@ -155,6 +132,10 @@ CMPIStatus create_listener(const CMPIBroker *b, CMPIInstanceMI *, const CMPICont
   std::optional<std::string> url = ind::text_property(inst, "Destination");
   if (!url || ValidateCIMXMLDestination(url->c_str()) != 0)
     return ind::failed(b, kInvalidDestination);
+  if (ind::dest::Verdict v = ind::dest::judge_listener(*url); !v.allowed()) {
+    ind::dest::log_not_taken(*name, v);
+    return ind::failed(b, v.kind == v.kRefused ? kInvalidDestination : "Create Instance Failed");
+  }
   cw::Store store;
   if (!store.open()) return ind::failed(b, "Create Instance Failed");
   listener_destination row{};
@@ -196,6 +177,11 @@ CMPIStatus modify_listener(const CMPIBroker *b, CMPIInstanceMI *, const CMPICont
   std::optional<std::string> url = ind::text_property(inst, "Destination");
   if (!url || ValidateCIMXMLDestination(url->c_str()) != 0)
     return cw::status(b, CMPI_RC_ERR_NOT_SUPPORTED, kInvalidDestination);
+  if (ind::dest::Verdict v = ind::dest::judge_listener(*url); !v.allowed()) {
+    ind::dest::log_not_taken(*name, v);
+    return v.kind == v.kRefused ? cw::status(b, CMPI_RC_ERR_NOT_SUPPORTED, kInvalidDestination)
+                                : ind::failed(b, "SetInstance Failed");
+  }
   cw::Store store;
   listener_destination row{};
   cw::copy_text(row.name, name->c_str());
@@ -227,5 +213,5 @@ int ValidateConstantKeyPropertiesLDCIMXML(const CMPIObjectPath *path) {
 
 int ValidateCIMXMLDestination(const char *url) {
   if (!url) return -1;
-  return cw::guarded([&] { return valid_url(url) ? 0 : -1; }, [] { return -1; });
+  return cw::guarded([&] { return ind::dest::read_listener_url(url) ? 0 : -1; }, [] { return -1; });
 }

@@ -66,9 +66,10 @@ int main(int argc, char **argv) {
     testing_support::SmtpSink sink;
     alerttest::use_mail_server(sink.port());
     cimom_test::Cimomd daemon(root);
-    // Each filter subscription starts one more delivery thread.
+    // Each filter subscription starts one more delivery thread; its
+    // listener (an address nobody answers on) receives nothing here.
     for (int i = 1; i < o.threads; ++i)
-      alerttest::Wbemcli(daemon).subscribe(100 + i, "http://127.0.0.1:1/",
+      alerttest::Wbemcli(daemon).subscribe(100 + i, "http://192.0.2.99:5988/",
                                            "select * from CIM_AlertIndication");
     testing_support::named_threads_up(daemon.process().pid(), "sel-delivery", o.threads);
     std::printf("delivery threads: %d\n",

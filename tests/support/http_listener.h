@@ -1,8 +1,9 @@
 // A CIM-XML indication listener for tests: a real HTTP server on an
 // ephemeral port of 127.0.0.1, in a thread of the test, that keeps every
 // request it receives.  It can also misbehave as a broken listener does:
-// answer 500, answer 200 with an ERROR element, or take the request and
-// never answer.  The destructor stops it and closes every connection.
+// answer 500, answer 200 with an ERROR element, take the request and never
+// answer, or send the request elsewhere (307 with a Location).  The
+// destructor stops it and closes every connection.
 #ifndef TESTS_SUPPORT_HTTP_LISTENER_H
 #define TESTS_SUPPORT_HTTP_LISTENER_H
 
@@ -21,13 +22,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
 
 class HttpListener {
  public:
-  enum class Mode { kAnswer, kFail500, kCimError, kHang };
+  enum class Mode { kAnswer, kFail500, kCimError, kHang, kRedirect };
 
   struct Request {
     std::string method, target;
@@ -35,7 +37,9 @@ class HttpListener {
     std::string body;
   };
 
-  explicit HttpListener(Mode mode = Mode::kAnswer) : mode_(mode) {
+  // `location`: where kRedirect sends the request.
+  explicit HttpListener(Mode mode = Mode::kAnswer, std::string location = "")
+      : mode_(mode), location_(std::move(location)) {
     socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -155,9 +159,12 @@ class HttpListener {
   }
 
   void answer(int fd) const {
-    std::string body, status = "200 OK";
+    std::string body, status = "200 OK", more;
     if (mode_ == Mode::kFail500) {
       status = "500 Internal Server Error";
+    } else if (mode_ == Mode::kRedirect) {
+      status = "307 Temporary Redirect";
+      more = "Location: " + location_ + "\r\n";
     } else {
       body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\">"
              "<MESSAGE ID=\"1\" PROTOCOLVERSION=\"1.0\"><SIMPLEEXPRSP>"
@@ -165,13 +172,14 @@ class HttpListener {
       body += mode_ == Mode::kCimError ? "<ERROR CODE=\"1\"/>" : "<IRETURNVALUE></IRETURNVALUE>";
       body += "</EXPMETHODRESPONSE></SIMPLEEXPRSP></MESSAGE></CIM>";
     }
-    std::string reply = "HTTP/1.1 " + status + "\r\nContent-Type: application/xml\r\n" +
-                        "Content-Length: " + std::to_string(body.size()) +
-                        "\r\nConnection: close\r\n\r\n" + body;
+    std::string reply = "HTTP/1.1 " + status + "\r\n" + more +
+                        "Content-Type: application/xml\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     (void)!write(fd, reply.data(), reply.size());
   }
 
   Mode mode_;
+  std::string location_;
   int socket_ = -1;
   int wake_[2] = {-1, -1};
   uint16_t port_ = 0;

@@ -1,7 +1,8 @@
 // A delivery thread on a real alert pipe, fed through libeventrelay as a
 // BMC service feeds it: alerts reach a real SMTP server (aiosmtpd) and a
-// real CIM-XML listener, alerts that reach no one are logged, a record
-// broken by a stray writer does not spoil the next one, and the interop
+// real CIM-XML listener, alerts that reach no one are logged, listeners the
+// BMC may not send to are sent nothing, a record broken by a stray writer
+// does not spoil the next one, and the interop
 // table holds the object manager's functions.  A filter deactivated while
 // its delivery thread waits on a mail server that never answers is answered
 // at once, and the thread ends on its own once the delivery does.
@@ -13,10 +14,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 #include "AlertsRoot.h"
+#include "alert_destinations.h"
 #include "bmc/sysroot.h"
 #include "export_request.h"
 #include "http_listener.h"
@@ -34,36 +35,19 @@ using testing_support::SilentServer;
 using testing_support::SmtpSink;
 using std::chrono::seconds;
 
-// The debug log of the delivery, and alerts posted to it.
+// The delivery on the stack's pipe, its listeners on this machine's
+// loopback.
 class DeliveryLog : public AlertsRoot {
  protected:
   void SetUp() override {
     AlertsRoot::SetUp();
-    log_ = (root_.path() / "var/log/debug.log").string();
-    setenv("BMC_DEBUGLOG_FILE", log_.c_str(), 1);
+    testing_support::allow_local_listeners(root_);
     ASSERT_EQ(PH_Init_Indication(), 0);
   }
-  void TearDown() override {
-    unsetenv("BMC_DEBUGLOG_FILE");
-    AlertsRoot::TearDown();
-  }
 
-  static void post(const SelEntry &e, int selector, int kind) { ASSERT_EQ(e.post(selector, kind), 0); }
-  std::string log() const {
-    std::ifstream in(log_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+  static void post(const SelEntry &e, int selector, int kind) {
+    ASSERT_EQ(e.post(selector, kind), 0);
   }
-  bool wait_for_log(const std::string &text) const {
-    for (auto end = std::chrono::steady_clock::now() + seconds(10);
-         std::chrono::steady_clock::now() < end;
-         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
-      if (log().find(text) != std::string::npos) return true;
-    return false;
-  }
-
-  std::string log_;
 };
 
 // One delivery thread of the test's own.
@@ -175,6 +159,39 @@ TEST_F(AlertDelivery, AlertsThatReachNoOneAreLoggedAndDeliveryGoesOn) {
   EXPECT_TRUE(wait_for_log("SEL alert 04 for e-mail destination 2 of channel 1 not mailed"))
       << log();
   EXPECT_EQ(log().find("SEL alert 01"), std::string::npos) << "an unknown kind is no failure";
+}
+
+// Each alert judges its listener again, with the settings and the BMC's
+// addresses of the moment: a listener the BMC may not send to (one of the
+// store's rows may never have passed the listener class) is sent nothing,
+// and the refusal is logged.
+TEST_F(AlertDelivery, ListenersTheBmcMayNotSendToAreSentNothing) {
+  HttpListener listener;
+  add_listener("CIMXML-5", listener.url());
+  add_listener("CIMXML-6", "http://192.0.2.10:5988/");  // the BMC's own address
+  add_listener("CIMXML-7", "http://localhost:5988/");   // a name, not an address
+  testing_support::set_alert_destinations(root_, "allow_loopback = no\nlistener_ports = any\n");
+  post({0x0011}, 5, 2);
+  post({0x0012}, 6, 2);
+  post({0x0013}, 7, 2);
+  for (const char *line :
+       {"SEL alert 11 for listener CIMXML-5 not sent: 127.0.0.1 is a loopback address",
+        "SEL alert 12 for listener CIMXML-6 not sent: 192.0.2.10 is an address of the BMC itself",
+        "SEL alert 13 for listener CIMXML-7 not sent: http://localhost:5988/ is not an http URL "
+        "with an address and a port"})
+    EXPECT_TRUE(wait_for_log(line)) << line << " in\n" << log();
+  testing_support::set_alert_destinations(root_, "allow_loopback = yes\nlistener_ports = 5988\n");
+  post({0x0014}, 5, 2);
+  EXPECT_TRUE(wait_for_log("SEL alert 14 for listener CIMXML-5 not sent: port " +
+                           std::to_string(listener.port()) + " of " + listener.url() +
+                           " is not one of listener_ports"))
+      << log();
+  testing_support::allow_local_listeners(root_);
+  post({0x0015}, 5, 2);
+  auto got = listener.wait_for(1, seconds(10));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(testing_support::read_export_request(got[0].body)->value("EventID"), "15")
+      << "the only alert its listener was allowed";
 }
 
 TEST_F(AlertDelivery, RecordBrokenByAStrayWriterSpoilsNothingElse) {

@@ -19,6 +19,7 @@
 
 #include "AlertStack.h"
 #include "SelEntry.h"
+#include "alert_destinations.h"
 #include "bmcsim/bmcsim.h"
 #include "export_request.h"
 #include "http_listener.h"
@@ -37,9 +38,11 @@ using std::chrono::seconds;
 
 class AlertsE2e : public cimom_test::WbemSuite<AlertsE2e> {
  protected:
-  // cimomd's alert delivery sends mail to a loopback SMTP server.
+  // cimomd's alert delivery sends mail to a loopback SMTP server, and
+  // indications to listeners on loopback ports the system picks.
   static void SetUpTestSuite() {
     start({}, [] {
+      testing_support::allow_local_listeners(*root_);
       sink_ = std::make_unique<SmtpSink>();
       alerttest::use_mail_server(sink_->port());
     });

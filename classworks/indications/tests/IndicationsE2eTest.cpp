@@ -3,13 +3,16 @@
 // default server's instances; a CIM-XML listener, a PEF filter and an
 // e-mail destination are created, read back (the filter and the
 // destination also in the simulated BMC, where they live, which this
-// process reads through the staged root) and deleted.
+// process reads through the staged root) and deleted; destinations the BMC
+// may not send alerts to are refused.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "alert_destinations.h"
 #include "libbmccmd.h"
 #include "wbem_suite.h"
 
@@ -147,6 +150,39 @@ TEST_F(IndicationsE2e, EmailDestinationCreatedSeenInTheBmcAndDeleted) {
     EXPECT_EQ(user, 0);
   });
   expect({"gi", url(destination)}, 16, {"Failed to Get Instance"});
+}
+
+// The staged root has a workstation's settings: a listener of one's own on
+// loopback, on a WBEM port.  Other ports, link-local addresses and the
+// BMC's own are refused, and with a BMC's settings loopback is too, for
+// listeners and trap receivers alike; what is stored stays as it was.
+TEST_F(IndicationsE2e, DestinationsTheBmcMayNotSendToAreRefused) {
+  const std::string cimxml = "CIM_ListenerDestinationCIMXML", snmp = "CIM_ListenerDestinationSNMP";
+  const std::string listener = instance(cimxml, "CIMXML-11");
+  auto create_listener = [&](const std::string &destination) {
+    return std::vector<std::string>{
+        "ci", url(listener),
+        properties(cimxml, "CIMXML-11", "Destination=\"" + destination + "\"")};
+  };
+  for (const char *refused :
+       {"http://127.0.0.1:25/", "http://169.254.1.1:5988/", "http://192.0.2.10:5988/"})
+    expect(create_listener(refused), 16,
+           {"(1) CIM_ERR_FAILED: Empty/Invalid value for property 'Destination'"});
+  expect(create_listener("http://127.0.0.1:5990/alerts"), 0, {"Name=\"CIMXML-11\""});
+
+  testing_support::clear_alert_destinations(*root_);
+  expect({"mi", url(listener), "Destination=\"http://127.0.0.1:5988/alerts\""}, 16,
+         {"(7) CIM_ERR_NOT_SUPPORTED: Empty/Invalid value for property 'Destination'"});
+  expect({"gi", url(listener)}, 0, {"Destination=\"http://127.0.0.1:5990/alerts\""});
+  expect({"ci", url(instance(snmp, "SNMP:01:9")),
+          properties(snmp, "SNMP:01:9", "Destination=\"::1\"")},
+         16, {"(1) CIM_ERR_FAILED: Invalid Destination Address"});
+  expect({"ein", url(snmp)}, 0, {}, {"SNMP:01:9"});
+
+  std::filesystem::copy_file(
+      std::string(CIMOM_SOURCE_DIR) + "/fixtures/default/alert_destinations.conf",
+      root_->path() / "conf/alert_destinations.conf");
+  expect({"di", url(listener)}, 0, {});
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // instances of the BMC-scoped classes, run the instance operations and read
 // the simulated BMC's tables over a session of the test's own.  The object
 // manager checks what the classes publish against their declared types, as
-// cimomd does.
+// cimomd does.  The root has no alert destination settings (a BMC's hold)
+// until a test writes them, and the debug log goes to a file of the root.
 
 #ifndef INDICATIONS_TESTS_INDICATIONSROOT_H
 #define INDICATIONS_TESTS_INDICATIONSROOT_H
@@ -14,10 +15,14 @@
 #include <cmpimacs.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -44,6 +49,8 @@ class IndicationsRoot : public testing_support::ServedRoot {
   void SetUp() override {
     root_.link_library("libClassWorks.so", "libClassWorks.so");
     root_.write("/etc/buildopts.conf", "instance_cache=0\n");
+    log_ = (root_.path() / "var/log/debug.log").string();
+    setenv("BMC_DEBUGLOG_FILE", log_.c_str(), 1);
     ASSERT_NO_FATAL_FAILURE(seed_default());
     const std::string lib = provider_library();
     std::string reg;
@@ -73,7 +80,23 @@ class IndicationsRoot : public testing_support::ServedRoot {
     subscriptions_.reset();
     exports_.reset();
     manager_.reset();
+    unsetenv("BMC_DEBUGLOG_FILE");
     EXPECT_EQ(bmcsim::open_sessions(), 0) << "every IPMI session was closed";
+  }
+
+  // The debug log so far, and a wait of up to 10 s for a text in it.
+  std::string log() const {
+    std::ifstream in(log_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool wait_for_log(const std::string &text) const {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+      if (log().find(text) != std::string::npos) return true;
+    return false;
   }
 
   // Reseeds the store with the default rows and more rows of the given
@@ -190,6 +213,7 @@ class IndicationsRoot : public testing_support::ServedRoot {
   std::unique_ptr<cimxml::ListenerExports> exports_;
   std::unique_ptr<om::SubscriptionService> subscriptions_;
   std::string system_name_;
+  std::string log_;
 };
 
 }  // namespace indtest

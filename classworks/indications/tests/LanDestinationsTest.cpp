@@ -2,11 +2,13 @@
 // object manager: the default server's e-mail and trap destinations,
 // creating, changing and deleting them (and what the simulated BMC's
 // destination tables then hold), an index taken over from the other class,
-// and refused creates that leave the BMC as it was.
+// refused creates that leave the BMC as it was, and trap receivers the BMC
+// may not send alerts to.
 
 #include <cstring>
 
 #include "IndicationsRoot.h"
+#include "alert_destinations.h"
 
 namespace {
 
@@ -119,6 +121,19 @@ TEST_F(LanDestinations, TrapLifecycle) {
             "Invalid Destination Address\n");
   EXPECT_EQ(modify(kSnmp, "SNMP:01:6", {{"Destination", "trap-host"}}).message,
             "SetInstance Failed");
+  // A receiver the BMC may not send to changes nothing; loopback is one
+  // until the settings allow it.
+  for (const char *refused : {"fe80::80", "127.0.0.1", "2001:db8:0:1::10"})
+    EXPECT_EQ(modify(kSnmp, "SNMP:01:6", {{"Destination", refused}}).message,
+              "Invalid Destination Address\n")
+        << refused;
+  EXPECT_EQ(prop(named(kSnmp, "SNMP:01:6"), "Destination"), "2001:db8::80");
+  EXPECT_NE(log().find("destination SNMP:01:6 not taken: 127.0.0.1 is a loopback address"),
+            std::string::npos)
+      << log();
+  testing_support::set_alert_destinations(root_, "allow_loopback = yes\n");
+  ASSERT_TRUE(modify(kSnmp, "SNMP:01:6", {{"Destination", "127.0.0.1"}}).ok());
+  EXPECT_EQ(prop(named(kSnmp, "SNMP:01:6"), "Destination"), "127.0.0.1");
   ASSERT_TRUE(remove(kSnmp, "SNMP:01:6").ok());
   EXPECT_EQ(named(kSnmp, "SNMP:01:6"), nullptr);
   Entry e = entry(1, 6);
@@ -165,6 +180,17 @@ TEST_F(LanDestinations, RefusedCreatesChangeNothing) {
       {kSnmp, "SNMP:01:5", "::", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
       {kSnmp, "SNMP:01:5", "0:0::0", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
       {kSnmp, "SNMP:01:5", "trap-host", CMPI_RC_ERR_FAILED, "Create Instance Failed"},
+      // Receivers the BMC may not send to (no settings: a BMC's hold).
+      {kSnmp, "SNMP:01:5", "127.0.0.1", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
+      {kSnmp, "SNMP:01:5", "::1", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
+      {kSnmp, "SNMP:01:5", "::ffff:127.0.0.1", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
+      {kSnmp, "SNMP:01:5", "0.1.2.3", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
+      {kSnmp, "SNMP:01:5", "169.254.0.9", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
+      {kSnmp, "SNMP:01:5", "fe80::9", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
+      {kSnmp, "SNMP:01:5", "192.0.2.10", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
+      {kSnmp, "SNMP:01:5", "::ffff:198.51.100.23", CMPI_RC_ERR_FAILED,
+       "Invalid Destination Address\n"},
+      {kSnmp, "SNMP:01:5", "2001:db8:0:8::23", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
       {kSnmp, "SNMP:09:5", "192.0.2.9", CMPI_RC_ERR_FAILED, "Create Instance Failed"},
   };
   std::string before = channel_one();
@@ -215,6 +241,16 @@ TEST_F(LanDestinations, BmcFailures) {
   ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_SetLANDestinationType", bmcsim::FaultMode::kFail,
                                  -1}));
   EXPECT_EQ(remove(kSnmp, "SNMP:08:1").message, "Delete Instance Failed");
+  // Without the BMC's own addresses no trap receiver is taken.
+  ASSERT_TRUE(bmcsim::clear_faults());
+  const std::string before = channel_one();
+  ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_GetAllIPv6Addresses", bmcsim::FaultMode::kFail, -1}));
+  EXPECT_EQ(create(kSnmp, "SNMP:01:5", {{"Destination", "192.0.2.9"}}).message,
+            "Create Instance Failed");
+  EXPECT_EQ(modify(kSnmp, "SNMP:01:2", {{"Destination", "192.0.2.9"}}).message,
+            "SetInstance Failed");
+  ASSERT_TRUE(bmcsim::clear_faults());
+  EXPECT_EQ(channel_one(), before);
 }
 
 }  // namespace

@@ -112,29 +112,33 @@ TEST(CimxmlDoorPartsTest, RepeatedFailuresOfAPeerWaitLongerUntilItGoesQuiet) {
   EXPECT_EQ(guard.failed("192.0.2.4", t0).in_a_row, 1);
 }
 
+// A promise a job keeps alive itself: the job may still be setting it, or
+// waking from a wait on it, when the test body that made it has returned.
+struct Signal {
+  std::shared_ptr<std::promise<void>> promise = std::make_shared<std::promise<void>>();
+  std::shared_future<void> done = promise->get_future().share();
+};
+
 TEST(CimxmlDoorPartsTest, AWorkerHeldPastADeadlineIsReplaced) {
   cimxml::WorkerPool pool(1, 2);
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::promise<void> started;
-  pool.submit([&] {
-    started.set_value();
+  Signal release, started;
+  pool.submit([started = started.promise, released = release.done] {
+    started->set_value();
     released.wait();
   });
-  started.get_future().wait();
-  std::promise<void> second;
-  pool.submit([&] { second.set_value(); });
-  EXPECT_EQ(second.get_future().wait_for(milliseconds(100)), std::future_status::timeout)
+  started.done.wait();
+  Signal second;
+  pool.submit([second = second.promise] { second->set_value(); });
+  EXPECT_EQ(second.done.wait_for(milliseconds(100)), std::future_status::timeout)
       << "one worker, held";
-  std::promise<void> third;
-  auto third_done = third.get_future();
+  Signal third;
   EXPECT_TRUE(pool.replace_held());
   EXPECT_EQ(pool.threads(), 2u);
-  pool.submit([&] { third.set_value(); });
-  EXPECT_EQ(third_done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  pool.submit([third = third.promise] { third->set_value(); });
+  EXPECT_EQ(third.done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   EXPECT_FALSE(pool.replace_held());
   EXPECT_EQ(pool.threads(), 2u) << "never more than the maximum";
-  release.set_value();
+  release.promise->set_value();
   pool.held_job_ended();
   for (int i = 0; i < 100 && pool.threads() > 1; ++i) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(pool.threads(), 1u) << "back to its size";

@@ -1,7 +1,7 @@
 // The interop library with the object manager's broker: an alert
 // indication rendered as an export request and read back property by
 // property, and export requests posted to listeners that take them,
-// refuse them or never answer.
+// refuse them, send them elsewhere (not followed) or never answer.
 
 #include <cmpimacs.h>
 #include <gtest/gtest.h>
@@ -85,6 +85,13 @@ TEST(IndicationLink, ListenersThatDoNotTakeTheRequestFail) {
   HttpListener refusing(HttpListener::Mode::kCimError);
   EXPECT_EQ(vyr_send_indications(refusing.url().c_str(), "<CIM/>"), -1);
   EXPECT_EQ(refusing.requests().size(), 1u);
+  // A redirection is not followed: the listener named is the only one
+  // that hears of the alert.
+  HttpListener elsewhere;
+  HttpListener redirecting(HttpListener::Mode::kRedirect, elsewhere.url());
+  EXPECT_EQ(vyr_send_indications(redirecting.url().c_str(), "<CIM/>"), -1);
+  EXPECT_EQ(redirecting.requests().size(), 1u);
+  EXPECT_TRUE(elsewhere.requests().empty());
   for (const char *url : {"file:///etc/passwd", "gopher://127.0.0.1:70/", "not a url"})
     EXPECT_EQ(vyr_send_indications(url, "<CIM/>"), -1) << url;
 
