@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -117,7 +118,13 @@ TEST(ReadmeRecipes, EveryRecipeWorksAsPrinted) {
   ASSERT_EQ(names, (std::vector<std::string>{"settings", "account", "power", "boot", "time",
                                              "mail", "subscribe", "alert"}));
 
+  // The listener's free port is one alerts may go to on this root, as 5990
+  // is on a root staged from the fixture.
+  const std::uint16_t listener_port = free_port();
   Folder root;
+  fs::create_directories(root.path() / "conf");
+  std::ofstream(root.path() / "conf/alert_destinations.conf")
+      << "[destinations]\nallow_loopback = yes\nlistener_ports = " << listener_port << "\n";
   RunSh stack(root.path());
   ASSERT_TRUE(stack.serving()) << stack.process().output();
 
@@ -141,7 +148,7 @@ TEST(ReadmeRecipes, EveryRecipeWorksAsPrinted) {
       commands = with_values(commands, {{"port", std::to_string(stack.port())},
                                         {"root", root.path().string()},
                                         {"mail_port", std::to_string(free_port())},
-                                        {"listener_port", std::to_string(free_port())}});
+                                        {"listener_port", std::to_string(listener_port)}});
     script += "echo '### recipe " + r.name + "'\n" + commands;
   }
   script += "echo '### done'\n";

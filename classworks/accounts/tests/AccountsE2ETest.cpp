@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,17 +118,20 @@ TEST_F(AccountsE2E, AnAccountFromCreationToDeletion) {
   cimom_test::Run gone = wbemcli({"ei", url("CIM_Identity")});
   EXPECT_EQ(gone.output.find("carol"), std::string::npos) << gone.output;
 
-  // Neither password is kept or logged anywhere in the clear.
+  // Neither password is kept or logged anywhere in the clear. The media
+  // images the staging made (sparse, hundreds of megabytes, never written by
+  // the stack) are the only files left unread.
   const std::string &log = daemon_->process().output();
-  for (const std::string &secret : {first, second}) {
-    EXPECT_EQ(log.find(secret), std::string::npos) << log;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(root_->path())) {
-      if (!std::filesystem::is_regular_file(entry.symlink_status())) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::stringstream bytes;
-      bytes << in.rdbuf();
+  for (const std::string &secret : {first, second}) EXPECT_EQ(log.find(secret), std::string::npos);
+  constexpr std::uintmax_t kLargestWrittenFile = 16u << 20;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(root_->path())) {
+    if (!std::filesystem::is_regular_file(entry.symlink_status())) continue;
+    if (std::filesystem::file_size(entry.path()) > kLargestWrittenFile) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    for (const std::string &secret : {first, second})
       EXPECT_EQ(bytes.str().find(secret), std::string::npos) << entry.path();
-    }
   }
 }
 

@@ -204,6 +204,10 @@ TEST_F(AlertsE2e, SubscriptionDeletedWhileDeliveriesWaitIsAnsweredAtOnce) {
 // removes it from the file.
 class KeptSubscriptionsE2e : public cimom_test::WbemSuite<KeptSubscriptionsE2e> {
  protected:
+  // The subscription's listener runs on a loopback port the system picks.
+  static void SetUpTestSuite() {
+    start({}, [] { testing_support::allow_local_listeners(*root_); });
+  }
   static std::string kept() {
     std::ifstream in(root_->path() / "conf/cimom/subscriptions.json");
     std::stringstream text;
