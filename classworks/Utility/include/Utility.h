@@ -138,16 +138,11 @@ BMC_END_C
 #include <span>
 #include <string>
 
+#include "bmc/text.h"
+
 namespace cw {
 // The text of a fixed-width field that may fill its width without a NUL.
-template <std::size_t N>
-std::string text_of(const char (&field)[N]) {
-  return std::string(field, ::strnlen(field, N));
-}
-// The same for a field that runs from field to at most limit bytes.
-inline std::string text_of(const char *field, std::size_t limit) {
-  return std::string(field, ::strnlen(field, limit));
-}
+using bmc::text_of;
 
 // The text of a CMPI string; NULL for none.
 const char *string_chars(const CMPIString *s);

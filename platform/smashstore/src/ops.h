@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "bmc/text.h"
 #include "codec.h"
 #include "handle.h"
 #include "kind.h"
@@ -62,12 +63,7 @@ int delete_rows(DBHandle h, const Table& t, std::initializer_list<Match> where) 
 
 // A record's text field as a string, whether or not the field ends in a
 // NUL (a key taken from a caller's record must not be read past it).
-template <std::size_t N>
-std::string text_of(const char (&field)[N]) {
-  std::size_t n = 0;
-  while (n < N && field[n] != '\0') ++n;
-  return std::string(field, n);
-}
+using bmc::text_of;
 
 // Typed forms.
 

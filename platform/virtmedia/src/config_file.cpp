@@ -76,8 +76,5 @@ void get_text(const nlohmann::json &object, const char *key, char *field, std::s
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
 }
 
-std::string text_of(const char *field, std::size_t size) {
-  return std::string(field, strnlen(field, size));
-}
 
 }  // namespace virtmedia

@@ -20,6 +20,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bmc/text.h"
+
 namespace virtmedia {
 
 // Device keys in the order of the per-device arrays.
@@ -53,7 +55,7 @@ const nlohmann::json &section(const nlohmann::json &object, const char *key);
 // Copies a text field into a fixed field of size bytes, cut and NUL-ended.
 void get_text(const nlohmann::json &object, const char *key, char *field, std::size_t size);
 // A fixed field as text (up to its first NUL).
-std::string text_of(const char *field, std::size_t size);
+using bmc::text_of;
 
 }  // namespace virtmedia
 

@@ -1,13 +1,17 @@
 /*
- * Comparing names as CIM compares them: class, property, key, method and
- * section names are equal when their ASCII letters match ignoring case.
- * The one comparer of that kind for every library and program of the tree
- * (header only, so that constant expressions can use it too).
+ * Texts as every library and program of the tree reads them (header only,
+ * so that constant expressions can use it too): names compared as CIM
+ * compares them (class, property, key, method and section names are equal
+ * when their ASCII letters match ignoring case), and the text of a
+ * fixed-width record field.
  */
 #ifndef BMC_TEXT_H
 #define BMC_TEXT_H
 
 #ifdef __cplusplus
+#include <string.h>
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,6 +40,16 @@ inline std::string lower_ascii(std::string_view text) {
   for (char &c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return out;
+}
+
+// The text of a fixed-width field that may fill its width without a NUL:
+// the bytes up to the first NUL or the field's end, never past it.
+inline std::string text_of(const char *field, std::size_t width) {
+  return std::string(field, ::strnlen(field, width));
+}
+template <std::size_t N>
+std::string text_of(const char (&field)[N]) {
+  return text_of(field, N);
 }
 
 }  // namespace bmc
