@@ -26,6 +26,7 @@
 #include <sstream>
 #include <thread>
 
+#include "loopback.h"
 #include "staged_root.h"
 #include "testkit.h"
 
@@ -44,19 +45,7 @@ std::string cell(int column, int index) {
 }
 
 // A UDP port on the loopback address that nothing uses right now.
-int free_udp_port() {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
+int free_udp_port() { return testing_support::free_loopback_port(SOCK_DGRAM); }
 
 // Sets an environment variable for the children started in one scope.
 class ScopedEnv {

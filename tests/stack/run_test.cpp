@@ -99,20 +99,15 @@ TEST_F(RunTest, SettingsSurviveARestartAndASecondRunRefuses) {
 
   // Started again, with the SNMP agent's port taken: the root kept its
   // state, and the busy port is said to be in use.
-  const int busy = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-  socklen_t length = sizeof a;
-  getsockname(busy, reinterpret_cast<sockaddr *>(&a), &length);
-  RunSh again(root.path(), {}, ntohs(a.sin_port));
+  std::uint16_t busy_port = 0;
+  const int busy = testing_support::bind_loopback(SOCK_DGRAM, &busy_port);
+  RunSh again(root.path(), {}, busy_port);
   ASSERT_TRUE(again.serving()) << again.process().output();
   close(busy);
   EXPECT_NE(again.process().output().find("state kept"), std::string::npos);
   if (fs::exists("/usr/sbin/snmpd") && fs::exists(root.path() / "usr/local/lib/libsnmp_sensor_mib.so"))
     EXPECT_NE(again.process().output().find("snmpd did not start: udp 127.0.0.1:" +
-                                            std::to_string(ntohs(a.sin_port)) + " is in use"),
+                                            std::to_string(busy_port) + " is in use"),
               std::string::npos)
         << again.process().output();
   EXPECT_TRUE(logs_in(again, "dave", password)) << "the account survived the restart";

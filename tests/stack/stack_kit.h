@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback.h"
 #include "testkit.h"
 
 namespace stack_test {
@@ -35,16 +36,7 @@ inline std::string slurp(const fs::path &file) {
 
 // A loopback port that nothing holds right now (SOCK_STREAM or SOCK_DGRAM).
 inline std::uint16_t free_port(int type = SOCK_STREAM) {
-  int fd = socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length) != 0)
-    throw std::runtime_error("no free port");
-  close(fd);
-  return ntohs(a.sin_port);
+  return testing_support::free_loopback_port(type);
 }
 
 // An empty folder of its own, removed with everything in it at the end.

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "loopback.h"
+
 namespace testing_support {
 
 class HttpListener {
@@ -40,16 +42,8 @@ class HttpListener {
   // `location`: where kRedirect sends the request.
   explicit HttpListener(Mode mode = Mode::kAnswer, std::string location = "")
       : mode_(mode), location_(std::move(location)) {
-    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-        listen(socket_, 16) != 0 || getsockname(socket_, reinterpret_cast<sockaddr *>(&a), &n) != 0 ||
-        pipe2(wake_, O_CLOEXEC) != 0)
-      throw std::runtime_error("the test listener cannot listen");
-    port_ = ntohs(a.sin_port);
+    socket_ = bind_loopback(SOCK_STREAM, &port_, 16);
+    if (pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("the test listener has no pipe");
     thread_ = std::thread([this] { serve(); });
   }
   ~HttpListener() {

@@ -16,21 +16,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "loopback.h"
+
 namespace testing_support {
 
 class SilentServer {
  public:
-  SilentServer() {
-    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-        listen(socket_, 16) != 0 || getsockname(socket_, reinterpret_cast<sockaddr *>(&a), &n) != 0)
-      throw std::runtime_error("the silent server cannot listen");
-    port_ = ntohs(a.sin_port);
-  }
+  SilentServer() { socket_ = bind_loopback(SOCK_STREAM, &port_, 16); }
   ~SilentServer() { close(); }
   SilentServer(const SilentServer &) = delete;
   SilentServer &operator=(const SilentServer &) = delete;

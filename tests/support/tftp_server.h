@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback.h"
+
 extern char **environ;
 
 namespace testing_support {
@@ -39,17 +41,7 @@ namespace testing_support {
 // A UDP socket bound to a free loopback port; closed with the object.
 class LoopbackUdp {
  public:
-  LoopbackUdp() {
-    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-      throw std::runtime_error("no loopback UDP port");
-    port_ = ntohs(a.sin_port);
-  }
+  LoopbackUdp() { fd_ = bind_loopback(SOCK_DGRAM, &port_); }
   ~LoopbackUdp() {
     if (fd_ >= 0) close(fd_);
   }

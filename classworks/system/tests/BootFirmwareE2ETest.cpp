@@ -13,8 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <thread>
 
 #include "SystemE2E.h"
@@ -167,6 +166,18 @@ class FirmwareCrash : public SystemE2E {
     unsetenv("BMC_TFTP_PORT");
   }
 
+  // A file of /proc, or what of it could be read before its process ended
+  // (a read then fails with ESRCH, which a stream would throw on).
+  static std::string proc_text(const std::string &path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
+  }
   // The processes run from this suite's root (BMC_SYSROOT in their
   // environment) whose program is named `name`; zombies are gone already.
   static std::vector<pid_t> processes(const std::string &name) {
@@ -177,15 +188,12 @@ class FirmwareCrash : public SystemE2E {
       const pid_t pid = std::atoi(e->d_name);
       if (pid <= 0) continue;
       const std::string dir = "/proc/" + std::string(e->d_name);
-      std::ifstream stat_file(dir + "/stat");
-      std::string stat((std::istreambuf_iterator<char>(stat_file)), {});
+      const std::string stat = proc_text(dir + "/stat");
       const std::size_t close_paren = stat.rfind(')');
       if (close_paren == std::string::npos || stat.compare(close_paren, 4, ") Z ") == 0 ||
           stat.find("(" + name.substr(0, 15) + ")") == std::string::npos)
         continue;
-      std::ifstream env_file(dir + "/environ");
-      const std::string env =
-          '\0' + std::string((std::istreambuf_iterator<char>(env_file)), {});
+      const std::string env = '\0' + proc_text(dir + "/environ");
       if (env.find('\0' + root + '\0') != std::string::npos) found.push_back(pid);
     }
     if (proc) closedir(proc);

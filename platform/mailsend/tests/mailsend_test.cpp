@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "bmc/sleep.h"
+#include "loopback.h"
 #include "mailsend.h"
 #include "smtp_sink.h"
 
@@ -145,18 +146,7 @@ TEST_F(MailSend, UnsafeTextsAreRefusedOrKeptToOneLine) {
 // Which failures are tried again: the record asks for 3 tries, 3 s apart
 // (counted, not waited).
 TEST_F(MailSend, ServersThatFailAreRetriedOnlyWhenItCanHelp) {
-  int closed_port;
-  {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr *>(&a), &n);
-    closed_port = ntohs(a.sin_port);
-    close(s);  // nothing listens there any more
-  }
+  const int closed_port = testing_support::free_loopback_port();  // nothing listens there
   struct Case {
     const char *mode;
     std::size_t sleeps;
