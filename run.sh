@@ -18,7 +18,8 @@
 # ends five times within a minute stops the stack, named in the last line
 # (exit status 1).  Alerts written while their reader restarts wait in
 # their pipe, which the pipe holder (pipeholder, also kept) keeps open.
-# clpshelld and kvmhostd follow their services, which stop and start them.
+# clpshelld and kvmhostd follow their services, which stop and start them:
+# one that ends is not started again, and a line says so.
 #
 # Environment: BMC_CIMOM_PORT (default 5988), BMC_SNMP_PORT (default 1161),
 # BMC_SYSROOT (default build/dev/sysroot), BMC_CIMOM_AUTH=0 to serve without
@@ -40,7 +41,7 @@ while [ $# -gt 0 ]; do
     --root) root=${2:?--root needs a folder}; shift 2 ;;
     --reset) reset=--reset; shift ;;
     --build) build=${2:?--build needs a build folder}; shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 1 ;;
   esac
 done
@@ -276,12 +277,28 @@ INFO
 tail -n 0 -f "$log" 9>&- &
 pids="$pids $!"
 
+# follow NAME: the daemon NAME follows its service, whose state changes
+# stop and start it, so it is not started again here (its end may be a stop
+# that was asked for); that it ended is said, once.  Its pid last seen is
+# kept in seen_NAME.
+follow() {
+  now=$("$root/usr/libexec/root-daemons" pid "$1" 2> /dev/null 9>&-) || now=""
+  eval "was=\${seen_$1:-}"
+  if [ -n "$was" ] && [ -z "$now" ]; then
+    case $1 in clpshelld) service=CLP ;; *) service=KVM ;; esac
+    say "$1 (pid $was) ended; not started again here: the $service service's state change starts it (see $root/var/log/$1.log)"
+  fi
+  eval "seen_$1=\$now"
+}
+
 # The watch: every second, each kept daemon that no longer runs is
-# restarted (see restart).
+# restarted (see restart), and the end of one that follows its service is
+# said (see follow).
 while :; do
   sleep 1 > /dev/null 2>&1 9>&- &
   wait $! || true
   for daemon in $kept; do
     running "$daemon" || restart "$daemon"
   done
+  for daemon in clpshelld kvmhostd; do follow "$daemon"; done
 done

@@ -165,8 +165,9 @@ bool write_alert(const fs::path &root, const std::string &text) {
 
 // A daemon that dies is restarted with a line saying so, and serves again,
 // with the other daemons untouched; alerts posted while cimomd or the mail
-// alert daemon is down are all mailed once it is back; a daemon that keeps
-// dying stops the stack, named.  One stack for all of it.
+// alert daemon is down are all mailed once it is back; the end of
+// clpshelld, which follows its service, is said and left to the service; a
+// daemon that keeps dying stops the stack, named.  One stack for all of it.
 TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
   SmtpSink sink;
   Folder folder;
@@ -220,6 +221,17 @@ TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
   for (std::size_t i = 0; i < texts.size(); ++i)
     EXPECT_EQ(mails[1 + i].body().substr(0, texts[i].size()), texts[i]) << mails[1 + i].content;
 
+  // clpshelld follows the CLP service, whose state is whether it runs: its
+  // end is said, and it is left to the service.
+  ASSERT_EQ(kill_outright(root, "clpshelld"), clpshelld);
+  EXPECT_FALSE(stack.process()
+                   .wait_for_line("run.sh: clpshelld (pid " + std::to_string(clpshelld) +
+                                      ") ended; not started again here: the CLP service's "
+                                      "state change starts it",
+                                  seconds(60))
+                   .empty())
+      << stack.process().output();
+
   // A daemon that cannot start again (a file planted where its pipe
   // belongs) stops the stack, named, and with it every daemon of the root.
   fs::remove(root / "tmp/Alert_fifo");
@@ -231,6 +243,7 @@ TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
                 (root / "var/log/alertmaild.log").string()),
             std::string::npos)
       << stack.process().output();
+  EXPECT_EQ(stack.process().output().find("clpshelld runs again"), std::string::npos);
   std::string ps;
   testing_support::run_program({(root / "bin/ps").string()}, &ps);
   EXPECT_EQ(ps, "    PID TTY      STAT   TIME COMMAND\n");
