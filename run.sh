@@ -13,6 +13,14 @@
 # refuses at once, naming the running one.  --build DIR runs a build that
 # is already made (for instance build/asan) as it stands: no setup, no build.
 #
+# While it serves, cimomd, alertmaild and snmpd are kept running: one that
+# ends is started again a second later, with a line saying so, and one that
+# ends five times within a minute stops the stack, named in the last line
+# (exit status 1).  Alerts written while their reader restarts wait in
+# their pipe, which the pipe holder (pipeholder, also kept) keeps open.
+# clpshelld and kvmhostd follow their services, which stop and start them:
+# one that ends is not started again, and a line says so.
+#
 # Environment: BMC_CIMOM_PORT (default 5988), BMC_SNMP_PORT (default 1161),
 # BMC_SYSROOT (default build/dev/sysroot), BMC_CIMOM_AUTH=0 to serve without
 # authentication (local development only).
@@ -33,7 +41,7 @@ while [ $# -gt 0 ]; do
     --root) root=${2:?--root needs a folder}; shift 2 ;;
     --reset) reset=--reset; shift ;;
     --build) build=${2:?--build needs a build folder}; shift 2 ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 1 ;;
   esac
 done
@@ -70,7 +78,7 @@ fi
 build=$(cd "$build" && pwd)
 
 # The root's daemons (every name the stack starts, cimomd among them).
-daemons="cimomd clpshelld alertmaild kvmhostd solbridge conterm snmpd"
+daemons="cimomd clpshelld alertmaild kvmhostd solbridge conterm snmpd pipeholder"
 stop_root_daemons() {
   [ -x "$root/bin/killall" ] || return 0
   for daemon in $daemons; do
@@ -82,8 +90,8 @@ stop_root_daemons() {
 stop_root_daemons
 
 # Everything started below is stopped when the script ends, however it ends:
-# the processes it started, then the root's daemons, however often their
-# services restarted them.
+# the processes it started, then the root's daemons, however often they were
+# restarted.
 pids=""
 stop() {
   for pid in $pids; do kill "$pid" 2>/dev/null || true; done
@@ -98,6 +106,68 @@ trap 'exit 143' TERM
 tools/stage-sysroot.sh $reset "$build" "$root" 9>&-
 export BMC_SYSROOT="$root"
 
+# running NAME: whether the root's daemon NAME runs.
+running() { "$root/usr/libexec/root-daemons" pid "$1" > /dev/null 9>&-; }
+
+# start_daemon NAME: starts the stack's own daemon NAME as the root's
+# (recorded in its /var/run, its output stamped into /var/log/NAME.log);
+# status 0 once it runs.  These are the daemons the stack keeps running:
+# the pipe holder, which keeps the alert pipes readable while their readers
+# restart (records written meanwhile wait in the pipe), the mail alert
+# daemon in the foreground, the SNMP agent and cimomd.
+start_daemon() {
+  case $1 in
+    pipeholder)
+      "$root/sbin/start-daemon" pipeholder "$root/usr/libexec/pipeholder" \
+        /tmp/SELEvent_fifo /tmp/Alert_fifo ;;
+    alertmaild)
+      BMC_DAEMON_FOREGROUND=1 "$root/sbin/start-daemon" alertmaild "$root/usr/local/sbin/alertmaild" ;;
+    snmpd) "$root/usr/local/bin/snmpd" "$snmp_port" ;;
+    cimomd) "$root/sbin/start-daemon" cimomd "$build/bin/cimomd" --port "$port" --auth "$auth" ;;
+  esac 9>&-
+}
+
+# say TEXT: a line of run.sh's on its standard error, after the time.
+say() { echo "$(date '+%Y-%m-%d %H:%M:%S.%3N') run.sh: $*" >&2; }
+
+# restart NAME: the kept daemon NAME has ended.  It is started again after
+# a second, unless it has now ended most_ends times within the last `within`
+# seconds: then the stack stops (status 1), naming it.  The times of its
+# ends within that window are kept in ended_NAME.
+most_ends=5
+within=60
+restart() {
+  now=$(date +%s)
+  eval "times=\${ended_$1:-}"
+  recent=$now
+  for at in $times; do
+    if [ $((now - at)) -lt $within ]; then recent="$recent $at"; fi
+  done
+  eval "ended_$1=\$recent"
+  # shellcheck disable=SC2086 # one word per end
+  set -- "$1" $recent
+  if [ $(($# - 1)) -ge $most_ends ]; then
+    say "$1 keeps ending ($most_ends times within $within s): stopping the stack; see $root/var/log/$1.log"
+    exit 1
+  fi
+  # (A start that failed left no pid behind.)
+  gone=$(cat "$root/var/run/$1.pid" 2>/dev/null || true)
+  say "$1${gone:+ (pid $gone)} ended; starting it again"
+  sleep 1 9>&-
+  if start_daemon "$1"; then
+    say "$1 runs again (pid $(cat "$root/var/run/$1.pid"))"
+  fi
+}
+
+# The daemons started, which the watch at the end keeps running.
+kept=""
+
+if start_daemon pipeholder; then
+  kept="$kept pipeholder"
+else
+  echo "run.sh: pipeholder did not start (see $root/var/log/pipeholder.log): alerts written while their reader restarts are refused" >&2
+fi
+
 # The CLP daemon starts as the root's own, the one the CLP service's state
 # changes see, stop and start again.
 if [ -x "$build/bin/clpshelld" ]; then
@@ -105,10 +175,12 @@ if [ -x "$build/bin/clpshelld" ]; then
     echo "run.sh: clpshelld did not start (see $root/var/log/clpshelld.log)" >&2
 fi
 
-# The mail alert daemon, kept in the foreground by the root's start-daemon.
 if [ -x "$build/bin/alertmaild" ]; then
-  BMC_DAEMON_FOREGROUND=1 "$root/sbin/start-daemon" alertmaild "$root/usr/local/sbin/alertmaild" 9>&- ||
+  if start_daemon alertmaild; then
+    kept="$kept alertmaild"
+  else
     echo "run.sh: alertmaild did not start (see $root/var/log/alertmaild.log)" >&2
+  fi
 fi
 
 # The KVM server runs while the KVM service is enabled, as the BMC starts it.
@@ -135,7 +207,8 @@ snmp="off (see $root/var/log/snmpd.log)"
 enterprise=$(sed -n 's/^ZOQ_ENTERPRISE_NUMBER:STRING=//p' "$build/CMakeCache.txt")
 objects=1.3.6.1.4.1.$enterprise.1.1.1
 if [ -x /usr/sbin/snmpd ] && [ -e "$root/usr/local/lib/libsnmp_sensor_mib.so" ]; then
-  if "$root/usr/local/bin/snmpd" "$snmp_port" 9>&-; then
+  if start_daemon snmpd; then
+    kept="$kept snmpd"
     snmp="udp:127.0.0.1:$snmp_port, community public (read only)"
   elif udp_port_in_use "$snmp_port"; then
     echo "run.sh: snmpd did not start: udp 127.0.0.1:$snmp_port is in use; choose another port with --snmp-port N" >&2
@@ -144,17 +217,13 @@ if [ -x /usr/sbin/snmpd ] && [ -e "$root/usr/local/lib/libsnmp_sensor_mib.so" ];
   fi
 fi
 
-# cimomd, its output stamped line by line into its log, recorded in the
-# root's /var/run like the other daemons.
+# cimomd, its output stamped line by line into its log (emptied first).
 log="$root/var/log/cimomd.log"
 : > "$log"
-"$build/bin/logstamp" "$log" "$build/bin/cimomd" --port "$port" --auth "$auth" 9>&- &
-cimomd=$!
-pids="$pids $cimomd"
-echo "$cimomd" > "$root/var/run/cimomd.pid"
+start_daemon cimomd || true
 tries=0
 until grep -q "serving CIM-XML" "$log"; do
-  if ! kill -0 "$cimomd" 2>/dev/null || [ $tries -ge 100 ]; then
+  if ! running cimomd || [ $tries -ge 100 ]; then
     sleep 0.2  # its last lines reach the log
     cat "$log" >&2
     echo "run.sh: cimomd did not start" >&2
@@ -163,6 +232,7 @@ until grep -q "serving CIM-XML" "$log"; do
   tries=$((tries + 1))
   sleep 0.1
 done
+kept="$kept cimomd"
 cat "$log"
 
 # The default fixture's administrator.
@@ -198,10 +268,37 @@ SNMP agent:      $snmp
 Mail alerts: a text written into $root/tmp/Alert_fifo is mailed by alertmaild
   with the SMTP settings of LAN channel 1 (e-mail destination 1).
 Logs: $root/var/log/ (cimomd.log, clpshelld.log, alertmaild.log, kvmhostd.log, snmpd.log,
-  commands.log: every command the stack ran)
+  pipeholder.log, commands.log: every command the stack ran)
+Kept running:    ${kept# } (one that ends is started again;
+                 $most_ends ends within $within s stop the stack)
 Serving until Ctrl-C.
 INFO
 
 tail -n 0 -f "$log" 9>&- &
 pids="$pids $!"
-wait "$cimomd"
+
+# follow NAME: the daemon NAME follows its service, whose state changes
+# stop and start it, so it is not started again here (its end may be a stop
+# that was asked for); that it ended is said, once.  Its pid last seen is
+# kept in seen_NAME.
+follow() {
+  now=$("$root/usr/libexec/root-daemons" pid "$1" 2> /dev/null 9>&-) || now=""
+  eval "was=\${seen_$1:-}"
+  if [ -n "$was" ] && [ -z "$now" ]; then
+    case $1 in clpshelld) service=CLP ;; *) service=KVM ;; esac
+    say "$1 (pid $was) ended; not started again here: the $service service's state change starts it (see $root/var/log/$1.log)"
+  fi
+  eval "seen_$1=\$now"
+}
+
+# The watch: every second, each kept daemon that no longer runs is
+# restarted (see restart), and the end of one that follows its service is
+# said (see follow).
+while :; do
+  sleep 1 > /dev/null 2>&1 9>&- &
+  wait $! || true
+  for daemon in $kept; do
+    running "$daemon" || restart "$daemon"
+  done
+  for daemon in clpshelld kvmhostd; do follow "$daemon"; done
+done

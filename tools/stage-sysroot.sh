@@ -127,7 +127,8 @@ done
 # ps is the compiled root-daemons, which answers for the root it is copied
 # into (a copy, not a link: it finds its root by its own place) and also
 # answers the shell tools' questions (tools/sysroot/daemon-lib.sh).  The
-# CLP server daemon's stand-in starts through start-daemon.
+# CLP server daemon's stand-in starts through start-daemon.  The pipe holder
+# keeps the alert pipes readable while their daemons restart (run.sh).
 mkdir -p "$root/usr/libexec" "$root/var/run"
 install_tool() {
   sed -e "s|@ROOT@|$root|g" -e "s|@BUILD@|$build|g" "$src/tools/sysroot/$1" > "$2"
@@ -137,6 +138,7 @@ put "$build/bin/root-daemons" "$root/bin/ps"
 put "$build/bin/root-daemons" "$root/usr/libexec/root-daemons"
 install_tool daemon-lib.sh "$root/usr/libexec/daemon-lib.sh" 644
 ln -sf "$build/bin/logstamp" "$root/usr/libexec/logstamp"
+ln -sf "$build/bin/pipeholder" "$root/usr/libexec/pipeholder"
 install_tool killall "$root/bin/killall" 755
 install_tool start-daemon "$root/sbin/start-daemon" 755
 install_tool clpshelld "$root/usr/local/bin/clpshelld" 755

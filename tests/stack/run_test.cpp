@@ -1,19 +1,27 @@
 // ./run.sh as a user meets it: settings made through CIM survive Ctrl-C and
 // a new start, a second run on the same root refuses at once and leaves the
 // first serving, Ctrl-C stops everything the stack started, every log line
-// carries its time, and the messages say what is wrong and what to do.
+// carries its time, a daemon that dies is restarted without losing alerts,
+// and the messages say what is wrong and what to do.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <regex>
+#include <thread>
 
+#include "smtp_sink.h"
 #include "stack_kit.h"
 
 namespace {
 
 using namespace stack_test;
 using std::chrono::seconds;
+using testing_support::SmtpSink;
 
 const std::string kBmc =
     "SystemCreationClassName=\"CIM_SPComputerSystem\",SystemName=\"IPMI Controller 32\"";
@@ -105,14 +113,135 @@ TEST_F(RunTest, SettingsSurviveARestartAndASecondRunRefuses) {
   ASSERT_TRUE(again.serving()) << again.process().output();
   close(busy);
   EXPECT_NE(again.process().output().find("state kept"), std::string::npos);
-  if (fs::exists("/usr/sbin/snmpd") && fs::exists(root.path() / "usr/local/lib/libsnmp_sensor_mib.so"))
+  if (fs::exists("/usr/sbin/snmpd") && fs::exists(root.path() / "usr/local/lib/libsnmp_sensor_mib.so")) {
     EXPECT_NE(again.process().output().find("snmpd did not start: udp 127.0.0.1:" +
                                             std::to_string(busy_port) + " is in use"),
               std::string::npos)
         << again.process().output();
+  }
   EXPECT_TRUE(logs_in(again, "dave", password)) << "the account survived the restart";
   cimom_test::Run dns = wbemcli({"gi", again.url(kDns)});
   EXPECT_NE(dns.output.find("RequestedHostname=\"bmc-kept\""), std::string::npos) << dns.output;
+}
+
+// The daemon NAME of the root, as the stack recorded it (its pid file),
+// when the root's process tool confirms that pid is the root's live NAME;
+// 0 otherwise.
+pid_t recorded_pid(const fs::path &root, const std::string &name) {
+  const std::string recorded = slurp(root / "var/run" / (name + ".pid"));
+  cimom_test::Run live = cimom_test::run({(root / "usr/libexec/root-daemons").string(), "pid", name});
+  return live.status == 0 && live.output == recorded ? std::stoi(recorded) : 0;
+}
+
+// Kills the root's daemon NAME outright (by the pid the stack recorded) and
+// waits until it has ended; its pid.
+pid_t kill_outright(const fs::path &root, const std::string &name) {
+  const pid_t pid = recorded_pid(root, name);
+  if (pid <= 0) return 0;
+  kill(pid, SIGKILL);
+  const std::string alive = (root / "usr/libexec/root-daemons").string();
+  for (int i = 0; i < 500 && cimom_test::run({alive, "alive", std::to_string(pid)}).status == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return pid;
+}
+
+// One alert text record of the mail alert daemon's pipe, written as its
+// writers write it: 1024 bytes in one write, the pipe opened without
+// blocking.  False when the write was refused.
+bool write_alert(const fs::path &root, const std::string &text) {
+  const int fd = open((root / "tmp/Alert_fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string record(1024, '\0');
+  record.replace(0, text.size(), text);
+  const bool written = write(fd, record.data(), record.size()) == 1024;
+  close(fd);
+  return written;
+}
+
+// A daemon that dies is restarted with a line saying so, and serves again,
+// with the other daemons untouched; alerts posted while cimomd or the mail
+// alert daemon is down are all mailed once it is back; the end of
+// clpshelld, which follows its service, is said and left to the service; a
+// daemon that keeps dying stops the stack, named.  One stack for all of it.
+TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
+  SmtpSink sink;
+  Folder folder;
+  const fs::path &root = folder.path();
+  RunSh stack(root);
+  ASSERT_TRUE(stack.serving()) << stack.process().output();
+  cimom_test::Run mail = cimom_test::run(
+      {(root / "usr/local/bin/bmcsim-smtp").string(), "127.0.0.1", std::to_string(sink.port())});
+  ASSERT_EQ(mail.status, 0) << mail.output;
+  const pid_t clpshelld = recorded_pid(root, "clpshelld");
+  const pid_t alertmaild = recorded_pid(root, "alertmaild");
+  ASSERT_GT(clpshelld, 0);
+  ASSERT_GT(alertmaild, 0);
+
+  // cimomd dies; an alert posted meanwhile waits for the restarted one.
+  const pid_t cimomd = kill_outright(root, "cimomd");
+  ASSERT_GT(cimomd, 0);
+  cimom_test::Run alert = cimom_test::run(
+      {(root / "usr/local/bin/bmcsim-alert").string(), "mail", "1",
+       R"({"sensor_type": "temperature", "sensor_number": 1, "event_type": "0x01",
+           "direction": "assertion", "data": ["0x59", "0x5D", "0x5C"]})"});
+  EXPECT_EQ(alert.status, 0) << "an alert posted while cimomd is down is refused:\n" << alert.output;
+  EXPECT_EQ(recorded_pid(root, "cimomd"), 0) << "the alert was posted after the restart";
+  const std::string restarted = stack.process().wait_for_line("run.sh: cimomd runs again (pid ", seconds(60));
+  ASSERT_FALSE(restarted.empty()) << stack.process().output();
+  EXPECT_NE(stack.process().output().find("run.sh: cimomd (pid " + std::to_string(cimomd) +
+                                          ") ended; starting it again"),
+            std::string::npos)
+      << stack.process().output();
+  for (int i = 0; i < 120 && !logs_in(stack, cimom_test::kUser, cimom_test::kPassword); ++i)
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(logs_in(stack, cimom_test::kUser, cimom_test::kPassword)) << "cimomd serves again";
+  std::vector<SmtpSink::Mail> mails = sink.wait_for(1, seconds(60));
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].body().find("CPU0 Temp"), std::string::npos) << mails[0].content;
+  EXPECT_EQ(recorded_pid(root, "clpshelld"), clpshelld) << "clpshelld was left running";
+  EXPECT_EQ(recorded_pid(root, "alertmaild"), alertmaild) << "alertmaild was left running";
+
+  // The mail alert daemon dies; every alert written meanwhile is mailed, in
+  // order, by the restarted one.
+  ASSERT_EQ(kill_outright(root, "alertmaild"), alertmaild);
+  const std::vector<std::string> texts = {"while down: first", "while down: second",
+                                          "while down: third"};
+  for (const std::string &text : texts)
+    EXPECT_TRUE(write_alert(root, text)) << text << " was refused while alertmaild is down";
+  EXPECT_EQ(recorded_pid(root, "alertmaild"), 0) << "the alerts were written after the restart";
+  ASSERT_FALSE(stack.process().wait_for_line("run.sh: alertmaild runs again (pid ", seconds(60)).empty())
+      << stack.process().output();
+  mails = sink.wait_for(1 + texts.size(), seconds(60));
+  ASSERT_EQ(mails.size(), 1 + texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    EXPECT_EQ(mails[1 + i].body().substr(0, texts[i].size()), texts[i]) << mails[1 + i].content;
+
+  // clpshelld follows the CLP service, whose state is whether it runs: its
+  // end is said, and it is left to the service.
+  ASSERT_EQ(kill_outright(root, "clpshelld"), clpshelld);
+  EXPECT_FALSE(stack.process()
+                   .wait_for_line("run.sh: clpshelld (pid " + std::to_string(clpshelld) +
+                                      ") ended; not started again here: the CLP service's "
+                                      "state change starts it",
+                                  seconds(60))
+                   .empty())
+      << stack.process().output();
+
+  // A daemon that cannot start again (a file planted where its pipe
+  // belongs) stops the stack, named, and with it every daemon of the root.
+  fs::remove(root / "tmp/Alert_fifo");
+  std::ofstream(root / "tmp/Alert_fifo") << "planted\n";
+  kill_outright(root, "alertmaild");
+  EXPECT_EQ(stack.process().wait(seconds(60)), 1) << stack.process().output();
+  EXPECT_NE(stack.process().output().find(
+                "run.sh: alertmaild keeps ending (5 times within 60 s): stopping the stack; see " +
+                (root / "var/log/alertmaild.log").string()),
+            std::string::npos)
+      << stack.process().output();
+  EXPECT_EQ(stack.process().output().find("clpshelld runs again"), std::string::npos);
+  std::string ps;
+  testing_support::run_program({(root / "bin/ps").string()}, &ps);
+  EXPECT_EQ(ps, "    PID TTY      STAT   TIME COMMAND\n");
 }
 
 // A root the stack cannot write to is said in one line, naming the folder

@@ -95,7 +95,8 @@ class RunSh {
     const fs::path killall = root_ / "bin/killall";
     if (served_ && fs::exists(killall))
       for (const char *daemon :
-           {"cimomd", "clpshelld", "alertmaild", "kvmhostd", "solbridge", "conterm", "snmpd"})
+           {"cimomd", "clpshelld", "alertmaild", "kvmhostd", "solbridge", "conterm", "snmpd",
+            "pipeholder"})
         cimom_test::run({killall.string(), daemon});
   }
   RunSh(const RunSh &) = delete;

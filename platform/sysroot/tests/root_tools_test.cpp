@@ -1,9 +1,12 @@
 // The process tools of a staged root (root-daemons as ps and as the shell
-// tools' queries) and logstamp, run as built programs on a root of their
-// own with stand-in daemons started here.
+// tools' queries), logstamp and pipeholder, run as built programs on a root
+// of their own with stand-in daemons and pipe readers started here.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bmc/fifo.h"
 #include "staged_root.h"
 #include "test_root.h"
 
@@ -200,6 +204,127 @@ TEST(LogstampTest, EveryLineCarriesItsTimeAndTheProgramKeepsItsPid) {
   for (int i = 0; i < 200 && slurp(log).find("cannot run") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_NE(slurp(log).find("logstamp: cannot run /nonexistent/program"), std::string::npos);
+}
+
+// pipeholder on a root of its own, its output in a file; stopped and reaped
+// at the end of the test.
+class PipeHolder {
+ public:
+  PipeHolder(const TestRoot &root, const std::vector<std::string> &pipes)
+      : log_(root.path() / "var/log/pipeholder.log") {
+    const std::string program = (TestRoot::build_dir() / "bin/pipeholder").string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      std::vector<char *> argv = {const_cast<char *>("pipeholder")};
+      for (const std::string &p : pipes) argv.push_back(const_cast<char *>(p.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~PipeHolder() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  PipeHolder(const PipeHolder &) = delete;
+  PipeHolder &operator=(const PipeHolder &) = delete;
+
+  // How often its output holds the text, once it has said it `count` times
+  // or five seconds have passed.
+  int says(const std::string &text, int count = 1) const {
+    int seen = 0;
+    for (int i = 0; i < 500 && (seen = occurrences(text)) < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return seen;
+  }
+
+ private:
+  int occurrences(const std::string &text) const {
+    const std::string output = slurp(log_);
+    int n = 0;
+    for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+      ++n;
+    return n;
+  }
+  fs::path log_;
+  pid_t pid_ = -1;
+};
+
+// A reader of a BMC pipe as the daemons open it (reading and writing, so
+// that it never sees the pipe's end), closed at the end of its scope.
+struct Reader {
+  explicit Reader(const char *pipe) : fd(bmc_fifo_open(pipe, O_RDWR)) {}
+  ~Reader() {
+    if (fd >= 0) close(fd);
+  }
+  Reader(const Reader &) = delete;
+  Reader &operator=(const Reader &) = delete;
+  std::string next(std::size_t size) const {
+    std::string record(size, '\0');
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 2000) != 1 || read(fd, record.data(), size) != static_cast<ssize_t>(size))
+      return "";
+    return record;
+  }
+  int fd;
+};
+
+// A writer's open and write of one record without blocking, as the event
+// relay and SendIndication do: false when no reader has the pipe.
+bool post(const char *pipe, const std::string &record) {
+  const int fd = bmc_fifo_open(pipe, O_WRONLY);
+  if (fd < 0) return false;
+  const bool written = write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+  close(fd);
+  return written;
+}
+
+// What is written while a pipe's reader restarts waits for the next
+// reader, in order; a pipe whose reader never came, or that took the
+// place of the one held, refuses writers until its reader comes; a file
+// planted in a pipe's place is never opened.
+TEST(PipeHolderTest, KeepsWhatIsWrittenWhileTheReaderRestarts) {
+  TestRoot root;
+  const char *kAlerts = "/tmp/Alert_fifo";
+  const char *kPlanted = "/tmp/SELEvent_fifo";
+  const fs::path alerts = root.path() / "tmp/Alert_fifo";
+  ASSERT_EQ(mkfifo(alerts.c_str(), 0600), 0);
+  root.write(kPlanted, "planted\n");
+  PipeHolder holder(root, {kAlerts, kPlanted});
+
+  EXPECT_EQ(holder.says("/tmp/SELEvent_fifo is not held: Invalid argument"), 1);
+  EXPECT_FALSE(post(kAlerts, "early")) << "held before its reader ever came";
+  {
+    Reader first(kAlerts);
+    ASSERT_GE(first.fd, 0);
+    ASSERT_EQ(holder.says("holding /tmp/Alert_fifo"), 1);
+    ASSERT_TRUE(post(kAlerts, "record-1"));
+    EXPECT_EQ(first.next(8), "record-1");
+  }  // the reader dies
+  for (const char *record : {"record-2", "record-3", "record-4"})
+    EXPECT_TRUE(post(kAlerts, record)) << record << " was refused while the reader restarts";
+  {
+    Reader again(kAlerts);
+    for (const char *record : {"record-2", "record-3", "record-4"})
+      EXPECT_EQ(again.next(8), record);
+  }
+
+  // Replaced under its name: the new pipe is held once its reader came.
+  fs::remove(alerts);
+  ASSERT_EQ(mkfifo(alerts.c_str(), 0600), 0);
+  ASSERT_EQ(holder.says("/tmp/Alert_fifo was removed or replaced"), 1);
+  EXPECT_FALSE(post(kAlerts, "record-5")) << "the new pipe was held before its reader came";
+  {
+    Reader reader(kAlerts);
+    ASSERT_EQ(holder.says("holding /tmp/Alert_fifo", 2), 2);
+  }
+  EXPECT_TRUE(post(kAlerts, "record-6"));
+  EXPECT_EQ(Reader(kAlerts).next(8), "record-6");
+  EXPECT_EQ(slurp(root.path() / "tmp/SELEvent_fifo"), "planted\n");
+  EXPECT_EQ(holder.says("/tmp/SELEvent_fifo is not held"), 1) << "said once";
 }
 
 }  // namespace
