@@ -287,7 +287,9 @@ TEST_F(DoorTest, AJobWhoseRequestWasAnsweredNeverRunsAndAStopWhileWaitingIsClean
       "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root%2Fcimv2\r\n",
       imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor"))));
   const std::size_t body_at = sensors.find("\r\n\r\n") + 4;
-  // The readings of one enumeration.
+  // The readings of one enumeration (the call log may hold an earlier
+  // daemon's).
+  ASSERT_TRUE(bmcsim::clear_calls());
   ASSERT_EQ(http_status(http_exchange(d->port(), sensors)), 200);
   const long long readings = bmcsim::call_count(reading);
   ASSERT_GT(readings, 0);
@@ -326,7 +328,8 @@ TEST_F(DoorTest, AJobWhoseRequestWasAnsweredNeverRunsAndAStopWhileWaitingIsClean
   // A's job goes on past its answer; once its last reading is done, M
   // waits on one more silent reading when the stop comes.
   ASSERT_TRUE(bmcsim::clear_faults());
-  ASSERT_TRUE(ran_times(reading, readings, seconds(10))) << "A's job ends";
+  ASSERT_TRUE(ran_times(reading, readings, seconds(10)))
+      << "A's job ends: " << bmcsim::call_count(reading) << " readings of " << readings;
   ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{reading, bmcsim::FaultMode::kTimeout, 0, 1}));
   RawClient m(d->port());
   ASSERT_TRUE(m.send(sensors));

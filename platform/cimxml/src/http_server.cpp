@@ -58,11 +58,10 @@ void Server::Impl::admit(Link& link, Clock::time_point now) {
   if (d.displaced) {
     auto& other = static_cast<Link&>(*d.displaced);
     shut(other, kFullAnswer);
-    if (guard.noted("displaced", other.address, now).worth_logging)
-      log_client("connection from " + other.peer + " closed for one from " + link.peer + ": " +
-                 std::to_string(options.max_unauthenticated) +
-                 " connections that have not logged in are open, the most of them from " +
-                 other.address);
+    log_client("connection from " + other.peer + " closed for one from " + link.peer + ": " +
+               std::to_string(options.max_unauthenticated) +
+               " connections that have not logged in are open, more of them from " +
+               other.address);
   }
   if (d.verdict == Admission::Verdict::kAdmitted) {
     link.overflow = admission.connections() > options.max_connections;
@@ -73,14 +72,13 @@ void Server::Impl::admit(Link& link, Clock::time_point now) {
   link.request_started = true;
   shut(link, kFullAnswer);
   const bool per_address = d.verdict == Admission::Verdict::kAddressFull;
-  if (guard.noted("refused connection", link.address, now).worth_logging)
-    log_client("connection from " + link.peer + " refused: " +
-               (per_address ? link.address + " holds its limit of " +
-                                  std::to_string(options.max_per_address) + " connections"
-                            : std::to_string(options.max_unauthenticated) +
-                                  " connections that have not logged in are open, no fewer of "
-                                  "them from " +
-                                  link.address + " than from any other address"));
+  log_client("connection from " + link.peer + " refused: " +
+             (per_address ? link.address + " holds its limit of " +
+                                std::to_string(options.max_per_address) + " connections"
+                          : std::to_string(options.max_unauthenticated) +
+                                " connections that have not logged in are open, none of them "
+                                "from an address holding two more than " +
+                                link.address));
 }
 
 MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const char* url,
@@ -131,22 +129,20 @@ MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const c
   }
   if (!credentials) {
     // Credentials that cannot be what they seem count as a failed login.
-    if (authorization && guard.failed(e.address).worth_logging)
+    if (authorization) {
+      guard.failed(e.address);
       log_client("unreadable credentials from " + e.peer);
+    }
     return send(e, Answer{401, "", ""}, true);
   }
   e.user = credentials->user;
   const LoginGuard::Turn turn = guard.admit(e.address, e.user);
   if (!turn.granted) {
-    LoginGuard::Failure f = guard.noted("throttled", e.address);
-    if (f.worth_logging)
-      log_client("login of user \"" + printable(e.user) + "\" from " + e.peer +
-                 " not checked: too many failed logins " +
-                 (std::string(turn.held_by) == "rate"
-                      ? std::string("from everywhere")
-                      : "for that " + std::string(turn.held_by)) +
-                 "; answered 503, retry after " + std::to_string(turn.retry_after.count()) +
-                 " s (" + std::to_string(f.in_a_row) + " in a row from that address)");
+    log_client("login of user \"" + printable(e.user) + "\" from " + e.peer +
+               " not checked: too many failed logins " +
+               (std::string(turn.held_by) == "rate" ? std::string("from everywhere")
+                                                    : "for that " + std::string(turn.held_by)) +
+               "; answered 503, retry after " + std::to_string(turn.retry_after.count()) + " s");
     e.retry_after = turn.retry_after;
     return send(e, Answer{503, "", ""});
   }

@@ -63,17 +63,14 @@ void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex, const Creden
   } else if (verdict == Login::kRefused) {
     LoginGuard::Failure f = guard.failed(ex->address, login.user, now);
     delay = f.delay;
-    if (f.worth_logging)
-      log_client("login refused for " + who + " (" + std::to_string(f.in_a_row) +
-                 " in a row from that address, " + std::to_string(f.for_user) +
-                 " for that user name" +
-                 (delay.count() ? "; answered after " + std::to_string(delay.count()) + " ms)"
-                                : ")"));
+    log_client("login refused for " + who + " (" + std::to_string(f.in_a_row) +
+               " in a row from that address, " + std::to_string(f.for_user) +
+               " for that user name" +
+               (delay.count() ? "; answered after " + std::to_string(delay.count()) + " ms)"
+                              : ")"));
   } else {
-    LoginGuard::Failure f = guard.unanswered(now);
-    if (f.worth_logging)
-      log("login of " + who + " not checked: the BMC did not answer (" +
-          std::to_string(f.in_a_row) + " in a row)");
+    log_client("login of " + who + " not checked: the BMC did not answer (" +
+               std::to_string(guard.unanswered(now).in_a_row) + " in a row)");
   }
   if (delay.count() > 0) {
     // The refusal waits in the watchdog's hands, never past the request's
@@ -102,12 +99,9 @@ void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex, const Creden
 void Server::Impl::carry_out(const std::shared_ptr<Exchange>& ex) {
   if (!start_job(*ex)) return;
   Answer a = front.handle(ex->headers, ex->body, ex->caller);
-  if (!a.refusal.empty()) {
-    LoginGuard::Failure f = guard.noted("refused", ex->caller.user + " at " + ex->address);
-    if (f.worth_logging)
-      log_client("request of user \"" + printable(ex->caller.user) + "\" from " + ex->peer +
-                 " refused: " + a.refusal + " (" + std::to_string(f.in_a_row) + " in a row)");
-  }
+  if (!a.refusal.empty())
+    log_client("request of user \"" + printable(ex->caller.user) + "\" from " + ex->peer +
+               " refused: " + a.refusal);
   finish_job(ex, [&](Exchange& e) {
     e.answer = std::move(a);
     e.phase = Exchange::Phase::kDone;

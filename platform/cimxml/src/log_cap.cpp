@@ -27,7 +27,7 @@ std::string LogCap::summary(Clock::time_point now, bool final) {
       std::chrono::ceil<std::chrono::seconds>(std::max(now - first_held_back_, Clock::duration{}));
   const bool one = held_back_ == 1;
   std::string line = std::to_string(held_back_) + (one ? " line" : " lines") +
-                     " about failed logins, refused requests and refused connections " +
+                     " about logins, refused requests and refused connections " +
                      (one ? "was" : "were") + " not logged (in " +
                      std::to_string(std::max<long long>(1, seconds.count())) + " s)";
   held_back_ = 0;

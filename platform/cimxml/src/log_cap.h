@@ -1,9 +1,10 @@
-// A cap on the lines the server logs about what clients do (failed and
-// throttled logins, refused requests, refused connections): kBurst lines at
-// once, then kPerSecond a second.  What the cap holds back is counted and
-// said in one line at most every kSummaryEvery, so an attacker who makes
-// the server refuse thousands of things a second fills neither the log nor
-// the disk, and the administrator still learns how much happened.
+// The one cap on the lines the server logs about what clients do (failed,
+// throttled and unchecked logins, refused requests, refused connections):
+// kBurst lines at once, then kPerSecond a second, whoever causes them.
+// What the cap holds back is counted and said in one line at most every
+// kSummaryEvery, so an attacker who makes the server refuse thousands of
+// things a second fills neither the log nor the disk, and the
+// administrator still learns how much happened.
 #ifndef CIMXML_SRC_LOG_CAP_H
 #define CIMXML_SRC_LOG_CAP_H
 

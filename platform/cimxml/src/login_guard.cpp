@@ -128,13 +128,12 @@ LoginGuard::Failure LoginGuard::failed(const std::string& address, const std::st
   known_.erase(known_key(address, user));
   RunTable::Run& a = runs_.count("address " + address, now);
   a.gate = now + delay_of(a.count);
-  Failure f{a.count, 0, delay_of(a.count), worth_logging(a.count)};
+  Failure f{a.count, 0, delay_of(a.count)};
   if (!user.empty()) {
     RunTable::Run& u = runs_.count("user " + user, now);
     u.gate = now + delay_of(u.count);
     f.for_user = u.count;
     f.delay = std::max(f.delay, delay_of(u.count));
-    f.worth_logging = f.worth_logging && worth_logging(u.count);
   }
   refill_locked(now);
   budget_ = std::max(-kGlobalBurst, budget_ - 1);
@@ -158,14 +157,9 @@ void LoginGuard::succeeded(const std::string& address, const std::string& user,
 }
 
 LoginGuard::Failure LoginGuard::unanswered(Clock::time_point now) {
-  return noted("unchecked login", "", now);
-}
-
-LoginGuard::Failure LoginGuard::noted(std::string_view what, const std::string& who,
-                                      Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const int n = runs_.count(std::string(what) + " " + who, now).count;
-  return Failure{n, 0, std::chrono::milliseconds{0}, worth_logging(n)};
+  // Its own key: the others are "address ..." and "user ...".
+  return Failure{runs_.count("unchecked", now).count, 0, std::chrono::milliseconds{0}};
 }
 
 }  // namespace cimxml

@@ -1,6 +1,5 @@
 // The server's side of a login: reading HTTP Basic credentials exactly,
-// throttling the addresses and user names that keep failing, and thinning
-// the log of what fails and what is refused.
+// throttling the addresses and user names that keep failing.
 #ifndef CIMXML_SRC_LOGIN_GUARD_H
 #define CIMXML_SRC_LOGIN_GUARD_H
 
@@ -50,10 +49,9 @@ class LoginGuard {
   using Clock = std::chrono::steady_clock;
 
   struct Failure {
-    int in_a_row;                     // of the address (or the key counted), this one included
+    int in_a_row;                     // of the address, this one included
     int for_user;                     // of the user name, this one included (0: none given)
     std::chrono::milliseconds delay;  // before this failure's answer
-    bool worth_logging;               // the first ones of each run, then one in a hundred
   };
 
   // Whether a login may be checked now.  Granting it gives the address and
@@ -80,16 +78,9 @@ class LoginGuard {
                  Clock::time_point now = Clock::now());
 
   // Counts a login the BMC could not check, whoever asked: `in_a_row`
-  // counts them all until the BMC has gone kForgetAfter without one, and
-  // the log is thinned as for failures.  Never delayed.
+  // counts them all until the BMC has gone kForgetAfter without one.
+  // Never delayed.
   Failure unanswered(Clock::time_point now = Clock::now());
-
-  // Counts an event that is never delayed, only thinned for the log, in
-  // runs of its own per `what` and `who` (a request refused by the
-  // authorization policy: per user at an address, so that one noisy
-  // client thins only its own lines).
-  Failure noted(std::string_view what, const std::string& who,
-                Clock::time_point now = Clock::now());
 
   static constexpr int kFreeFailures = 3;
   static constexpr std::chrono::milliseconds kFirstDelay{250};
@@ -102,7 +93,6 @@ class LoginGuard {
   static constexpr std::size_t kMaxKnown = 256;
 
  private:
-  static bool worth_logging(int in_a_row) { return in_a_row <= 10 || in_a_row % 100 == 0; }
   // The wait before the answer to the n-th failure of a run.
   static std::chrono::milliseconds delay_of(int failures);
   static std::string known_key(const std::string& address, const std::string& user) {

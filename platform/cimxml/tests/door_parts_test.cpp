@@ -106,19 +106,13 @@ TEST(CimxmlDoorPartsTest, RepeatedFailuresOfAPeerWaitLongerUntilItGoesQuiet) {
   auto later = guard.failed("192.0.2.1", "", t0 + std::chrono::seconds(11 + 61));
   EXPECT_EQ(later.in_a_row, 1) << "forgotten after a quiet minute";
   EXPECT_EQ(later.delay.count(), 0);
-  // Logged: the first ten of a run, then one in a hundred.
-  int logged = 0;
-  for (int i = 0; i < 300; ++i) logged += guard.failed("192.0.2.3", "", t0).worth_logging;
-  EXPECT_EQ(logged, 13);
   // Logins the BMC did not check: one run whoever asked, never delayed,
-  // logged as thinly, and apart from the failures.
-  logged = 0;
-  for (int i = 0; i < 300; ++i) {
+  // and apart from the failures.
+  for (int i = 1; i <= 3; ++i) {
     auto unchecked = guard.unanswered(t0);
-    logged += unchecked.worth_logging;
+    EXPECT_EQ(unchecked.in_a_row, i);
     EXPECT_EQ(unchecked.delay.count(), 0);
   }
-  EXPECT_EQ(logged, 13);
   EXPECT_EQ(guard.unanswered(t0 + std::chrono::seconds(61)).in_a_row, 1);
   EXPECT_EQ(guard.failed("192.0.2.4", "", t0).in_a_row, 1);
 }
@@ -242,24 +236,17 @@ TEST(CimxmlDoorPartsTest, ManyAddressesCannotFlushAHotOne) {
   EXPECT_EQ(std::string(guard.admit("192.0.2.9", "x", t0 + seconds(2)).held_by), "address");
 }
 
-// Refusals are thinned per user at an address: one noisy client cannot
-// thin another's lines.  What the cap holds back is counted, and said at
-// most every 10 s (always at the end).
-TEST(CimxmlDoorPartsTest, RefusalsAreThinnedPerClientAndTheLogIsCapped) {
-  cimxml::LoginGuard guard;
+// Every line about what clients do goes under one cap: 50 at once, then
+// one a second, whoever causes them.  What the cap holds back is counted,
+// and said at most every 10 s (always at the end).
+TEST(CimxmlDoorPartsTest, TheLogAboutClientsIsCappedWithACount) {
   const auto t0 = Clock::now();
-  int logged = 0;
-  for (int i = 0; i < 300; ++i) logged += guard.noted("refused", "alice at 192.0.2.1", t0).worth_logging;
-  EXPECT_EQ(logged, 13);
-  EXPECT_TRUE(guard.noted("refused", "bob at 192.0.2.1", t0).worth_logging);
-  EXPECT_EQ(guard.noted("refused", "alice at 192.0.2.2", t0).in_a_row, 1);
-
   cimxml::LogCap cap;
   int taken = 0;
   for (int i = 0; i < 1000; ++i) taken += cap.take(t0);
   EXPECT_EQ(taken, 50);
   EXPECT_EQ(cap.summary(t0 + seconds(1)),
-            "950 lines about failed logins, refused requests and refused connections were not "
+            "950 lines about logins, refused requests and refused connections were not "
             "logged (in 1 s)");
   EXPECT_EQ(cap.summary(t0 + seconds(1)), "") << "nothing held back since";
   EXPECT_TRUE(cap.take(t0 + seconds(2)));  // one line a second
@@ -267,7 +254,7 @@ TEST(CimxmlDoorPartsTest, RefusalsAreThinnedPerClientAndTheLogIsCapped) {
   EXPECT_FALSE(cap.take(t0 + seconds(2)));
   EXPECT_EQ(cap.summary(t0 + seconds(5)), "") << "one such line in 10 s";
   EXPECT_EQ(cap.summary(t0 + seconds(5), true),
-            "1 line about failed logins, refused requests and refused connections was not "
+            "1 line about logins, refused requests and refused connections was not "
             "logged (in 3 s)");
 }
 

@@ -44,17 +44,16 @@
 // that user's next request, on any connection; the caller it finds (the
 // user name, which becomes the request's principal, and its privilege) is
 // what the front's authorization judges.  A request the front's policy
-// refuses is logged with user, peer and the refusal (the first 10 in a
-// row of that user at that address, then one in 100).  The credentials
+// refuses is logged with user, peer and the refusal.  The credentials
 // are decoded here, strictly: a NUL byte anywhere refuses them.
 // A BMC that cannot check them is answered 503, not 401.  Failed logins are
 // logged (user name and peer, never the password); an address or a user
 // name that keeps failing gets its refusals later and later and is checked
 // once at a time, and a login that comes before its turn, or while failures
 // from everywhere pass a global rate, is not checked but answered 503 with
-// Retry-After (see LoginGuard).  Lines about what clients do (failed and
-// throttled logins, refused requests and connections) are capped, with a
-// count of those not logged (see LogCap).  Passwords are wiped from memory
+// Retry-After (see LoginGuard).  Lines about what clients do (failed,
+// throttled and unchecked logins, refused requests and connections) are
+// under one cap, with a count of those not logged (see LogCap).  Passwords are wiped from memory
 // after the check and never logged.  Without an Authenticator every request
 // is served, with the user name of a Basic header (unchecked) or none as
 // principal.
