@@ -14,7 +14,8 @@
 // numeric sensors' cost per sensor and GetInstance at 1, 4 and 16 clients
 // (S seconds each, default 5), and the same GetInstance figures for any
 // class (--get); bursts of 16, 64 and 200 clients and a
-// client's requests while 64 connections stall; the cost of a login with
+// client's requests while 64 connections of its own address stall, and
+// while 1,000 of ten other addresses do; the cost of a login with
 // the URL's credentials.  --no-walk leaves out the class walk (and the
 // memory figures that replay it).
 //

@@ -9,6 +9,7 @@
 
 #include "ipmi_auth.h"
 #include "load.h"
+#include "stalled_clients.h"
 
 namespace cimbench {
 
@@ -94,15 +95,27 @@ void load_figures(const std::string& url) {
 
   load_header("One client (a new connection per request, 200 ms apart) while others stall");
   print_load("no stalled connections", one_by_one(url, names, 25, std::chrono::milliseconds(200)));
-  SlowLoris stall(endpoint_of(url), 64, std::chrono::seconds(3));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const int open_at_start = stall.open();
-  LoadFigures attacked = one_by_one(url, names, 25, std::chrono::milliseconds(200));
-  print_load("64 slow-loris connections (a byte per 3 s)", attacked);
-  std::printf(
-      "  slow connections open at the start: %d, reopened after the server dropped "
-      "them: %ld\n",
-      open_at_start, stall.reopened());
+  const Endpoint server = endpoint_of(url);
+  struct Stall {
+    const char* what;
+    int connections;
+    std::vector<std::string> sources;  // empty: the client's own address
+  } stalls[] = {
+      {"64 slow-loris connections (a byte per 3 s)", 64, {}},
+      {"1,000 from 10 other addresses (a byte per 3 s)", 1000,
+       testing_support::StalledClients::loopback_sources(2, 10)},
+  };
+  for (const Stall& s : stalls) {
+    testing_support::StalledClients stall(
+        {server.host, server.port, s.connections, s.sources, std::chrono::seconds(3)});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const int stalling_at_start = stall.stalling();
+    LoadFigures attacked = one_by_one(url, names, 25, std::chrono::milliseconds(200));
+    print_load(s.what, attacked);
+    std::printf(
+        "  stalling at the start: %d, reopened after the server let them go: %ld\n",
+        stalling_at_start, stall.reopened());
+  }
 }
 
 void login_figures(const std::string& user, const std::string& password, int count) {

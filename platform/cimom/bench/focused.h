@@ -17,7 +17,8 @@ void get_figures(const std::string& url, const std::string& cls,
                  std::chrono::milliseconds duration);
 
 // Bursts of 16, 64 and 200 simultaneous clients, and one client's requests
-// while 64 connections stall the server slow-loris fashion.
+// while 64 connections of its own address, then 1,000 of ten other
+// loopback addresses, stall the server slow-loris fashion.
 void load_figures(const std::string& url);
 
 // The login cimomd makes for each request, in this process on the root's

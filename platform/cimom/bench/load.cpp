@@ -2,18 +2,13 @@
 
 #include "load.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <latch>
 #include <mutex>
+#include <thread>
 
 namespace cimbench {
 
@@ -32,53 +27,6 @@ void record(LoadFigures& f, CimClient& client, bool ok, Clock::duration took) {
     ++f.refused;
   else
     ++f.failed;
-}
-
-// A connected TCP socket, or -1.
-int connect_to(const Endpoint& server) {
-  const bool v6 = server.host.find(':') != std::string::npos;
-  int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in in4{};
-  sockaddr_in6 in6{};
-  const sockaddr* address = nullptr;
-  socklen_t size = 0;
-  if (v6) {
-    in6.sin6_family = AF_INET6;
-    in6.sin6_port = htons(server.port);
-    inet_pton(AF_INET6, server.host.c_str(), &in6.sin6_addr);
-    address = reinterpret_cast<const sockaddr*>(&in6);
-    size = sizeof in6;
-  } else {
-    in4.sin_family = AF_INET;
-    in4.sin_port = htons(server.port);
-    inet_pton(AF_INET, server.host.c_str(), &in4.sin_addr);
-    address = reinterpret_cast<const sockaddr*>(&in4);
-    size = sizeof in4;
-  }
-  if (connect(fd, address, size) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool send_all(int fd, const std::string& text) {
-  for (std::size_t sent = 0; sent < text.size();) {
-    ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// True when the server has closed the connection or answered on it.
-bool dropped(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return false;
-  char buffer[512];
-  return recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) >= 0 ||
-         (errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
 }  // namespace
@@ -170,43 +118,6 @@ LoadFigures one_by_one(const std::string& url, const Call& call, int count,
   }
   f.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
   return f;
-}
-
-SlowLoris::SlowLoris(const Endpoint& server, int connections, std::chrono::milliseconds interval)
-    : server_(server), connections_(connections), interval_(interval) {
-  thread_ = std::thread([this] { run(); });
-}
-
-SlowLoris::~SlowLoris() {
-  stop_ = true;
-  thread_.join();
-}
-
-void SlowLoris::run() {
-  const std::string start = "POST /cimom HTTP/1.1\r\nHost: " + server_.host + "\r\nX-Slow: ";
-  std::vector<int> fds(static_cast<std::size_t>(connections_), -1);
-  auto next_byte = Clock::now();
-  while (!stop_.load()) {
-    const bool trickle = Clock::now() >= next_byte;
-    if (trickle) next_byte = Clock::now() + interval_;
-    int open = 0;
-    for (int& fd : fds) {
-      if (fd >= 0 && (dropped(fd) || (trickle && !send_all(fd, "a")))) {
-        close(fd);
-        fd = -1;
-        ++reopened_;
-      }
-      if (fd < 0 && (fd = connect_to(server_)) >= 0 && !send_all(fd, start)) {
-        close(fd);
-        fd = -1;
-      }
-      open += fd >= 0 ? 1 : 0;
-    }
-    open_ = open;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  for (int fd : fds)
-    if (fd >= 0) close(fd);
 }
 
 void print_load(const std::string& what, const LoadFigures& f) {

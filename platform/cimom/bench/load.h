@@ -1,13 +1,12 @@
-// cimbench's load side: many clients at once against a running cimomd, and
-// connections that stall the way a slow-loris attacker's do.
+// cimbench's load side: many clients at once against a running cimomd
+// (the connections that stall the way a slow-loris attacker's do are
+// tests/support's StalledClients).
 #ifndef CIMBENCH_LOAD_H
 #define CIMBENCH_LOAD_H
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "http_walk.h"
@@ -46,32 +45,6 @@ LoadFigures sustained(const std::string& url, const Call& call, int clients,
 // `pause` apart.
 LoadFigures one_by_one(const std::string& url, const Call& call, int count,
                        std::chrono::milliseconds pause);
-
-// `connections` connections that each send the start of a request and then
-// one more header byte every `interval`, never finishing it; a connection
-// the server closes is opened again at once.  They stall until destroyed.
-class SlowLoris {
- public:
-  SlowLoris(const Endpoint& server, int connections, std::chrono::milliseconds interval);
-  ~SlowLoris();
-  SlowLoris(const SlowLoris&) = delete;
-  SlowLoris& operator=(const SlowLoris&) = delete;
-
-  // Connections open now, and how often one had to be opened again.
-  int open() const { return open_.load(); }
-  long reopened() const { return reopened_.load(); }
-
- private:
-  void run();
-
-  Endpoint server_;
-  int connections_;
-  std::chrono::milliseconds interval_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> open_{0};
-  std::atomic<long> reopened_{0};
-  std::thread thread_;
-};
 
 // One line: answered, refused, failed, p50 and p99 latency, requests/s.
 void print_load(const std::string& what, const LoadFigures& f);

@@ -13,19 +13,20 @@
 //
 //   cimomd [--address ADDR] [--port N] [--root DIR] [--registration FILE]
 //          [--classes FILE] [--auth on|off] [--authorization FILE]
-//          [--timeout S] [--read-timeout S]
-//          [--deadline S] [--max-connections N] [--workers N] [--max-body BYTES]
+//          [--timeout S] [--read-timeout S] [--deadline S] [--max-connections N]
+//          [--max-per-address N] [--max-unauthenticated N] [--workers N]
+//          [--long-request S] [--max-body BYTES]
 //
 // It says on standard output which system root, registration and
 // authentication are in force, and the URL it serves once it listens
 // ("serving CIM-XML on http://ADDR:PORT/cimom", the port chosen when 0 was
-// asked), and then the events an administrator should know of: failed
-// logins, a BMC that cannot check a login, refused requests, requests past
-// their deadline.  It refuses to start without a system root (--root or
-// BMC_SYSROOT).  Exit status: 0 after a signal, 1 bad arguments, no root,
-// registration, declarations or authorization policy (a policy that is
-// missing, empty or has a bad line is never replaced by allowing all), 3
-// the address cannot be listened on.
+// asked), and then the events an administrator should know of: failed and
+// throttled logins, a BMC that cannot check a login, refused requests and
+// connections, requests past their deadline.  It refuses to start without a
+// system root (--root or BMC_SYSROOT).  Exit status: 0 after a signal, 1 bad
+// arguments, no root, registration, declarations or authorization policy (a
+// policy that is missing, empty or has a bad line is never replaced by
+// allowing all), 3 the address cannot be listened on.
 
 #include <signal.h>
 #include <unistd.h>
@@ -129,7 +130,10 @@ int serve(const cimom::Options& o) {
   server_options.read_timeout_seconds = o.read_timeout_seconds;
   server_options.deadline_seconds = o.deadline_seconds;
   server_options.max_connections = o.max_connections;
+  server_options.max_per_address = o.max_per_address;
+  server_options.max_unauthenticated = o.max_unauthenticated;
   server_options.workers = o.workers;
+  server_options.long_request_seconds = o.long_request_seconds;
   server_options.max_body = o.max_body;
   server_options.log = say;
   if (o.authenticate) server_options.authenticator = cimom::ipmi_login;

@@ -41,7 +41,17 @@ const char* usage() {
          "                       CIM error says so (default 60)\n"
          "  --max-connections N  connections served at once; the next ones are answered 503\n"
          "                       (default 256)\n"
+         "  --max-per-address N  connections one client address (an IPv6 client's /64) may\n"
+         "                       hold; the next ones are answered 503 and closed (default 32)\n"
+         "  --max-unauthenticated N\n"
+         "                       connections not logged in that owe their request, in all;\n"
+         "                       a new one then displaces one of the address holding the\n"
+         "                       most, or is answered 503 and closed (default 64)\n"
          "  --workers N          threads that check logins and carry out requests (default 8)\n"
+         "  --long-request SECONDS\n"
+         "                       a login or request still running after this gets another\n"
+         "                       thread to take its worker's place, up to 4 x --workers\n"
+         "                       threads (default 1)\n"
          "  --max-body BYTES     largest request body accepted (default 4194304)\n";
 }
 
@@ -90,6 +100,15 @@ std::string parse_options(int argc, char** argv, Options* o) {
     } else if (name == "max-connections") {
       if (!number<unsigned>(value, 1, 4096, &o->max_connections))
         return "bad connection limit " + value;
+    } else if (name == "max-per-address") {
+      if (!number<unsigned>(value, 1, 4096, &o->max_per_address))
+        return "bad per-address connection limit " + value;
+    } else if (name == "max-unauthenticated") {
+      if (!number<unsigned>(value, 1, 4096, &o->max_unauthenticated))
+        return "bad unauthenticated connection limit " + value;
+    } else if (name == "long-request") {
+      if (!number<unsigned>(value, 1, 3600, &o->long_request_seconds))
+        return "bad long-request time " + value;
     } else if (name == "workers") {
       if (!number<unsigned>(value, 1, 256, &o->workers)) return "bad worker count " + value;
     } else if (name == "max-body") {

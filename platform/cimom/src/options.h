@@ -20,7 +20,10 @@ struct Options {
   unsigned read_timeout_seconds = 10;
   unsigned deadline_seconds = 60;
   unsigned max_connections = 256;
+  unsigned max_per_address = 32;
+  unsigned max_unauthenticated = 64;
   unsigned workers = 8;
+  unsigned long_request_seconds = 1;
   std::size_t max_body = 4 * 1024 * 1024;
   bool help = false;
 };

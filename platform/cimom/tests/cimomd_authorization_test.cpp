@@ -377,7 +377,7 @@ TEST_F(AuthorizationE2E, EachLoginMayDoWhatItsPrivilegeAllowsAndARefusalChangesN
   const std::string logged = daemon_->process().wait_for_line(
       "request of user \"reader\" from 127.0.0.1 refused: access denied: method "
       "RequestPowerStateChange of CIM_PowerManagementService needs the IPMI privilege Operator; "
-      "this login has User (1 in a row)",
+      "this login has User",
       std::chrono::seconds(5));
   EXPECT_NE(logged, "") << daemon_->process().output();
 }

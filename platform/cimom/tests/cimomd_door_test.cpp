@@ -15,21 +15,23 @@
 #include <thread>
 #include <tuple>
 
-#include "bmcsim/bmcsim.h"
-#include "messages.h"
-#include "testkit.h"
+#include "door_fixture.h"
 
 namespace {
 
 using cimom_test::basic;
 using cimom_test::cim_post;
 using cimom_test::Cimomd;
+using cimom_test::DoorTest;
 using cimom_test::http_body;
 using cimom_test::http_exchange;
 using cimom_test::http_header;
 using cimom_test::http_status;
+using cimom_test::kNames;
+using cimom_test::kNamesHeaders;
+using cimom_test::ran_times;
 using cimom_test::RawClient;
-using cimom_test::StagedRoot;
+using cimom_test::since;
 using cimxml_test::class_name;
 using cimxml_test::imethod;
 using cimxml_test::iparam;
@@ -37,15 +39,6 @@ using cimxml_test::xpath1;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using Clock = std::chrono::steady_clock;
-
-const std::string kNames =
-    imethod("EnumerateInstanceNames", iparam("ClassName", class_name("CIM_JobQueue")));
-const std::string kNamesHeaders =
-    "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstanceNames\r\nCIMObject: root%2Fcimv2\r\n";
-
-milliseconds since(Clock::time_point start) {
-  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-}
 
 // The start of a request without its framing headers and body.
 std::string head(const std::string& authorization = basic("admin:fixture-admin")) {
@@ -58,48 +51,6 @@ std::string chunked(const std::string& body) {
   std::snprintf(size, sizeof size, "%zx", body.size());
   return size + ("\r\n" + body + "\r\n0\r\n\r\n");
 }
-
-class DoorTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    try {
-      root_ = new StagedRoot();
-    } catch (const std::exception& e) {
-      setup_error_ = new std::string(e.what());
-    }
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    delete setup_error_;
-    root_ = nullptr;
-    setup_error_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_EQ(setup_error_, nullptr) << *setup_error_;
-    setenv("BMC_SYSROOT", root_->path().c_str(), 1);
-  }
-  void TearDown() override {
-    bmcsim::clear_faults();
-    unsetenv("BMC_SYSROOT");
-  }
-
-  static std::unique_ptr<Cimomd> daemon(const std::vector<std::string>& args = {}) {
-    return std::make_unique<Cimomd>(*root_, args);
-  }
-  // A valid request, answered as it should be.
-  static void expect_served(const Cimomd& d) {
-    std::string answer = http_exchange(d.port(), cim_post(kNamesHeaders, kNames));
-    EXPECT_EQ(http_status(answer), 200) << answer.substr(0, 300);
-    EXPECT_EQ(xpath1(http_body(answer), "//KEYBINDING[@NAME='Name']/KEYVALUE"),
-              "CLP Service JobQueue");
-  }
-
-  static StagedRoot* root_;
-  static std::string* setup_error_;
-};
-
-StagedRoot* DoorTest::root_ = nullptr;
-std::string* DoorTest::setup_error_ = nullptr;
 
 TEST_F(DoorTest, LyingAndConflictingHeadersAreRefusedAtOnce) {
   auto d = daemon();
@@ -137,16 +88,19 @@ TEST_F(DoorTest, LyingAndConflictingHeadersAreRefusedAtOnce) {
 
 // Clients that send their requests a byte at a time, or not at all, hold no
 // thread and no valid client back; each is answered 408 (or just closed,
-// when it never began a request) once its read time is up.
+// when it never began a request) once its read time is up.  They come from
+// four other addresses, 16 each, and the server is told to hold them all:
+// what it does with more strangers than that is the crowd test's.
 TEST_F(DoorTest, StalledConnectionsHoldNobodyBack) {
-  auto d = daemon({"--read-timeout", "2"});
+  auto d = daemon({"--read-timeout", "2", "--max-unauthenticated", "128"});
   constexpr int kStalled = 64;
   std::vector<std::unique_ptr<RawClient>> stalled;
   for (int i = 0; i < kStalled; ++i) {
-    stalled.push_back(std::make_unique<RawClient>(d->port()));
+    stalled.push_back(
+        std::make_unique<RawClient>(d->port(), "127.0.0." + std::to_string(2 + i % 4)));
     ASSERT_TRUE(stalled.back()->send("POST /cimom HTTP/1.1\r\nHost: x\r\nX-Slow: ")) << i;
   }
-  RawClient silent(d->port());
+  RawClient silent(d->port(), "127.0.0.6");
   std::atomic<bool> trickling{true};
   std::thread trickle([&] {
     while (trickling) {
@@ -173,7 +127,7 @@ TEST_F(DoorTest, StalledConnectionsHoldNobodyBack) {
 
 TEST_F(DoorTest, AFloodIsAnsweredNeverReset) {
   {
-    SCOPED_TRACE("200 clients at once, all served");
+    SCOPED_TRACE("200 clients at once (25 from each of 8 addresses), all served");
     auto d = daemon();
     constexpr int kClients = 200;
     std::vector<std::string> answers(kClients);
@@ -182,7 +136,8 @@ TEST_F(DoorTest, AFloodIsAnsweredNeverReset) {
     for (int i = 0; i < kClients; ++i)
       clients.emplace_back([&, i] {
         go.arrive_and_wait();
-        answers[i] = http_exchange(d->port(), cim_post(kNamesHeaders, kNames), seconds(20));
+        answers[i] = http_exchange(d->port(), cim_post(kNamesHeaders, kNames), seconds(20),
+                                   "127.0.0." + std::to_string(1 + i % 8));
       });
     for (std::thread& t : clients) t.join();
     int served = 0;
@@ -316,16 +271,6 @@ TEST_F(DoorTest, ARequestPastItsDeadlineIsAnsweredAndOthersGoOn) {
   EXPECT_NE(d->process().wait_for_line("passed its deadline of 2 s", seconds(1)), "");
 }
 
-// Polls the simulated BMC's call log until `command` has run `count` times.
-bool ran_times(const char* command, long long count, milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  while (bmcsim::call_count(command) < count) {
-    if (Clock::now() > until) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
-}
-
 // One worker, a deadline of 1 s, a silent sensor.  Request A holds the
 // worker; request B (its login done first, its body later) has its job
 // queued behind A's and an earlier deadline; a login L queues behind both.
@@ -342,7 +287,9 @@ TEST_F(DoorTest, AJobWhoseRequestWasAnsweredNeverRunsAndAStopWhileWaitingIsClean
       "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root%2Fcimv2\r\n",
       imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor"))));
   const std::size_t body_at = sensors.find("\r\n\r\n") + 4;
-  // The readings of one enumeration.
+  // The readings of one enumeration (the call log may hold an earlier
+  // daemon's).
+  ASSERT_TRUE(bmcsim::clear_calls());
   ASSERT_EQ(http_status(http_exchange(d->port(), sensors)), 200);
   const long long readings = bmcsim::call_count(reading);
   ASSERT_GT(readings, 0);
@@ -381,7 +328,8 @@ TEST_F(DoorTest, AJobWhoseRequestWasAnsweredNeverRunsAndAStopWhileWaitingIsClean
   // A's job goes on past its answer; once its last reading is done, M
   // waits on one more silent reading when the stop comes.
   ASSERT_TRUE(bmcsim::clear_faults());
-  ASSERT_TRUE(ran_times(reading, readings, seconds(10))) << "A's job ends";
+  ASSERT_TRUE(ran_times(reading, readings, seconds(10)))
+      << "A's job ends: " << bmcsim::call_count(reading) << " readings of " << readings;
   ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{reading, bmcsim::FaultMode::kTimeout, 0, 1}));
   RawClient m(d->port());
   ASSERT_TRUE(m.send(sensors));

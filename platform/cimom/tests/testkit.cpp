@@ -159,9 +159,21 @@ Run run(const std::vector<std::string>& argv, milliseconds limit) {
 
 std::string wbemcli() { return WBEMCLI_PROGRAM; }
 
-RawClient::RawClient(std::uint16_t port) {
+RawClient::RawClient(std::uint16_t port, const std::string& source) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
+  if (!source.empty()) {
+    int one = 1;
+    setsockopt(fd_, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    if (inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+        bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -224,8 +236,9 @@ std::string RawClient::receive_answer(milliseconds limit) {
   return answer;
 }
 
-std::string http_exchange(std::uint16_t port, const std::string& request, milliseconds limit) {
-  RawClient client(port);
+std::string http_exchange(std::uint16_t port, const std::string& request, milliseconds limit,
+                          const std::string& source) {
+  RawClient client(port, source);
   // The server may answer and close before it has read everything.
   client.send(request);
   return client.receive(limit);

@@ -83,10 +83,11 @@ Run run(const std::vector<std::string>& argv,
 std::string wbemcli();
 
 // A loopback client connection driven by hand, for requests sent piece by
-// piece or not at all.  Closed by the destructor.
+// piece or not at all; from `source` (another loopback address, to act as
+// another peer) when given.  Closed by the destructor.
 class RawClient {
  public:
-  explicit RawClient(std::uint16_t port);
+  explicit RawClient(std::uint16_t port, const std::string& source = "");
   ~RawClient();
   RawClient(const RawClient&) = delete;
   RawClient& operator=(const RawClient&) = delete;
@@ -108,10 +109,12 @@ class RawClient {
   int fd_ = -1;
 };
 
-// Sends `request` to 127.0.0.1:port and returns all that comes back until
-// the server closes the connection or `limit` passes.
+// Sends `request` to 127.0.0.1:port (from `source`, when given) and
+// returns all that comes back until the server closes the connection or
+// `limit` passes.
 std::string http_exchange(std::uint16_t port, const std::string& request,
-                          std::chrono::milliseconds limit = std::chrono::seconds(10));
+                          std::chrono::milliseconds limit = std::chrono::seconds(10),
+                          const std::string& source = "");
 
 // Parts of a raw HTTP answer.
 int http_status(const std::string& answer);

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -24,6 +25,19 @@ std::string address_text(const sockaddr* a) {
   else if (a && a->sa_family == AF_INET6)
     inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
   return text;
+}
+
+std::string address_key(const sockaddr* a) {
+  if (!a || a->sa_family != AF_INET6) return address_text(a);
+  in6_addr address = reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr;
+  char text[INET6_ADDRSTRLEN] = "?";
+  if (IN6_IS_ADDR_V4MAPPED(&address)) {
+    inet_ntop(AF_INET, &address.s6_addr[12], text, sizeof text);
+    return text;
+  }
+  std::fill(address.s6_addr + 8, address.s6_addr + 16, 0);
+  inet_ntop(AF_INET6, &address, text, sizeof text);
+  return std::string(text) + "/64";
 }
 
 std::string printable(std::string_view text) {

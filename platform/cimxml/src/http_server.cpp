@@ -33,7 +33,8 @@ MHD_Result Server::Impl::send(Exchange& ex, const Answer& a, bool challenge, con
   if (ex.mpost) MHD_add_response_header(r, "Ext", " ");
   if (allow) MHD_add_response_header(r, MHD_HTTP_HEADER_ALLOW, allow);
   if (a.http_status == MHD_HTTP_SERVICE_UNAVAILABLE)
-    MHD_add_response_header(r, MHD_HTTP_HEADER_RETRY_AFTER, "5");
+    MHD_add_response_header(r, MHD_HTTP_HEADER_RETRY_AFTER,
+                            std::to_string(ex.retry_after.count()).c_str());
   MHD_Result queued = challenge ? MHD_queue_basic_auth_fail_response(c, options.realm.c_str(), r)
                                 : MHD_queue_response(c, static_cast<unsigned>(a.http_status), r);
   MHD_destroy_response(r);
@@ -43,8 +44,41 @@ MHD_Result Server::Impl::send(Exchange& ex, const Answer& a, bool challenge, con
 void Server::Impl::set_reading(Link* link, bool reading) {
   if (!link) return;
   std::lock_guard<std::mutex> lock(links_mutex);
-  link->reading = reading;
-  link->reading_since = Clock::now();
+  if (link->admitted) admission.set_reading(*link, reading, Clock::now());
+}
+
+void Server::Impl::shut(Link& link, const char* answer) {
+  link.reading = false;
+  if (link.request_started) write_raw(link, answer);
+  ::shutdown(link.fd, SHUT_RDWR);
+}
+
+void Server::Impl::admit(Link& link, Clock::time_point now) {
+  const Admission::Decision d = admission.open(link, now);
+  if (d.displaced) {
+    auto& other = static_cast<Link&>(*d.displaced);
+    shut(other, kFullAnswer);
+    log_client("connection from " + other.peer + " closed for one from " + link.peer + ": " +
+               std::to_string(options.max_unauthenticated) +
+               " connections that have not logged in are open, more of them from " +
+               other.address);
+  }
+  if (d.verdict == Admission::Verdict::kAdmitted) {
+    link.overflow = admission.connections() > options.max_connections;
+    return;
+  }
+  // Refused before it could send anything worth reading: the answer goes
+  // first, so that a client that sends its request still reads why.
+  link.request_started = true;
+  shut(link, kFullAnswer);
+  const bool per_address = d.verdict == Admission::Verdict::kAddressFull;
+  log_client("connection from " + link.peer + " refused: " +
+             (per_address ? link.address + " holds its limit of " +
+                                std::to_string(options.max_per_address) + " connections"
+                          : std::to_string(options.max_unauthenticated) +
+                                " connections that have not logged in are open, none of them "
+                                "from an address holding two more than " +
+                                link.address));
 }
 
 MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const char* url,
@@ -52,7 +86,12 @@ MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const c
   MHD_Connection* c = ex->connection;
   Exchange& e = *ex;
   e.arrived = Clock::now();
-  set_reading(e.link, false);
+  {
+    std::lock_guard<std::mutex> lock(links_mutex);
+    // Let go while its request was still coming: closed without a word.
+    if (e.link && !e.link->admitted) return MHD_NO;
+    if (e.link) admission.set_reading(*e.link, false, e.arrived);
+  }
   if (e.link && e.link->overflow) return send(e, Answer{503, "", ""});
   const std::string verb = method ? method : "";
   e.mpost = verb == "M-POST";
@@ -85,15 +124,28 @@ MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const c
       authorization ? basic_credentials(*authorization, kMaxCredential) : std::nullopt;
   if (!options.authenticator) {
     if (credentials) e.caller.user = credentials->user;
+    logged_in(e);
     return start_body(e);
   }
   if (!credentials) {
     // Credentials that cannot be what they seem count as a failed login.
-    if (authorization && guard.failed(e.peer).worth_logging)
-      log("unreadable credentials from " + e.peer);
+    if (authorization) {
+      guard.failed(e.address);
+      log_client("unreadable credentials from " + e.peer);
+    }
     return send(e, Answer{401, "", ""}, true);
   }
   e.user = credentials->user;
+  const LoginGuard::Turn turn = guard.admit(e.address, e.user);
+  if (!turn.granted) {
+    log_client("login of user \"" + printable(e.user) + "\" from " + e.peer +
+               " not checked: too many failed logins " +
+               (std::string(turn.held_by) == "rate" ? std::string("from everywhere")
+                                                    : "for that " + std::string(turn.held_by)) +
+               "; answered 503, retry after " + std::to_string(turn.retry_after.count()) + " s");
+    e.retry_after = turn.retry_after;
+    return send(e, Answer{503, "", ""});
+  }
   if (!start_wait(ex, Exchange::Phase::kLogin)) return send(e, Answer{503, "", ""});
   // The job holds the only copy of the password (wiped when the job is
   // destroyed, run or not); the exchange keeps the user name alone.
@@ -104,6 +156,12 @@ MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const c
 void Server::Impl::set_phase(Exchange& e, Exchange::Phase phase) {
   std::lock_guard<std::mutex> lock(e.mutex);
   e.phase = phase;
+}
+
+void Server::Impl::logged_in(Exchange& e) {
+  if (!e.link) return;
+  std::lock_guard<std::mutex> lock(links_mutex);
+  if (e.link->admitted) admission.logged_in(*e.link);
 }
 
 MHD_Result Server::Impl::start_body(Exchange& e) {
@@ -120,6 +178,7 @@ MHD_Result Server::Impl::after_login(Exchange& e) {
   }
   if (verdict == Login::kRefused) return send(e, Answer{401, "", ""}, true);
   if (verdict == Login::kUnavailable) return send(e, Answer{503, "", ""});
+  logged_in(e);
   return start_body(e);
 }
 
@@ -196,6 +255,7 @@ std::shared_ptr<Exchange> Server::Impl::begin_exchange(MHD_Connection* c, Link* 
   ex->link = link;
   if (link) {
     ex->peer = link->peer;
+    ex->address = link->address;
     std::lock_guard<std::mutex> lock(links_mutex);
     link->exchange = ex;
     link->request_started = true;
@@ -240,8 +300,7 @@ void Server::Impl::completed(void* cls, MHD_Connection* c, void** state,
   if (ex && ex->phase == Exchange::Phase::kBody && toe != MHD_REQUEST_TERMINATED_COMPLETED_OK &&
       !link->answered)
     write_raw(*link, kShortBodyAnswer);
-  link->reading = true;
-  link->reading_since = Clock::now();
+  if (link->admitted) self->admission.set_reading(*link, true, Clock::now());
   link->request_started = false;
 }
 
@@ -250,17 +309,23 @@ void Server::Impl::connection(void* cls, MHD_Connection* c, void** socket_contex
   auto* self = static_cast<Impl*>(cls);
   try {
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-      auto* link = new Link;
+      auto link = std::make_unique<Link>();
       const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
       link->fd = fd ? fd->connect_fd : -1;
       const MHD_ConnectionInfo* peer =
           MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
       link->peer = address_text(peer ? peer->client_addr : nullptr);
-      link->reading_since = Clock::now();
+      link->address = address_key(peer ? peer->client_addr : nullptr);
       std::lock_guard<std::mutex> lock(self->links_mutex);
-      link->overflow = ++self->open_links > self->options.max_connections;
-      self->links.insert(link);
-      *socket_context = link;
+      self->links.insert(link.get());
+      try {
+        self->admit(*link, Clock::now());
+      } catch (...) {
+        self->admission.let_go(*link);
+        self->links.erase(link.get());
+        throw;
+      }
+      *socket_context = link.release();
       return;
     }
   } catch (...) {
@@ -272,7 +337,7 @@ void Server::Impl::connection(void* cls, MHD_Connection* c, void** socket_contex
   {
     std::lock_guard<std::mutex> lock(self->links_mutex);
     self->links.erase(link);
-    --self->open_links;
+    self->admission.let_go(*link);
   }
   delete link;
   *socket_context = nullptr;
@@ -365,6 +430,8 @@ void Server::stop() {
   MHD_stop_daemon(s.daemon);
   s.daemon = nullptr;
   s.workers->stop();
+  if (std::string held_back = s.log_cap.summary(Clock::now(), true); !held_back.empty())
+    s.log(held_back);
 }
 
 }  // namespace cimxml

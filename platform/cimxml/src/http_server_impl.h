@@ -12,7 +12,8 @@
 // worker, the guard's delay, the deadline, the stop) sets the exchange's
 // outcome and resumes the connection, exactly once; libmicrohttpd then
 // calls the handler again, which answers.  A watchdog thread enforces the
-// read timeout, the deadlines and the delays.
+// read timeout, the deadlines and the delays, replaces the workers of long
+// jobs and writes the count of log lines held back.
 #ifndef CIMXML_SRC_HTTP_SERVER_IMPL_H
 #define CIMXML_SRC_HTTP_SERVER_IMPL_H
 
@@ -29,7 +30,9 @@
 #include <thread>
 #include <unordered_set>
 
+#include "admission.h"
 #include "cimxml/server.h"
+#include "log_cap.h"
 #include "login_guard.h"
 #include "worker_pool.h"
 
@@ -63,14 +66,14 @@ inline constexpr const char* kFullAnswer =
 
 struct Exchange;
 
-// One client connection (libmicrohttpd's socket context).  The fields
-// after `peer` belong to Impl::links_mutex.
-struct Link {
+// One client connection (libmicrohttpd's socket context); what the
+// admission counts (its address key, whether it owes a request, whether it
+// has logged in) is its Member part.  The fields after `peer` belong to
+// Impl::links_mutex, and so does the Member part.
+struct Link : Admission::Member {
   int fd = -1;
   std::string peer;
   bool overflow = false;  // opened while the server was full
-  bool reading = true;    // the client owes (part of) a request
-  Clock::time_point reading_since;
   bool request_started = false;        // its request line has come
   bool answered = false;               // an answer was written straight to the socket
   std::shared_ptr<Exchange> exchange;  // the request in progress
@@ -85,6 +88,7 @@ struct Exchange {
   MHD_Connection* connection = nullptr;
   Link* link = nullptr;
   std::string peer;
+  std::string address;  // the peer's address key
   Phase phase = Phase::kHeaders;
   OperationHeaders headers;
   std::string prefix;  // "NN-" of an M-POST's header extension
@@ -96,12 +100,14 @@ struct Exchange {
   std::string body;
   std::size_t received = 0;  // body bytes, kept or not
   Clock::time_point arrived;
+  std::chrono::seconds retry_after{5};  // of a 503 answer
   bool ended = false;  // libmicrohttpd is done with it; under links_mutex
 
   std::mutex mutex;
   bool waiting = false;
   bool started = false;   // the wait's job is at work (holds a worker)
-  bool replaced = false;  // ... and that worker was replaced at the deadline
+  Clock::time_point started_at;
+  bool replaced = false;  // ... and that worker was replaced (a long job, or past the deadline)
   bool late = false;      // answered at the deadline: the late answer is to be built
   Clock::time_point resume_at = Clock::time_point::max();  // a delayed answer
   Login verdict = Login::kRefused;
@@ -128,11 +134,12 @@ struct Server::Impl {
   MHD_Daemon* daemon = nullptr;
   std::uint16_t port = 0;
   LoginGuard guard;
+  LogCap log_cap;
   std::unique_ptr<WorkerPool> workers;
 
   std::mutex links_mutex;
   std::unordered_set<Link*> links;
-  unsigned open_links = 0;
+  Admission admission;
   std::condition_variable exchange_ended;  // with links_mutex
 
   std::mutex waiting_mutex;  // also orders the stop against new waits
@@ -144,7 +151,10 @@ struct Server::Impl {
   std::condition_variable watchdog_wake;
   bool watchdog_stop = false;
 
-  Impl(const Front& f, ServerOptions o) : front(f), options(std::move(o)) {}
+  Impl(const Front& f, ServerOptions o)
+      : front(f),
+        options(std::move(o)),
+        admission(options.max_per_address, options.max_unauthenticated) {}
 
   void log(const std::string& line) {
     if (!options.log) return;
@@ -154,7 +164,15 @@ struct Server::Impl {
     }
   }
 
+  // A line about what a client did, under the log's cap (see LogCap).
+  void log_client(const std::string& line) {
+    if (options.log && log_cap.take()) log(line);
+  }
+
   std::chrono::seconds deadline() const { return std::chrono::seconds(options.deadline_seconds); }
+  std::chrono::seconds long_request() const {
+    return std::chrono::seconds(options.long_request_seconds);
+  }
 
   // --- answers -----------------------------------------------------------
 
@@ -192,19 +210,37 @@ struct Server::Impl {
   // has passed (the watchdog answers it), and the job is to end at once.
   bool start_job(Exchange& e);
 
-  // A job that found its exchange answered by someone else: gives back the
-  // thread that replaced it, if one did.
-  void job_overran(Exchange& e);
+  // Under the exchange's mutex: the job holds no worker any more; true
+  // when a thread was started to replace it (to be given back).
+  static bool end_job(Exchange& e);
 
-  // Under the exchange's mutex, when the deadline answers it: a job that
-  // has started keeps its thread, so the pool gets one more.
+  // A job's end: the exchange gets its outcome (unless someone answered it
+  // first) and the thread that replaced the job's worker, if one did, is
+  // given back.  The outcome runs under the exchange's mutex.
+  template <class Outcome>
+  void finish_job(const std::shared_ptr<Exchange>& ex, Outcome&& outcome) {
+    bool replaced = false;
+    if (!finish_wait(ex, [&](Exchange& e) {
+          outcome(e);
+          replaced = end_job(e);
+        })) {
+      // Answered at the deadline or by the stop: nothing waits on it again.
+      std::lock_guard<std::mutex> lock(ex->mutex);
+      replaced = end_job(*ex);
+    }
+    if (replaced) workers->held_job_ended();
+  }
+
+  // Under the exchange's mutex, when its job has run long or the deadline
+  // answers it: a job that has started keeps its thread, so the pool gets
+  // one more (once per job).
   void replace_if_started(Exchange& e);
 
   void check_login(const std::shared_ptr<Exchange>& ex, const Credentials& login);
 
   void carry_out(const std::shared_ptr<Exchange>& ex);
 
-  // The watchdog's rounds: reading times, delays and deadlines.
+  // The watchdog's rounds: reading times, delays, long jobs and deadlines.
   void watch();
 
   // A connection that owes its request too long is answered 408 (503 when
@@ -218,12 +254,25 @@ struct Server::Impl {
 
   void set_reading(Link* link, bool reading);
 
+  // A connection the admission let go: answered 503 when it has begun a
+  // request (nothing else can be on its way while it owes one), and shut,
+  // so that libmicrohttpd sees it end and closes it.  Under links_mutex.
+  static void shut(Link& link, const char* answer);
+
+  // A new connection: counted by the admission, or refused (503 and shut).
+  // Under links_mutex.
+  void admit(Link& link, Clock::time_point now);
+
   // The first call: everything the headers alone decide.
   MHD_Result first_look(const std::shared_ptr<Exchange>& ex, const char* url, const char* method);
 
   static void set_phase(Exchange& e, Exchange::Phase phase);
 
   MHD_Result start_body(Exchange& e);
+
+  // The exchange's connection has logged in (or needs no login): it is no
+  // stranger any more.
+  void logged_in(Exchange& e);
 
   // Called again after the login check: its verdict.
   MHD_Result after_login(Exchange& e);

@@ -28,22 +28,22 @@ bool Server::Impl::start_wait(const std::shared_ptr<Exchange>& ex, Exchange::Pha
 
 bool Server::Impl::start_job(Exchange& e) {
   std::lock_guard<std::mutex> lock(e.mutex);
-  if (!e.waiting || Clock::now() - e.arrived >= deadline()) return false;
+  const Clock::time_point now = Clock::now();
+  if (!e.waiting || now - e.arrived >= deadline()) return false;
   e.started = true;
+  e.started_at = now;
   return true;
 }
 
-void Server::Impl::job_overran(Exchange& e) {
-  bool replaced;
-  {
-    std::lock_guard<std::mutex> lock(e.mutex);
-    replaced = e.replaced;
-  }
-  if (replaced) workers->held_job_ended();
+bool Server::Impl::end_job(Exchange& e) {
+  const bool replaced = e.replaced;
+  e.started = false;
+  e.replaced = false;
+  return replaced;
 }
 
 void Server::Impl::replace_if_started(Exchange& e) {
-  if (e.started) e.replaced = workers->replace_held();
+  if (e.started && !e.replaced) e.replaced = workers->replace_held();
 }
 
 void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex, const Credentials& login) {
@@ -56,57 +56,56 @@ void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex, const Creden
   }
   const Login verdict = result.login;
   const std::string who = "user \"" + printable(login.user) + "\" from " + ex->peer;
+  const Clock::time_point now = Clock::now();
   std::chrono::milliseconds delay{0};
-  if (verdict == Login::kRefused) {
-    LoginGuard::Failure f = guard.failed(ex->peer);
+  if (verdict == Login::kAccepted) {
+    guard.succeeded(ex->address, login.user, now);
+  } else if (verdict == Login::kRefused) {
+    LoginGuard::Failure f = guard.failed(ex->address, login.user, now);
     delay = f.delay;
-    if (f.worth_logging)
-      log("login refused for " + who + " (" + std::to_string(f.in_a_row) +
-          " in a row from that address" +
-          (delay.count() ? "; answered after " + std::to_string(delay.count()) + " ms)" : ")"));
-  } else if (verdict == Login::kUnavailable) {
-    LoginGuard::Failure f = guard.unanswered();
-    if (f.worth_logging)
-      log("login of " + who + " not checked: the BMC did not answer (" +
-          std::to_string(f.in_a_row) + " in a row)");
+    log_client("login refused for " + who + " (" + std::to_string(f.in_a_row) +
+               " in a row from that address, " + std::to_string(f.for_user) +
+               " for that user name" +
+               (delay.count() ? "; answered after " + std::to_string(delay.count()) + " ms)"
+                              : ")"));
+  } else {
+    log_client("login of " + who + " not checked: the BMC did not answer (" +
+               std::to_string(guard.unanswered(now).in_a_row) + " in a row)");
   }
   if (delay.count() > 0) {
     // The refusal waits in the watchdog's hands, never past the request's
     // deadline; the worker goes on.
-    std::lock_guard<std::mutex> lock(ex->mutex);
+    std::unique_lock<std::mutex> lock(ex->mutex);
     if (ex->waiting) {
       ex->verdict = verdict;
       ex->phase = Exchange::Phase::kLoginDone;
-      ex->started = false;  // no worker holds it any more
-      ex->resume_at = std::min(Clock::now() + delay, ex->arrived + deadline());
+      ex->resume_at = std::min(now + delay, ex->arrived + deadline());
+      const bool replaced = end_job(*ex);  // no worker holds it any more
+      lock.unlock();
+      if (replaced) workers->held_job_ended();
       return;
     }
   }
-  if (!finish_wait(ex, [&](Exchange& e) {
-        e.verdict = verdict;
-        if (verdict == Login::kAccepted) {
-          e.caller = std::move(result.caller);
-          e.caller.user = e.user;  // the name the client logged in with
-        }
-        e.phase = Exchange::Phase::kLoginDone;
-      }))
-    job_overran(*ex);
+  finish_job(ex, [&](Exchange& e) {
+    e.verdict = verdict;
+    if (verdict == Login::kAccepted) {
+      e.caller = std::move(result.caller);
+      e.caller.user = e.user;  // the name the client logged in with
+    }
+    e.phase = Exchange::Phase::kLoginDone;
+  });
 }
 
 void Server::Impl::carry_out(const std::shared_ptr<Exchange>& ex) {
   if (!start_job(*ex)) return;
   Answer a = front.handle(ex->headers, ex->body, ex->caller);
-  if (!a.refusal.empty()) {
-    LoginGuard::Failure f = guard.denied();
-    if (f.worth_logging)
-      log("request of user \"" + printable(ex->caller.user) + "\" from " + ex->peer +
-          " refused: " + a.refusal + " (" + std::to_string(f.in_a_row) + " in a row)");
-  }
-  if (!finish_wait(ex, [&](Exchange& e) {
-        e.answer = std::move(a);
-        e.phase = Exchange::Phase::kDone;
-      }))
-    job_overran(*ex);
+  if (!a.refusal.empty())
+    log_client("request of user \"" + printable(ex->caller.user) + "\" from " + ex->peer +
+               " refused: " + a.refusal);
+  finish_job(ex, [&](Exchange& e) {
+    e.answer = std::move(a);
+    e.phase = Exchange::Phase::kDone;
+  });
 }
 
 void Server::Impl::watch() {
@@ -118,6 +117,7 @@ void Server::Impl::watch() {
     const Clock::time_point now = Clock::now();
     close_slow_readers(now);
     end_due_waits(now);
+    if (std::string held_back = log_cap.summary(now); !held_back.empty()) log(held_back);
     lock.lock();
   }
 }
@@ -126,13 +126,11 @@ void Server::Impl::close_slow_readers(Clock::time_point now) {
   const auto limit = std::chrono::seconds(options.read_timeout_seconds);
   std::lock_guard<std::mutex> lock(links_mutex);
   for (Link* l : links) {
-    if (!l->reading || now - l->reading_since < (l->overflow ? kOverflowReadTime : limit)) continue;
-    l->reading = false;
-    // Nothing of an answer can be on its way while the client owes its
-    // request, so the answer is written here, before the connection is
-    // shut: libmicrohttpd sees it end and closes it.
-    if (l->request_started) write_raw(*l, l->overflow ? kFullAnswer : kTimeoutAnswer);
-    ::shutdown(l->fd, SHUT_RDWR);
+    if (!l->admitted || !l->reading ||
+        now - l->reading_since < (l->overflow ? kOverflowReadTime : limit))
+      continue;
+    admission.let_go(*l);
+    shut(*l, l->overflow ? kFullAnswer : kTimeoutAnswer);
   }
 }
 
@@ -154,7 +152,11 @@ void Server::Impl::end_due_waits(Clock::time_point now) {
       finish_wait(ex, [](Exchange&) {});
       continue;
     }
-    if (now - ex->arrived < deadline()) continue;
+    if (now - ex->arrived < deadline()) {
+      std::lock_guard<std::mutex> lock(ex->mutex);
+      if (ex->started && now - ex->started_at >= long_request()) replace_if_started(*ex);
+      continue;
+    }
     if (phase == Exchange::Phase::kLogin) {
       if (finish_wait(ex, [&](Exchange& e) {
             e.verdict = Login::kUnavailable;

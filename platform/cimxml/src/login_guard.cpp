@@ -74,40 +74,88 @@ std::optional<Credentials> basic_credentials(std::string_view header, std::size_
   return out;
 }
 
-LoginGuard::Failure LoginGuard::failed(const std::string& peer, Clock::time_point now) {
+std::chrono::milliseconds LoginGuard::delay_of(int failures) {
+  if (failures <= kFreeFailures) return std::chrono::milliseconds{0};
+  const int doublings = std::min(failures - kFreeFailures - 1, 16);
+  return std::min(kMaxDelay, std::chrono::milliseconds(kFirstDelay.count() << doublings));
+}
+
+void LoginGuard::refill_locked(Clock::time_point now) {
+  if (refilled_ != Clock::time_point{}) {
+    const double seconds = std::chrono::duration<double>(now - refilled_).count();
+    if (seconds > 0) budget_ = std::min(kGlobalBurst, budget_ + seconds * kGlobalRate);
+  }
+  if (now > refilled_) refilled_ = now;
+}
+
+LoginGuard::Turn LoginGuard::admit(const std::string& address, const std::string& user,
+                                   Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (peers_.size() >= kMaxPeers && !peers_.count(peer)) {
-    // Forget the peers that have been quiet; if none has, the table starts
-    // over rather than grow without bound.
-    std::erase_if(peers_, [&](const auto& p) { return now - p.second.last > kForgetAfter; });
-    if (peers_.size() >= kMaxPeers) peers_.clear();
+  if (auto k = known_.find(known_key(address, user)); k != known_.end()) {
+    if (now - k->second <= kKnownFor) return Turn{};
+    known_.erase(k);
   }
-  const int n = count(peers_[peer], now);
-  std::chrono::milliseconds delay{0};
-  if (n > kFreeFailures) {
-    const int doublings = std::min(n - kFreeFailures - 1, 16);
-    delay = std::min(kMaxDelay, std::chrono::milliseconds(kFirstDelay.count() << doublings));
+  RunTable::Run* throttled[] = {runs_.find("address " + address, now),
+                                runs_.find("user " + user, now)};
+  const char* held_by[] = {"address", "user name"};
+  auto seconds_until = [&](Clock::time_point t) {
+    return std::chrono::ceil<std::chrono::seconds>(std::max(t - now, Clock::duration{1}));
+  };
+  for (int i = 0; i < 2; ++i) {
+    RunTable::Run* r = throttled[i];
+    if (r && r->count < kFreeFailures) throttled[i] = r = nullptr;
+    if (r && now < r->gate) return Turn{false, seconds_until(r->gate), held_by[i]};
   }
-  return Failure{n, delay, worth_logging(n)};
+  refill_locked(now);
+  if (budget_ < 1) {
+    const auto wait = std::chrono::duration<double>((1 - budget_) / kGlobalRate);
+    return Turn{false, seconds_until(now + std::chrono::duration_cast<Clock::duration>(wait)),
+                "rate"};
+  }
+  // One check at a time: the next one waits as if this one fails.
+  for (RunTable::Run* r : throttled)
+    if (r) r->gate = now + delay_of(r->count + 1);
+  return Turn{};
+}
+
+LoginGuard::Failure LoginGuard::failed(const std::string& address, const std::string& user,
+                                       Clock::time_point now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  known_.erase(known_key(address, user));
+  RunTable::Run& a = runs_.count("address " + address, now);
+  a.gate = now + delay_of(a.count);
+  Failure f{a.count, 0, delay_of(a.count)};
+  if (!user.empty()) {
+    RunTable::Run& u = runs_.count("user " + user, now);
+    u.gate = now + delay_of(u.count);
+    f.for_user = u.count;
+    f.delay = std::max(f.delay, delay_of(u.count));
+  }
+  refill_locked(now);
+  budget_ = std::max(-kGlobalBurst, budget_ - 1);
+  return f;
+}
+
+void LoginGuard::succeeded(const std::string& address, const std::string& user,
+                           Clock::time_point now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The turn this check took was not needed: the next may come at once.
+  for (RunTable::Run* r : {runs_.find("address " + address, now), runs_.find("user " + user, now)})
+    if (r) r->gate = std::min(r->gate, now);
+  const std::string key = known_key(address, user);
+  if (known_.size() >= kMaxKnown && !known_.count(key)) {
+    auto oldest = std::min_element(known_.begin(), known_.end(), [](const auto& a, const auto& b) {
+      return a.second < b.second;
+    });
+    known_.erase(oldest);
+  }
+  known_[key] = now;
 }
 
 LoginGuard::Failure LoginGuard::unanswered(Clock::time_point now) {
-  return counted(unanswered_, now);
-}
-
-LoginGuard::Failure LoginGuard::denied(Clock::time_point now) { return counted(denied_, now); }
-
-LoginGuard::Failure LoginGuard::counted(Record& r, Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const int n = count(r, now);
-  return Failure{n, std::chrono::milliseconds{0}, worth_logging(n)};
-}
-
-int LoginGuard::count(Record& r, Clock::time_point now) {
-  if (r.failures > 0 && now - r.last > kForgetAfter) r.failures = 0;
-  r.last = now;
-  if (r.failures < INT_MAX) ++r.failures;
-  return r.failures;
+  // Its own key: the others are "address ..." and "user ...".
+  return Failure{runs_.count("unchecked", now).count, 0, std::chrono::milliseconds{0}};
 }
 
 }  // namespace cimxml

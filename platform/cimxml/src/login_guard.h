@@ -1,6 +1,5 @@
 // The server's side of a login: reading HTTP Basic credentials exactly,
-// slowing down a peer that keeps failing, and thinning the log of what
-// fails.
+// throttling the addresses and user names that keep failing.
 #ifndef CIMXML_SRC_LOGIN_GUARD_H
 #define CIMXML_SRC_LOGIN_GUARD_H
 
@@ -11,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "run_table.h"
 
 namespace cimxml {
 
@@ -26,55 +27,84 @@ struct Credentials {
 // than the one sent).
 std::optional<Credentials> basic_credentials(std::string_view header, std::size_t max_length);
 
-// Failed logins per peer address.  The first few failures of a peer are
-// answered at once; from then on every failure's answer waits longer,
-// doubling up to a cap, until the peer has not failed for a while.  A
-// correct login is never delayed, so an administrator who shares the
-// attacker's address still gets in.
+// Failed logins, counted in runs (see RunTable) per client address (an
+// address key: see address_key) and per user name, in one table of fixed
+// size that keeps the hottest.
+//
+// The first kFreeFailures of a run cost nothing.  From then on every
+// failure's answer waits longer, doubling from kFirstDelay up to kMaxDelay,
+// and the address or name is checked once at a time, no sooner than that:
+// a login that comes before its turn is not checked at all (admit() says
+// when to come back; the server answers 503), so parallel connections
+// gain an attacker nothing.  Over all addresses and names together,
+// failures may come kGlobalBurst at once and then kGlobalRate a second;
+// past that, logins are not checked until the rate is kept again, so
+// changing address at every try gains nothing either.  An address that
+// logged in as a user within kKnownFor passes every gate for that user
+// (until it fails as that user), so the user keeps working while its name
+// or its address is under attack; any other right password is answered
+// the moment it is checked, but may have to wait for its turn.
 class LoginGuard {
  public:
   using Clock = std::chrono::steady_clock;
 
   struct Failure {
-    int in_a_row;                     // this peer's failures, this one included
+    int in_a_row;                     // of the address, this one included
+    int for_user;                     // of the user name, this one included (0: none given)
     std::chrono::milliseconds delay;  // before this failure's answer
-    bool worth_logging;               // the first ones, then one in a hundred
   };
 
-  // Counts a failed login of `peer` at `now`.
-  Failure failed(const std::string& peer, Clock::time_point now = Clock::now());
+  // Whether a login may be checked now.  Granting it gives the address and
+  // the name, when they are being throttled, their next turn no sooner
+  // than this login's failure would.
+  struct Turn {
+    bool granted = true;
+    std::chrono::seconds retry_after{0};  // when not granted: when to come back
+    const char* held_by = "";             // "address", "user name" or "rate"
+  };
+  Turn admit(const std::string& address, const std::string& user,
+             Clock::time_point now = Clock::now());
+
+  // Counts a failed login of `user` (empty: credentials that could not be
+  // read, counted for the address alone) from `address` at `now`.
+  Failure failed(const std::string& address, const std::string& user = "",
+                 Clock::time_point now = Clock::now());
+
+  // A right password: the address passes the gates for that user from now
+  // on, and the turn this check took is given back.  The runs are not
+  // shortened: a success of an attacker's own account must not buy
+  // guesses at another's.
+  void succeeded(const std::string& address, const std::string& user,
+                 Clock::time_point now = Clock::now());
 
   // Counts a login the BMC could not check, whoever asked: `in_a_row`
-  // counts them all until the BMC has gone kForgetAfter without one, and
-  // the log is thinned as for failures.  Never delayed.
+  // counts them all until the BMC has gone kForgetAfter without one.
+  // Never delayed.
   Failure unanswered(Clock::time_point now = Clock::now());
-
-  // Counts a request that the authorization policy refused, whoever sent
-  // it, as unanswered() counts: thinned for the log, never delayed.
-  Failure denied(Clock::time_point now = Clock::now());
 
   static constexpr int kFreeFailures = 3;
   static constexpr std::chrono::milliseconds kFirstDelay{250};
   static constexpr std::chrono::milliseconds kMaxDelay{8000};
   static constexpr std::chrono::seconds kForgetAfter{60};
-  static constexpr std::size_t kMaxPeers = 4096;
+  static constexpr std::size_t kMaxRuns = 2048;
+  static constexpr double kGlobalRate = 5;  // failures a second
+  static constexpr double kGlobalBurst = 50;
+  static constexpr std::chrono::minutes kKnownFor{15};
+  static constexpr std::size_t kMaxKnown = 256;
 
  private:
-  struct Record {
-    int failures = 0;
-    Clock::time_point last{};
-  };
-  // One more in the record's run (a new run after a quiet kForgetAfter);
-  // the count, this one included.
-  static int count(Record& r, Clock::time_point now);
-  static bool worth_logging(int in_a_row) { return in_a_row <= 10 || in_a_row % 100 == 0; }
-  // One more in a run that is never delayed.
-  Failure counted(Record& r, Clock::time_point now);
+  // The wait before the answer to the n-th failure of a run.
+  static std::chrono::milliseconds delay_of(int failures);
+  static std::string known_key(const std::string& address, const std::string& user) {
+    return address + '\n' + user;
+  }
+  void refill_locked(Clock::time_point now);
 
   std::mutex mutex_;
-  std::unordered_map<std::string, Record> peers_;
-  Record unanswered_;
-  Record denied_;
+  RunTable runs_{kMaxRuns, kForgetAfter};
+  std::unordered_map<std::string, Clock::time_point> known_;  // address and user: last success
+  double budget_ = kGlobalBurst;  // failures the global rate still allows
+  Clock::time_point refilled_{};
 };
 
 }  // namespace cimxml

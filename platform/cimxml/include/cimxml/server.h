@@ -16,31 +16,46 @@
 //
 // Connections and threads are apart: one thread moves the bytes of every
 // connection (epoll), and a pool of `workers` threads checks logins and
-// runs requests, so a client that stalls or floods holds no thread.  The
-// server holds up to `max_connections` connections; the next few are
-// answered 503 and closed (beyond those the kernel refuses them).  A client
-// has `read_timeout_seconds` to send a whole request (headers and body,
-// counted from the connection's start or the end of its previous request);
-// one that has not is answered 408 (or just closed when it had not sent a
-// request line) and so is a connection silent for `timeout_seconds`.  Every
-// request has `deadline_seconds` from its headers to its answer: past it
-// the client gets a CIM error saying so, the connection is free again, and
-// a worker still held by the request is replaced until its call returns.
+// runs requests, so a client that stalls or floods holds no thread.  A job
+// still running after `long_request_seconds` (a provider waiting on a
+// silent BMC) no longer counts against the pool: another thread takes its
+// place, up to four times `workers` threads in all, so that stuck requests
+// do not keep short ones waiting.
+//
+// The server holds up to `max_connections` connections; the next few are
+// answered 503 and closed (beyond those the kernel refuses them).  Within
+// that, one client address (an IPv4 address, an IPv6 /64) may hold
+// `max_per_address`, and connections that have not logged in and owe their
+// request may be `max_unauthenticated` in all: a new one over either limit
+// is answered 503 at once and closed, unless it can take the place of an
+// unauthenticated one waiting at an address that holds more of them (see
+// Admission), so that strangers holding sockets never keep out a client of
+// another address.  A client has `read_timeout_seconds` to send a whole
+// request (headers and body, counted from the connection's start or the
+// end of its previous request); one that has not is answered 408 (or just
+// closed when it had not sent a request line) and so is a connection
+// silent for `timeout_seconds`.  Every request has `deadline_seconds` from
+// its headers to its answer: past it the client gets a CIM error saying
+// so, the connection is free again, and a worker still held by the request
+// is replaced until its call returns.
 //
 // Credentials are HTTP Basic, checked by the Authenticator in a worker for
 // every request, so a change of a user's password or privilege holds from
 // that user's next request, on any connection; the caller it finds (the
 // user name, which becomes the request's principal, and its privilege) is
 // what the front's authorization judges.  A request the front's policy
-// refuses is logged with user, peer and the refusal (the first 10 in a
-// row, then one in 100).  The credentials are decoded here, strictly: a
-// NUL byte anywhere refuses them.
+// refuses is logged with user, peer and the refusal.  The credentials
+// are decoded here, strictly: a NUL byte anywhere refuses them.
 // A BMC that cannot check them is answered 503, not 401.  Failed logins are
-// logged (user name and peer, never the password), and a peer that keeps
-// failing gets its refusals later and later (see LoginGuard); correct
-// logins are never delayed.  Passwords are wiped from memory after the
-// check and never logged.  Without an Authenticator every request is
-// served, with the user name of a Basic header (unchecked) or none as
+// logged (user name and peer, never the password); an address or a user
+// name that keeps failing gets its refusals later and later and is checked
+// once at a time, and a login that comes before its turn, or while failures
+// from everywhere pass a global rate, is not checked but answered 503 with
+// Retry-After (see LoginGuard).  Lines about what clients do (failed,
+// throttled and unchecked logins, refused requests and connections) are
+// under one cap, with a count of those not logged (see LogCap).  Passwords are wiped from memory
+// after the check and never logged.  Without an Authenticator every request
+// is served, with the user name of a Basic header (unchecked) or none as
 // principal.
 #ifndef CIMXML_SERVER_H
 #define CIMXML_SERVER_H
@@ -79,11 +94,15 @@ struct ServerOptions {
   unsigned read_timeout_seconds = 10;  // to send one whole request
   unsigned deadline_seconds = 60;      // from a request's headers to its answer
   unsigned max_connections = 256;
+  unsigned max_per_address = 32;      // connections of one client address
+  unsigned max_unauthenticated = 64;  // connections not logged in that owe a request
   unsigned workers = 8;
+  unsigned long_request_seconds = 1;  // then a job's worker is replaced
   Authenticator authenticator;  // empty: no authentication
   std::string realm = "CIMOM";
-  // Events for the administrator: failed logins, an unavailable BMC,
-  // refused requests, requests past their deadline.  Empty: not logged.
+  // Events for the administrator: failed and throttled logins, an
+  // unavailable BMC, refused requests and connections, requests past their
+  // deadline.  Empty: not logged.
   std::function<void(const std::string& line)> log;
 };
 

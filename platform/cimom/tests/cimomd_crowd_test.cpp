@@ -1,0 +1,214 @@
+// cimomd's door under many connections and many peers (loopback addresses
+// 127.0.0.2 and up stand for other machines): strangers that hold sockets
+// from many addresses, one address that opens more than its share,
+// requests stuck on a silent BMC beside short ones, and guesses at a
+// password from parallel connections and from changing addresses.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "door_fixture.h"
+#include "stalled_clients.h"
+
+namespace {
+
+using cimom_test::basic;
+using cimom_test::cim_post;
+using cimom_test::DoorTest;
+using cimom_test::http_exchange;
+using cimom_test::http_header;
+using cimom_test::http_status;
+using cimom_test::kNames;
+using cimom_test::kNamesHeaders;
+using cimom_test::ran_times;
+using cimom_test::RawClient;
+using cimom_test::since;
+using cimxml_test::class_name;
+using cimxml_test::imethod;
+using cimxml_test::iparam;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using testing_support::StalledClients;
+using Clock = std::chrono::steady_clock;
+
+const char* const kLogin = "LIBIPMI_Create_IPMI_Local_Session";
+
+// Lines of the daemon's output that contain `text`.
+int lines_with(const std::string& output, const std::string& text) {
+  std::istringstream lines(output);
+  int n = 0;
+  for (std::string line; std::getline(lines, line);) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+using CrowdTest = DoorTest;
+
+// 1,000 connections that never finish their request, from ten addresses
+// and opened again as soon as the server lets one go, leave a client of
+// another address answered every time, and soon, also while the
+// strangers let go at their read timeout (2 s) come back all at once; the
+// lines they cause are capped, with a count of the rest.
+TEST_F(CrowdTest, StrangersHoldingSocketsNeverKeepAClientOut) {
+  constexpr int kStrangers = 1000;
+  constexpr int kProbes = 30;  // 100 ms apart: past two read timeouts
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_cur < kStrangers + 200) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, kStrangers + 200);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+  }
+  if (files.rlim_cur < kStrangers + 200) GTEST_SKIP() << "too few file descriptors allowed";
+  const auto started = Clock::now();
+  auto d = daemon({"--read-timeout", "2"});
+  expect_served(*d);  // with no strangers
+  milliseconds slowest{0};
+  {
+    StalledClients strangers({"127.0.0.1", d->port(), kStrangers,
+                              StalledClients::loopback_sources(2, 10), seconds(1)});
+    // Long enough for every stranger to have tried, and for those let in
+    // to have had their second.
+    std::this_thread::sleep_for(milliseconds(1500));
+    for (int i = 0; i < kProbes; ++i) {
+      const auto asked = Clock::now();
+      expect_served(*d);
+      slowest = std::max(slowest, since(asked));
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+    EXPECT_GT(strangers.reopened(), kStrangers) << "the rest were let go";
+  }
+  // A bound for a loaded machine (cimbench measures the figure itself).
+  EXPECT_LT(slowest, seconds(3)) << "the slowest of the answers beside 1,000 strangers";
+  std::printf("[ figures  ] slowest of %d answers beside %d strangers: %lld ms\n", kProbes,
+              kStrangers, static_cast<long long>(slowest.count()));
+  expect_served(*d);
+  ASSERT_EQ(d->process().stop(SIGTERM, seconds(10)), 0);
+  const std::string& log = d->process().output();
+  EXPECT_GE(lines_with(log, "were not logged"), 1);
+  EXPECT_LE(lines_with(log, "connection from"), 50 + since(started).count() / 1000 + 1)
+      << "at most 50 at once, then one a second\n" << log.substr(0, 2000);
+}
+
+// One address gets its share of connections and no more: the next one is
+// answered 503 at once and closed, while other addresses are served, and
+// it is served again once it holds fewer.
+TEST_F(CrowdTest, OneAddressHoldsItsShareOfConnections) {
+  auto d = daemon({"--max-per-address", "4"});
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(std::make_unique<RawClient>(d->port(), "127.0.0.2"));
+    ASSERT_TRUE(held.back()->connected());
+  }
+  std::this_thread::sleep_for(milliseconds(200));
+  RawClient fifth(d->port(), "127.0.0.2");
+  const auto asked = Clock::now();
+  fifth.send(cim_post(kNamesHeaders, kNames));
+  const std::string answer = fifth.receive(seconds(5));
+  EXPECT_LT(since(asked), seconds(1)) << "at once";
+  EXPECT_EQ(http_status(answer), 503) << answer.substr(0, 200);
+  EXPECT_EQ(http_header(answer, "Retry-After"), "5");
+  expect_served(*d, "127.0.0.3");
+  held.clear();
+  std::this_thread::sleep_for(milliseconds(200));
+  expect_served(*d, "127.0.0.2");
+  EXPECT_NE(d->process().wait_for_line(
+                "connection from 127.0.0.2 refused: 127.0.0.2 holds its limit of 4 connections",
+                seconds(1)),
+            "");
+}
+
+// Eight requests stuck on a silent BMC hold the eight workers; after a
+// second each has a thread to take its place, so requests that do not
+// need the BMC (and their logins) are answered at once.
+TEST_F(CrowdTest, StuckRequestsLeaveWorkersForShortOnes) {
+  setenv("BMC_SLEEP_SCALE", "0.1", 1);  // a silent reading's 30 s: 3 s
+  auto d = daemon({"--workers", "8"});
+  unsetenv("BMC_SLEEP_SCALE");
+  const char* reading = "IPMICMD_GetSensorReading";
+  ASSERT_TRUE(bmcsim::clear_calls());
+  ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{reading, bmcsim::FaultMode::kTimeout, 0, 8}));
+  const std::string sensors = cim_post(
+      "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root%2Fcimv2\r\n",
+      imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor"))));
+  std::vector<std::unique_ptr<RawClient>> stuck;
+  for (int i = 0; i < 8; ++i) {
+    stuck.push_back(std::make_unique<RawClient>(d->port()));
+    ASSERT_TRUE(stuck.back()->send(sensors));
+  }
+  ASSERT_TRUE(ran_times(reading, 8, seconds(5))) << "every worker waits on the BMC";
+  std::this_thread::sleep_for(milliseconds(1100));
+  for (int i = 0; i < 3; ++i) {
+    const auto asked = Clock::now();
+    expect_served(*d);
+    EXPECT_LT(since(asked), seconds(1)) << "a request that needs no BMC, beside 8 stuck ones";
+  }
+  for (auto& s : stuck) EXPECT_EQ(http_status(s->receive(seconds(20))), 200);
+}
+
+// Guesses at a password gain nothing from parallel connections or from
+// changing address: once an address or a user name has failed three times,
+// it is checked once at a time, and the other guesses are answered 503 at
+// once without reaching the BMC.  A client that logged in before from its
+// address, under the name attacked, and another user are still served.
+TEST_F(CrowdTest, GuessesAreCheckedOnceAtATimePerAddressAndPerName) {
+  auto d = daemon();
+  expect_served(*d);  // the administrator's own address, known from now on
+  const std::string wrong = basic("admin:not-the-password");
+  auto guess = [&](const std::string& source, const std::string& authorization) {
+    return http_exchange(d->port(),
+                         cim_post("Authorization: " + authorization + "\r\n" + kNamesHeaders,
+                                  kNames, false),
+                         seconds(10), source);
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(http_status(guess("127.0.0.2", wrong)), 401) << i;
+
+  struct Burst {
+    const char* what;
+    std::vector<std::string> sources;
+  } bursts[] = {
+      {"20 parallel guesses from one address", std::vector<std::string>(20, "127.0.0.2")},
+      {"20 parallel guesses at that name from 20 other addresses",
+       StalledClients::loopback_sources(10, 20)},
+  };
+  for (const Burst& b : bursts) {
+    const long long checks_before = bmcsim::call_count(kLogin);
+    std::vector<std::string> answers(b.sources.size());
+    std::vector<milliseconds> took(b.sources.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < b.sources.size(); ++i)
+      threads.emplace_back([&, i] {
+        const auto start = Clock::now();
+        answers[i] = guess(b.sources[i], wrong);
+        took[i] = since(start);
+      });
+    for (std::thread& t : threads) t.join();
+    int held = 0;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      if (http_status(answers[i]) != 503) continue;
+      ++held;
+      EXPECT_LT(took[i], milliseconds(500)) << b.what << ": answered at once";
+      EXPECT_NE(http_header(answers[i], "Retry-After"), "<none>") << b.what;
+    }
+    EXPECT_LE(bmcsim::call_count(kLogin) - checks_before, 1) << b.what << ": checked";
+    EXPECT_GE(held, 19) << b.what << ": answered 503";
+  }
+  const auto start = Clock::now();
+  expect_served(*d);
+  EXPECT_LT(since(start), milliseconds(250)) << "the administrator, from its own address";
+  EXPECT_EQ(http_status(guess("127.0.0.40", basic("operator:fixture-operator"))), 200)
+      << "another user from another address";
+  EXPECT_NE(d->process().wait_for_line("not checked: too many failed logins for that address",
+                                       seconds(1)),
+            "");
+  EXPECT_NE(d->process().wait_for_line("not checked: too many failed logins for that user name",
+                                       seconds(1)),
+            "");
+}
+
+}  // namespace
