@@ -202,26 +202,16 @@ void RawClient::close_sending() {
   if (fd_ >= 0) shutdown(fd_, SHUT_WR);
 }
 
-std::string RawClient::receive(milliseconds limit) {
-  std::string answer;
-  const auto deadline = Clock::now() + limit;
-  char buffer[4096];
-  while (fd_ >= 0) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, ms_left(deadline)) <= 0) break;
-    ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    answer.append(buffer, static_cast<std::size_t>(n));
-  }
-  return answer;
-}
+std::string RawClient::receive(milliseconds limit) { return receive_until(limit, false); }
 
-std::string RawClient::receive_answer(milliseconds limit) {
+std::string RawClient::receive_answer(milliseconds limit) { return receive_until(limit, true); }
+
+std::string RawClient::receive_until(milliseconds limit, bool one_answer) {
   std::string answer;
   const auto deadline = Clock::now() + limit;
   char buffer[4096];
   while (fd_ >= 0) {
-    const std::size_t head = answer.find("\r\n\r\n");
+    const std::size_t head = one_answer ? answer.find("\r\n\r\n") : std::string::npos;
     if (head != std::string::npos) {
       const std::string length = http_header(answer, "Content-Length");
       const std::size_t body = length == "<none>" ? 0 : std::stoul(length);

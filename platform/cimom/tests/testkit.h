@@ -106,6 +106,10 @@ class RawClient {
   std::string receive_answer(std::chrono::milliseconds limit);
 
  private:
+  // What comes until the server closes, `limit` passes or, with
+  // one_answer, one whole answer is there.
+  std::string receive_until(std::chrono::milliseconds limit, bool one_answer);
+
   int fd_ = -1;
 };
 

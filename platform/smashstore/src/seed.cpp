@@ -188,18 +188,13 @@ void report(const std::string& text, char* error, size_t error_size) {
   if (error && error_size) std::snprintf(error, error_size, "%s", text.c_str());
 }
 
-}  // namespace
-}  // namespace smashstore
-
-int smashstore_seed_file(const char* fixture_path, char* error, size_t error_size) noexcept {
-  using namespace smashstore;
+// Runs `work` for an exported call: kOk when it returns, kFailed with the
+// reason in error when it throws.
+template <typename Work>
+int reporting(char* error, size_t error_size, Work work) noexcept {
   report("", error, error_size);
   try {
-    if (!fixture_path) refuse("fixture", "no path given");
-    if (*bmc_sysroot() == '\0')
-      refuse("BMC_SYSROOT", "not set; refusing to replace this machine's own stores");
-    std::map<Store, std::vector<Rows>> stores = parse(fixture_path);
-    for (Store s : {Store::kMain, Store::kTmp, Store::kSmash}) recreate(s, stores[s]);
+    work();
     return kOk;
   } catch (const std::exception& e) {
     report(e.what(), error, error_size);
@@ -209,18 +204,25 @@ int smashstore_seed_file(const char* fixture_path, char* error, size_t error_siz
   return kFailed;
 }
 
+}  // namespace
+}  // namespace smashstore
+
+int smashstore_seed_file(const char* fixture_path, char* error, size_t error_size) noexcept {
+  using namespace smashstore;
+  return reporting(error, error_size, [&] {
+    if (!fixture_path) refuse("fixture", "no path given");
+    if (*bmc_sysroot() == '\0')
+      refuse("BMC_SYSROOT", "not set; refusing to replace this machine's own stores");
+    std::map<Store, std::vector<Rows>> stores = parse(fixture_path);
+    for (Store s : {Store::kMain, Store::kTmp, Store::kSmash}) recreate(s, stores[s]);
+  });
+}
+
 int smashstore_check_stores(char* error, size_t error_size) noexcept {
   using namespace smashstore;
-  report("", error, error_size);
-  try {
+  return reporting(error, error_size, [] {
     if (*bmc_sysroot() == '\0') refuse("BMC_SYSROOT", "not set");
     // The temporary store is made afresh by its first open.
     for (Store s : {Store::kMain, Store::kSmash}) check_store(s);
-    return kOk;
-  } catch (const std::exception& e) {
-    report(e.what(), error, error_size);
-  } catch (...) {
-    report("unexpected failure", error, error_size);
-  }
-  return kFailed;
+  });
 }
