@@ -8,15 +8,17 @@
 //   cimbench [--url http://[USER:PASSWORD@]HOST:PORT] [--pid CIMOMD_PID]
 //            [--root DIR] [--registration FILE] [--requests N]
 //            [--no-http] [--no-local] [--no-walk]
-//            [--sensors] [--get CLASS] [--load] [--login] [--seconds S]
+//            [--sensors] [--get CLASS] [--enumerate CLASS]... [--load] [--login]
+//            [--seconds S]
 //
-// --sensors, --load and --login add focused figures (see focused.h): the
-// numeric sensors' cost per sensor and GetInstance at 1, 4 and 16 clients
-// (S seconds each, default 5), and the same GetInstance figures for any
-// class (--get); bursts of 16, 64 and 200 clients and a
-// client's requests while 64 connections of its own address stall, and
-// while 1,000 of ten other addresses do; the cost of a login with
-// the URL's credentials.  --no-walk leaves out the class walk (and the
+// --sensors, --get, --enumerate, --load and --login add focused figures
+// (see focused.h): the numeric sensors' cost per sensor and GetInstance at
+// 1, 4 and 16 clients (S seconds each, default 5), and the same GetInstance
+// figures for any class (--get); EnumerateInstances of each class named by
+// --enumerate and the time of a walk that enumerates every class (names and
+// instances); bursts of 16, 64 and 200 clients and a client's requests
+// while 64 connections of its own address stall, and while 1,000 of ten
+// other addresses do; the cost of a login with the URL's credentials.  --no-walk leaves out the class walk (and the
 // memory figures that replay it).
 //
 // The root (default $BMC_SYSROOT) gives the registration (its
@@ -48,6 +50,7 @@ struct Options {
   bool http = true, local = true, walk = true;
   bool sensors = false, load = false, login = false;
   std::string get_class;
+  std::vector<std::string> enumerate_classes;
   long seconds = 5;
 };
 
@@ -66,6 +69,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->sensors = true;
     } else if (a == "--get" && (v = value())) {
       o->get_class = v;
+    } else if (a == "--enumerate" && (v = value())) {
+      o->enumerate_classes.push_back(v);
     } else if (a == "--load") {
       o->load = true;
     } else if (a == "--login") {
@@ -139,7 +144,8 @@ int main(int argc, char** argv) {
                  "usage: cimbench [--url http://[USER:PASSWORD@]HOST:PORT] [--pid CIMOMD_PID]\n"
                  "                [--root DIR] [--registration FILE] [--requests N>=100]\n"
                  "                [--no-http] [--no-local] [--no-walk]\n"
-                 "                [--sensors] [--get CLASS] [--load] [--login] [--seconds S]\n");
+                 "                [--sensors] [--get CLASS] [--enumerate CLASS]... [--load]\n"
+                 "                [--login] [--seconds S]\n");
     return 1;
   }
   if (!o.root.empty()) setenv("BMC_SYSROOT", o.root.c_str(), 1);
@@ -157,6 +163,8 @@ int main(int argc, char** argv) {
     cimbench::sensor_figures(o.url, std::chrono::milliseconds(o.seconds * 1000));
   if (o.http && !o.get_class.empty())
     cimbench::get_figures(o.url, o.get_class, std::chrono::milliseconds(o.seconds * 1000));
+  if (o.http && !o.enumerate_classes.empty())
+    cimbench::enumerate_figures(o.url, o.enumerate_classes, classes);
   if (o.http && o.load) cimbench::load_figures(o.url);
   if (o.login) {
     auto [user, password] = credentials(o.url);

@@ -86,6 +86,34 @@ void get_figures(const std::string& url, const std::string& cls,
   if (!names.empty()) get_scaling(url, cls, names.front(), duration);
 }
 
+void enumerate_figures(const std::string& url, const std::vector<std::string>& classes,
+                       const std::vector<Target>& targets) {
+  CimClient client(url);
+  std::string response;
+  std::printf("\nEnumerateInstances, one kept connection\n");
+  for (const std::string& cls : classes) {
+    const Call enumerate = enumerate_call({cls, kNamespace}, false);
+    Tally runs;
+    for (int i = 0; i < 21; ++i) {
+      const auto start = Clock::now();
+      if (!client.send(enumerate, &response) || !answer_ok(response)) ++runs.errors;
+      runs.add(Clock::now() - start);
+    }
+    std::printf("%-44s median %8.3f ms of 21, %ld errors\n", cls.c_str(), runs.median(),
+                runs.errors);
+  }
+  Tally walks;
+  for (int i = 0; i < 7; ++i) {
+    const auto start = Clock::now();
+    for (const Target& target : targets)
+      for (bool names_only : {true, false})
+        if (!client.send(enumerate_call(target, names_only), &response)) ++walks.errors;
+    walks.add(Clock::now() - start);
+  }
+  std::printf("full walk (%zu classes, names and instances) median %8.1f ms of 7, %ld errors\n",
+              targets.size(), walks.median(), walks.errors);
+}
+
 void load_figures(const std::string& url) {
   const Call names = intrinsic("EnumerateInstanceNames", kNamespace, class_param("CIM_JobQueue"));
   load_header("EnumerateInstanceNames of CIM_JobQueue, clients starting together");

@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
+
+#include "http_walk.h"
 
 namespace cimbench {
 
@@ -15,6 +18,12 @@ void sensor_figures(const std::string& url, std::chrono::milliseconds duration);
 // GetInstance of one instance of `cls` at 1, 4 and 16 clients.
 void get_figures(const std::string& url, const std::string& cls,
                  std::chrono::milliseconds duration);
+
+// EnumerateInstances of each class of `classes` (median of 21 over one
+// kept connection), then the full walk: EnumerateInstanceNames and
+// EnumerateInstances of every class of `targets`, median of 7 walks.
+void enumerate_figures(const std::string& url, const std::vector<std::string>& classes,
+                       const std::vector<Target>& targets);
 
 // Bursts of 16, 64 and 200 simultaneous clients, and one client's requests
 // while 64 connections of its own address, then 1,000 of ten other
