@@ -8,14 +8,7 @@ namespace cimxml {
 
 bool LogCap::take(Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (refilled_ != Clock::time_point{} && now > refilled_)
-    budget_ = std::min(kBurst,
-                       budget_ + std::chrono::duration<double>(now - refilled_).count() * kPerSecond);
-  if (now > refilled_) refilled_ = now;
-  if (budget_ >= 1) {
-    budget_ -= 1;
-    return true;
-  }
+  if (lines_.take(now)) return true;
   if (held_back_++ == 0) first_held_back_ = now;
   return false;
 }

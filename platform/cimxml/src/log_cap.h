@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string>
 
+#include "token_bucket.h"
+
 namespace cimxml {
 
 class LogCap {
@@ -32,8 +34,7 @@ class LogCap {
 
  private:
   std::mutex mutex_;
-  double budget_ = kBurst;
-  Clock::time_point refilled_{};
+  TokenBucket lines_{kBurst, kPerSecond};
   long held_back_ = 0;
   Clock::time_point first_held_back_{};
   Clock::time_point last_summary_{};

@@ -80,14 +80,6 @@ std::chrono::milliseconds LoginGuard::delay_of(int failures) {
   return std::min(kMaxDelay, std::chrono::milliseconds(kFirstDelay.count() << doublings));
 }
 
-void LoginGuard::refill_locked(Clock::time_point now) {
-  if (refilled_ != Clock::time_point{}) {
-    const double seconds = std::chrono::duration<double>(now - refilled_).count();
-    if (seconds > 0) budget_ = std::min(kGlobalBurst, budget_ + seconds * kGlobalRate);
-  }
-  if (now > refilled_) refilled_ = now;
-}
-
 LoginGuard::Turn LoginGuard::admit(const std::string& address, const std::string& user,
                                    Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -106,12 +98,8 @@ LoginGuard::Turn LoginGuard::admit(const std::string& address, const std::string
     if (r && r->count < kFreeFailures) throttled[i] = r = nullptr;
     if (r && now < r->gate) return Turn{false, seconds_until(r->gate), held_by[i]};
   }
-  refill_locked(now);
-  if (budget_ < 1) {
-    const auto wait = std::chrono::duration<double>((1 - budget_) / kGlobalRate);
-    return Turn{false, seconds_until(now + std::chrono::duration_cast<Clock::duration>(wait)),
-                "rate"};
-  }
+  if (const Clock::duration wait = failures_.until_token(now); wait > Clock::duration::zero())
+    return Turn{false, seconds_until(now + wait), "rate"};
   // One check at a time: the next one waits as if this one fails.
   for (RunTable::Run* r : throttled)
     if (r) r->gate = now + delay_of(r->count + 1);
@@ -131,8 +119,7 @@ LoginGuard::Failure LoginGuard::failed(const std::string& address, const std::st
     f.for_user = u.count;
     f.delay = std::max(f.delay, delay_of(u.count));
   }
-  refill_locked(now);
-  budget_ = std::max(-kGlobalBurst, budget_ - 1);
+  failures_.charge(now);
   return f;
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "run_table.h"
+#include "token_bucket.h"
 
 namespace cimxml {
 
@@ -98,13 +99,11 @@ class LoginGuard {
   static std::string known_key(const std::string& address, const std::string& user) {
     return address + '\n' + user;
   }
-  void refill_locked(Clock::time_point now);
 
   std::mutex mutex_;
   RunTable runs_{kMaxRuns, kForgetAfter};
   std::unordered_map<std::string, Clock::time_point> known_;  // address and user: last success
-  double budget_ = kGlobalBurst;  // failures the global rate still allows
-  Clock::time_point refilled_{};
+  TokenBucket failures_{kGlobalBurst, kGlobalRate};  // failures the global rate still allows
 };
 
 }  // namespace cimxml
