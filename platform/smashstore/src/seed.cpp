@@ -32,7 +32,7 @@
 #include "ops.h"
 #include "sensor_rows.h"
 #include "sql.h"
-#include "sqlitepool/inspect.h"
+#include "sqlitepool/file_check.h"
 
 namespace smashstore {
 namespace {
@@ -174,11 +174,7 @@ void recreate(Store store, const std::vector<Rows>& content) {
 // looked at without being changed.
 void check_store(Store store) {
   const std::string path = store_file(store);
-  sqlitepool::Inspection file = sqlitepool::inspect(path);
-  std::string problem = file.problem;
-  if (problem.empty() && file.user_version != format_of(store))
-    problem = "was made by another build (format " + std::to_string(file.user_version) +
-              ", this build's is " + std::to_string(format_of(store)) + ")";
+  const std::string problem = sqlitepool::check_file(path, format_of(store), "format");
   if (!problem.empty())
     throw std::runtime_error("the data store's " + std::string(store_name(store)) + " store " +
                              path + " " + problem);

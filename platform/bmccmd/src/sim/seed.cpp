@@ -27,7 +27,7 @@
 #include "sim/dhcp.h"
 #include "sim/schema.h"
 #include "sim/state.h"
-#include "sqlitepool/inspect.h"
+#include "sqlitepool/file_check.h"
 
 namespace bmcsim {
 namespace {
@@ -127,11 +127,7 @@ bool check_state(std::string *error) {
     if (error) *error = "no system root (BMC_SYSROOT)";
     return false;
   }
-  sqlitepool::Inspection file = sqlitepool::inspect(path);
-  std::string problem = file.problem;
-  if (problem.empty() && file.user_version != kSchemaVersion)
-    problem = "was made by another build (schema " + std::to_string(file.user_version) +
-              ", this build's is " + std::to_string(kSchemaVersion) + ")";
+  const std::string problem = sqlitepool::check_file(path, kSchemaVersion, "schema");
   if (problem.empty()) return true;
   if (error) *error = "the simulated BMC's state " + path + " " + problem;
   return false;

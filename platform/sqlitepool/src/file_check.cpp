@@ -1,6 +1,6 @@
-// Looking at a database file without changing it (see inspect.h).
+// Checking a database file without changing it (see file_check.h).
 
-#include "sqlitepool/inspect.h"
+#include "sqlitepool/file_check.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -15,13 +15,11 @@ constexpr int kBusyTimeoutMs = 10000;
 
 }  // namespace
 
-Inspection inspect(const std::string &path) {
-  Inspection out;
+std::string check_file(const std::string &path, long long version, const char *version_name) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
-    out.problem = "is missing or empty";
-    return out;
-  }
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+    return "is missing or empty";
+  long long user_version = -1;
   sqlite3 *db = nullptr;
   std::string problem;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -37,18 +35,18 @@ Inspection inspect(const std::string &path) {
         const auto *verdict = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
         if (!verdict || std::strcmp(verdict, "ok") != 0) problem = verdict ? verdict : "unreadable";
       } else {
-        out.user_version = sqlite3_column_int64(s, 0);
+        user_version = sqlite3_column_int64(s, 0);
       }
       sqlite3_finalize(s);
       if (!problem.empty()) break;
     }
   }
   sqlite3_close(db);
-  if (!problem.empty()) {
-    out.problem = "is damaged (" + problem + ")";
-    out.user_version = -1;
-  }
-  return out;
+  if (!problem.empty()) return "is damaged (" + problem + ")";
+  if (user_version != version)
+    return "was made by another build (" + std::string(version_name) + " " +
+           std::to_string(user_version) + ", this build's is " + std::to_string(version) + ")";
+  return "";
 }
 
 }  // namespace sqlitepool
