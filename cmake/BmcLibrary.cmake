@@ -23,6 +23,33 @@ function(bmc_shared_library name)
   target_link_options(${name} PRIVATE "LINKER:--no-undefined")
 endfunction()
 
+# bmc_cimomd_test(<target>) — a test program that runs cimomd on a staged
+# root, and wbemcli when the machine has it, through the object manager
+# tests' kit (platform/cimom/tests/testkit): the kit's source and folder,
+# and the programs and files it starts, named at build time; the root it
+# stages links the class libraries and is seeded by the seeding tools, so
+# they are built first.
+function(bmc_cimomd_test target)
+  find_program(BMC_WBEMCLI_PROGRAM wbemcli)
+  set(wbemcli "${BMC_WBEMCLI_PROGRAM}")
+  if(NOT wbemcli)
+    set(wbemcli "")
+  endif()
+  set(kit ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
+  target_sources(${target} PRIVATE ${kit}/testkit.cpp)
+  target_include_directories(${target} PRIVATE ${kit})
+  target_link_libraries(${target} PRIVATE test_support)
+  target_compile_definitions(${target} PRIVATE
+    CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
+    WBEMCLI_PROGRAM="${wbemcli}"
+    CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"
+    CIMXML_TEST_REGISTRATION="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.reg"
+    CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
+  add_dependencies(${target} cimomd cimxmltestprov cmpiMgmt_Profile ClassWorks smashstore-seed
+                   bmcsim-seed)
+endfunction()
+
 # bmc_gtest(<name> SOURCES ... [LINK ...]) — one GoogleTest program, its cases
 # registered with ctest one by one.
 function(bmc_gtest name)

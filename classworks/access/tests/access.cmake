@@ -18,21 +18,7 @@ add_dependencies(access_test cmpiMgmt_Profile clppacket clpshelld redirectiond)
 
 # End to end: a staged root, cimomd and wbemcli (with the object manager
 # tests' process helpers).
-find_program(WBEMCLI_PROGRAM wbemcli)
-if(NOT WBEMCLI_PROGRAM)
-  set(WBEMCLI_PROGRAM "")
-endif()
-set(cimom_tests_dir ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
-bmc_gtest(access_e2e_test SOURCES ${access_test_dir}/AccessE2ETest.cpp ${cimom_tests_dir}/testkit.cpp
-  LINK test_support)
-target_include_directories(access_e2e_test PRIVATE ${cimom_tests_dir})
-target_compile_definitions(access_e2e_test PRIVATE
-  CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
-  WBEMCLI_PROGRAM="${WBEMCLI_PROGRAM}"
-  CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"
-  CIMXML_TEST_REGISTRATION="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.reg"
-  CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
-# The staged root links every built library and the daemon stand-ins.
-add_dependencies(access_e2e_test cimomd cmpiMgmt_Profile ClassWorks clpshelld clppacket
-                 redirectiond smashstore-seed bmcsim-seed)
+bmc_gtest(access_e2e_test SOURCES ${access_test_dir}/AccessE2ETest.cpp)
+bmc_cimomd_test(access_e2e_test)
+# The staged root links the daemon stand-ins.
+add_dependencies(access_e2e_test clpshelld clppacket redirectiond)

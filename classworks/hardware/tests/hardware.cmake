@@ -14,24 +14,9 @@ add_dependencies(hardware_test cmpiMgmt_Profile)
 
 # End to end: a staged root, cimomd and wbemcli (skipped without wbemcli),
 # with the object manager tests' helpers.
-set(cimom_tests_dir ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
-find_program(HARDWARE_WBEMCLI wbemcli)
-if(NOT HARDWARE_WBEMCLI)
-  set(HARDWARE_WBEMCLI "")
-endif()
-bmc_gtest(hardware_e2e_test
-  SOURCES ${hardware_test_dir}/HardwareE2ETest.cpp ${cimom_tests_dir}/testkit.cpp
-  LINK bmcsim test_support)
-target_include_directories(hardware_e2e_test PRIVATE ${cimom_tests_dir})
-target_compile_definitions(hardware_e2e_test PRIVATE
-  CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
-  WBEMCLI_PROGRAM="${HARDWARE_WBEMCLI}"
-  CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"
-  CIMXML_TEST_REGISTRATION="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.reg"
-  CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
-add_dependencies(hardware_e2e_test cimomd cimxmltestprov cmpiMgmt_Profile ClassWorks bmcsim-sel
-                 bmcsim-seed smashstore-seed)
+bmc_gtest(hardware_e2e_test SOURCES ${hardware_test_dir}/HardwareE2ETest.cpp LINK bmcsim)
+bmc_cimomd_test(hardware_e2e_test)
+add_dependencies(hardware_e2e_test bmcsim-sel)
 
 # FailOver with a site hook: the program itself replaces the base
 # redundancy-set hook, so it runs apart from hardware_test.

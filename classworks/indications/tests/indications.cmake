@@ -17,25 +17,10 @@ add_dependencies(indications_test cmpiMgmt_Profile)
 # cimomd_program(<target>): a program that drives cimomd on a staged root
 # with the object manager tests' helpers (testkit) and wbemcli.
 function(cimomd_program target)
-  find_program(INDICATIONS_WBEMCLI wbemcli)
-  set(wbemcli "${INDICATIONS_WBEMCLI}")
-  if(NOT wbemcli)
-    set(wbemcli "")
-  endif()
-  set(testkit_dir ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
-  target_sources(${target} PRIVATE ${testkit_dir}/testkit.cpp)
-  target_include_directories(${target} PRIVATE ${testkit_dir}
-                                                ${PROJECT_SOURCE_DIR}/classworks/indications/tests)
-  target_link_libraries(${target} PRIVATE bmccmd test_support)
-  target_compile_definitions(${target} PRIVATE
-    CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
-    WBEMCLI_PROGRAM="${wbemcli}"
-    CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"
-    CIMXML_TEST_REGISTRATION="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.reg"
-    CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
-  add_dependencies(${target} cimomd cimxmltestprov cmpiMgmt_Profile ClassWorks smashstore-seed
-                   bmcsim-seed seltext mailsend indicationlink)
+  bmc_cimomd_test(${target})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/classworks/indications/tests)
+  target_link_libraries(${target} PRIVATE bmccmd)
+  add_dependencies(${target} seltext mailsend indicationlink)
 endfunction()
 
 # End to end: a staged root, cimomd and wbemcli.

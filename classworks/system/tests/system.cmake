@@ -15,26 +15,11 @@ om_host_executable(system_test)
 add_dependencies(system_test cmpiMgmt_Profile bmcsim-date cimflasher)
 
 # End to end, on the object manager program's test kit.
-find_program(WBEMCLI_PROGRAM wbemcli)
-if(NOT WBEMCLI_PROGRAM)
-  set(WBEMCLI_PROGRAM "")
-endif()
-set(cimom_tests_dir ${PROJECT_SOURCE_DIR}/platform/cimom/tests)
 bmc_gtest(system_e2e_test
-  SOURCES ${system_test_dir}/SystemE2ETest.cpp ${system_test_dir}/BootFirmwareE2ETest.cpp
-          ${cimom_tests_dir}/testkit.cpp
-  LINK test_support)
-target_include_directories(system_e2e_test PRIVATE ${cimom_tests_dir}
-                           ${PROJECT_SOURCE_DIR}/platform/fwflash/tests
+  SOURCES ${system_test_dir}/SystemE2ETest.cpp ${system_test_dir}/BootFirmwareE2ETest.cpp)
+bmc_cimomd_test(system_e2e_test)
+target_include_directories(system_e2e_test PRIVATE ${PROJECT_SOURCE_DIR}/platform/fwflash/tests
                            ${PROJECT_SOURCE_DIR}/platform/fwflash/include
                            ${PROJECT_SOURCE_DIR}/platform/sysroot/include)
-target_compile_definitions(system_e2e_test PRIVATE
-  CIMOM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  CIMOMD_PROGRAM="$<TARGET_FILE:cimomd>"
-  WBEMCLI_PROGRAM="${WBEMCLI_PROGRAM}"
-  CIMXML_TEST_PROVIDER="$<TARGET_FILE:cimxmltestprov>"
-  CIMXML_TEST_REGISTRATION="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.reg"
-  CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
-# The staged root links every built library and tool: build them first.
-add_dependencies(system_e2e_test cimomd cimxmltestprov cmpiMgmt_Profile ClassWorks bmcsim-date
-                 bmcsim-seed smashstore-seed bmccmd-call cimflasher)
+# The tools the staged root links.
+add_dependencies(system_e2e_test bmcsim-date bmccmd-call cimflasher)
