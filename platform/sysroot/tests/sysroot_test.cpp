@@ -16,6 +16,7 @@
 #include "bmc/command.h"
 #include "bmc/sleep.h"
 #include "bmc/sysroot.h"
+#include "test_time.h"
 
 namespace fs = std::filesystem;
 
@@ -151,12 +152,15 @@ TEST(Sleep, HookReceivesWaits) {
   EXPECT_EQ(g_slept, 5000250UL);
 }
 
+// The bound is the point: a wait of thirty seconds asked, none made (the
+// usual figure is well under a millisecond).
 TEST(Sleep, ZeroScaleDoesNotWait) {
   setenv("BMC_SLEEP_SCALE", "0", 1);
   auto t0 = std::chrono::steady_clock::now();
   bmc_sleep(30);
   unsetenv("BMC_SLEEP_SCALE");
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0,
+            testing_support::scaled(std::chrono::seconds(1)));
 }
 
 TEST(Clock, OffsetShiftsTheProvidersClock) {
