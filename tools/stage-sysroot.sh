@@ -153,6 +153,10 @@ install_tool killall "$root/bin/killall" 755
 install_tool start-daemon "$root/sbin/start-daemon" 755
 install_tool clpshelld "$root/usr/local/bin/clpshelld" 755
 ln -sf "$build/bin/clpshelld" "$root/usr/local/sbin/clpshelld"
+# The daemons run.sh keeps running are started, and started again, by
+# start-kept; cimomd runs from /usr/local/sbin.
+install_tool start-kept "$root/usr/libexec/start-kept" 755
+ln -sf "$build/bin/cimomd" "$root/usr/local/sbin/cimomd"
 # The SNMP agent with the sensor module, on its own configuration and state;
 # what it shows is the module's subtree, below the build's enterprise number.
 # The MIB modules that name those objects go to /usr/share/snmp/mibs.
