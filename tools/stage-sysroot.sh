@@ -7,7 +7,8 @@
 # flasher), stand-ins that do nothing for the dangerous ones (reboot, mount,
 # firewall, sibling daemons; the command log shows what was asked of them)
 # and a date on the simulated BMC's clock, so nothing the stack runs can
-# reach the machine.
+# reach the machine.  ROOT and BUILD_DIR may be any folders whose paths hold
+# no line break.
 #
 # The root's state -- the data store, the simulated BMC (accounts, settings,
 # SEL, boot order, clock), the indication subscriptions and the stand-ins'
