@@ -7,6 +7,11 @@
 #
 #   ./run.sh [--port N] [--snmp-port N] [--root DIR] [--reset] [--build DIR]
 #
+# Every argument is checked before anything is built or staged.  The build
+# (build/dev) makes only what the stack runs: the CMake target "stack", no
+# test program; BMC_JOBS sets how many compile jobs run at once (default:
+# every core).
+#
 # The root keeps its state from one run to the next (accounts, settings,
 # SEL, boot order, subscriptions); --reset starts it afresh from the
 # fixture.  One stack runs per root: a second ./run.sh on a root in use
@@ -19,32 +24,81 @@
 # (exit status 1).  Alerts written while their reader restarts wait in
 # their pipe, which the pipe holder (pipeholder, also kept) keeps open.
 # clpshelld and kvmhostd follow their services, which stop and start them:
-# one that ends is not started again, and a line says so.
+# one that ends is not started again, and a line says so.  The watching is
+# done by daemonwatch (platform/sysroot/tools/daemon_watch.h).  The last
+# run's cimomd.log is kept as cimomd.log.1.
 #
 # Environment: BMC_CIMOM_PORT (default 5988), BMC_SNMP_PORT (default 1161),
 # BMC_SYSROOT (default build/dev/sysroot), BMC_CIMOM_AUTH=0 to serve without
-# authentication (local development only).
+# authentication (local development only), BMC_JOBS.
 set -eu
 cd "$(dirname "$0")"
 
+# refuse TEXT: run.sh's one line on what is wrong, and the end (status 1).
+refuse() {
+  echo "run.sh: $*" >&2
+  exit 1
+}
+
+# What each option wants, said when it is missing or wrong.
+wants() {
+  case $1 in
+    --port | --snmp-port | BMC_CIMOM_PORT | BMC_SNMP_PORT) echo "a port number from 1 to 65535" ;;
+    --root | BMC_SYSROOT) echo "a folder" ;;
+    --build) echo "a build folder" ;;
+  esac
+}
+
 port=${BMC_CIMOM_PORT:-5988}
+port_from=BMC_CIMOM_PORT
 snmp_port=${BMC_SNMP_PORT:-1161}
+snmp_port_from=BMC_SNMP_PORT
 root=${BMC_SYSROOT:-build/dev/sysroot}
+root_from=BMC_SYSROOT
 auth=on
 [ "${BMC_CIMOM_AUTH:-1}" = 0 ] && auth=off
 reset=
 build=
 while [ $# -gt 0 ]; do
   case $1 in
-    --port) port=${2:?--port needs a number}; shift 2 ;;
-    --snmp-port) snmp_port=${2:?--snmp-port needs a number}; shift 2 ;;
-    --root) root=${2:?--root needs a folder}; shift 2 ;;
+    --port | --snmp-port | --root | --build)
+      [ $# -ge 2 ] || refuse "$1 wants $(wants "$1")"
+      case $1 in
+        --port) port=$2 port_from=$1 ;;
+        --snmp-port) snmp_port=$2 snmp_port_from=$1 ;;
+        --root) root=$2 root_from=$1 ;;
+        --build) build=$2 ;;
+      esac
+      shift 2 ;;
     --reset) reset=--reset; shift ;;
-    --build) build=${2:?--build needs a build folder}; shift 2 ;;
-    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "run.sh: unknown argument $1 (try --help)" >&2; exit 1 ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
+    *) refuse "unknown argument $1 (try --help)" ;;
   esac
 done
+
+# Every value is checked before anything is built, staged or started.
+is_port() {
+  case $1 in '' | 0* | *[!0-9]*) return 1 ;; esac
+  [ ${#1} -le 5 ] && [ "$1" -le 65535 ]
+}
+is_port "$port" || refuse "$port_from wants $(wants "$port_from"), not '$port'"
+is_port "$snmp_port" || refuse "$snmp_port_from wants $(wants "$snmp_port_from"), not '$snmp_port'"
+jobs=${BMC_JOBS:-$(nproc 2>/dev/null || echo 2)}
+case $jobs in '' | 0* | *[!0-9]*) refuse "BMC_JOBS wants a number of jobs from 1 up, not '$jobs'" ;; esac
+[ -n "$root" ] || refuse "$root_from wants $(wants "$root_from")"
+# The root's path is carried quoted everywhere but in two places: the line
+# by line files (a line break) and the search path of the commands the
+# stack runs in the root, PATH (a ':').
+nl='
+'
+case $root in
+  *"$nl"*) refuse "$root_from wants a folder whose path holds no line break, not '$root'" ;;
+  *:*) refuse "$root_from wants a folder whose path holds no ':' (the stack's commands find the root's programs through PATH), not '$root'" ;;
+esac
+case $root in -*) root=./$root ;; esac
+if [ -n "$build" ] && [ ! -x "$build/bin/cimomd" ]; then
+  refuse "$build holds no built cimomd; build it first, or leave --build out"
+fi
 
 # One stack per root: the lock is held on descriptor 9 for as long as this
 # script runs (no program it starts keeps it: each is started with 9>&-),
@@ -53,7 +107,7 @@ unwritable() {
   echo "run.sh: cannot write to the system root $root: make it writable, or choose another folder with --root DIR" >&2
   exit 1
 }
-mkdir -p "$root" 2>/dev/null || unwritable
+mkdir -p -- "$root" 2>/dev/null || unwritable
 lock=$root/.stack.lock
 ( exec 9<>"$lock" ) 2>/dev/null || unwritable
 exec 9<>"$lock"
@@ -63,26 +117,24 @@ if ! flock -n 9; then
   exit 1
 fi
 echo "the stack of run.sh pid $$ (cimomd on port $port)" > "$lock"
-root=$(cd "$root" && pwd)
+# The root as its own tools find it (links resolved).
+root=$(CDPATH='' cd -- "$root" && pwd -P)
 
+# Only what the stack runs is built (the target "stack"), no test program.
 if [ -z "$build" ]; then
   build=build/dev
   tools/setup.sh 9>&-
-  jobs=$(nproc 2>/dev/null || echo 2)
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 9>&-
-  cmake --build "$build" -j "$jobs" 9>&-
-elif [ ! -x "$build/bin/cimomd" ]; then
-  echo "run.sh: $build holds no built cimomd; build it first, or leave --build out" >&2
-  exit 1
+  cmake --build "$build" -j "$jobs" --target stack 9>&-
 fi
-build=$(cd "$build" && pwd)
+build=$(CDPATH='' cd -- "$build" && pwd -P)
 
-# The root's daemons (every name the stack starts, cimomd among them).
-daemons="cimomd clpshelld alertmaild kvmhostd solbridge conterm snmpd pipeholder"
+# stop_root_daemons: stops every daemon of the root, as its pid files name
+# them (root-daemons names), whichever stack started it.
 stop_root_daemons() {
-  [ -x "$root/bin/killall" ] || return 0
-  for daemon in $daemons; do
-    "$root/bin/killall" "$daemon" 2>/dev/null || true
+  [ -x "$root/usr/libexec/root-daemons" ] || return 0
+  "$root/usr/libexec/root-daemons" names 2>/dev/null 9>&- | while IFS= read -r daemon; do
+    "$root/bin/killall" "$daemon" 2>/dev/null 9>&- || true
   done
 }
 # Daemons of this root left running by a stack that was killed outright no
@@ -104,60 +156,16 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 tools/stage-sysroot.sh $reset "$build" "$root" 9>&-
-export BMC_SYSROOT="$root"
+# The settings of the root's start-kept, which starts the kept daemons.
+export BMC_SYSROOT="$root" BMC_CIMOM_PORT="$port" BMC_SNMP_PORT="$snmp_port"
 
 # running NAME: whether the root's daemon NAME runs.
 running() { "$root/usr/libexec/root-daemons" pid "$1" > /dev/null 9>&-; }
 
-# start_daemon NAME: starts the stack's own daemon NAME as the root's
-# (recorded in its /var/run, its output stamped into /var/log/NAME.log);
-# status 0 once it runs.  These are the daemons the stack keeps running:
-# the pipe holder, which keeps the alert pipes readable while their readers
-# restart (records written meanwhile wait in the pipe), the mail alert
-# daemon in the foreground, the SNMP agent and cimomd.
-start_daemon() {
-  case $1 in
-    pipeholder)
-      "$root/sbin/start-daemon" pipeholder "$root/usr/libexec/pipeholder" \
-        /tmp/SELEvent_fifo /tmp/Alert_fifo ;;
-    alertmaild)
-      BMC_DAEMON_FOREGROUND=1 "$root/sbin/start-daemon" alertmaild "$root/usr/local/sbin/alertmaild" ;;
-    snmpd) "$root/usr/local/bin/snmpd" "$snmp_port" ;;
-    cimomd) "$root/sbin/start-daemon" cimomd "$build/bin/cimomd" --port "$port" --auth "$auth" ;;
-  esac 9>&-
-}
-
-# say TEXT: a line of run.sh's on its standard error, after the time.
-say() { echo "$(date '+%Y-%m-%d %H:%M:%S.%3N') run.sh: $*" >&2; }
-
-# restart NAME: the kept daemon NAME has ended.  It is started again after
-# a second, unless it has now ended most_ends times within the last `within`
-# seconds: then the stack stops (status 1), naming it.  The times of its
-# ends within that window are kept in ended_NAME.
-most_ends=5
-within=60
-restart() {
-  now=$(date +%s)
-  eval "times=\${ended_$1:-}"
-  recent=$now
-  for at in $times; do
-    if [ $((now - at)) -lt $within ]; then recent="$recent $at"; fi
-  done
-  eval "ended_$1=\$recent"
-  # shellcheck disable=SC2086 # one word per end
-  set -- "$1" $recent
-  if [ $(($# - 1)) -ge $most_ends ]; then
-    say "$1 keeps ending ($most_ends times within $within s): stopping the stack; see $root/var/log/$1.log"
-    exit 1
-  fi
-  # (A start that failed left no pid behind.)
-  gone=$(cat "$root/var/run/$1.pid" 2>/dev/null || true)
-  say "$1${gone:+ (pid $gone)} ended; starting it again"
-  sleep 1 9>&-
-  if start_daemon "$1"; then
-    say "$1 runs again (pid $(cat "$root/var/run/$1.pid"))"
-  fi
-}
+# start_daemon NAME: starts the daemon NAME that the stack keeps running
+# (the root's start-kept: the pipe holder, the mail alert daemon, the SNMP
+# agent, cimomd); status 0 once it runs.
+start_daemon() { "$root/usr/libexec/start-kept" "$1" 9>&-; }
 
 # The daemons started, which the watch at the end keeps running.
 kept=""
@@ -189,16 +197,20 @@ if grep -A1 -x '\[kvm\]' "$root/conf/svcconf.conf" 2>/dev/null | grep -qx 'curre
     echo "run.sh: kvmhostd did not start (see $root/var/log/kvmhostd.log)" >&2
 fi
 
-# udp_port_in_use PORT: whether a socket of the machine holds udp PORT on the
-# loopback address or on every address (IPv4 or IPv6).
-udp_port_in_use() {
-  awk -v port="$(printf '%04X' "$1")" '
+# port_in_use tcp|udp PORT: whether a socket of the machine holds PORT on
+# the loopback address or on every address (IPv4 or IPv6); a tcp socket
+# only while it listens.
+port_in_use() {
+  awk -v port="$(printf '%04X' "$2")" -v tcp="$([ "$1" = tcp ] && echo 1 || echo 0)" '
     BEGIN {
       held["0100007F"]; held["00000000"]
       held["00000000000000000000000000000000"]; held["00000000000000000000000001000000"]
     }
-    FNR > 1 { split($2, local, ":"); if (local[2] == port && local[1] in held) found = 1 }
-    END { exit !found }' /proc/net/udp /proc/net/udp6 2>/dev/null
+    FNR > 1 {
+      split($2, local, ":")
+      if (local[2] == port && local[1] in held && (!tcp || $4 == "0A")) found = 1
+    }
+    END { exit !found }' "/proc/net/$1" "/proc/net/${1}6" 2>/dev/null
 }
 
 # The SNMP agent, on the root's own configuration and state, loopback only;
@@ -210,15 +222,17 @@ if [ -x /usr/sbin/snmpd ] && [ -e "$root/usr/local/lib/libsnmp_sensor_mib.so" ];
   if start_daemon snmpd; then
     kept="$kept snmpd"
     snmp="udp:127.0.0.1:$snmp_port, community public (read only)"
-  elif udp_port_in_use "$snmp_port"; then
+  elif port_in_use udp "$snmp_port"; then
     echo "run.sh: snmpd did not start: udp 127.0.0.1:$snmp_port is in use; choose another port with --snmp-port N" >&2
   else
     echo "run.sh: snmpd did not start (see $root/var/log/snmpd.log)" >&2
   fi
 fi
 
-# cimomd, its output stamped line by line into its log (emptied first).
+# cimomd, its output stamped line by line into its log, begun afresh; the
+# last run's log is kept as cimomd.log.1.
 log="$root/var/log/cimomd.log"
+[ ! -s "$log" ] || mv -f "$log" "$log.1"
 : > "$log"
 start_daemon cimomd || true
 tries=0
@@ -226,7 +240,11 @@ until grep -q "serving CIM-XML" "$log"; do
   if ! running cimomd || [ $tries -ge 100 ]; then
     sleep 0.2  # its last lines reach the log
     cat "$log" >&2
-    echo "run.sh: cimomd did not start" >&2
+    if port_in_use tcp "$port"; then
+      echo "run.sh: cimomd did not start: tcp 127.0.0.1:$port is in use; choose another port with --port N" >&2
+    else
+      echo "run.sh: cimomd did not start" >&2
+    fi
     exit 1
   fi
   tries=$((tries + 1))
@@ -267,38 +285,26 @@ SNMP agent:      $snmp
   snmpget -v2c -c public -On 127.0.0.1:$snmp_port $objects.1.1.0 $objects.2.1.0
 Mail alerts: a text written into $root/tmp/Alert_fifo is mailed by alertmaild
   with the SMTP settings of LAN channel 1 (e-mail destination 1).
-Logs: $root/var/log/ (cimomd.log, clpshelld.log, alertmaild.log, kvmhostd.log, snmpd.log,
-  pipeholder.log, commands.log: every command the stack ran)
+Logs: $root/var/log/ (cimomd.log, with the last run's as cimomd.log.1, clpshelld.log,
+  alertmaild.log, kvmhostd.log, snmpd.log, pipeholder.log, commands.log: every
+  command the stack ran)
 Kept running:    ${kept# } (one that ends is started again;
-                 $most_ends ends within $within s stop the stack)
+                 5 ends within 60 s stop the stack)
 Serving until Ctrl-C.
 INFO
 
 tail -n 0 -f "$log" 9>&- &
 pids="$pids $!"
 
-# follow NAME: the daemon NAME follows its service, whose state changes
-# stop and start it, so it is not started again here (its end may be a stop
-# that was asked for); that it ended is said, once.  Its pid last seen is
-# kept in seen_NAME.
-follow() {
-  now=$("$root/usr/libexec/root-daemons" pid "$1" 2> /dev/null 9>&-) || now=""
-  eval "was=\${seen_$1:-}"
-  if [ -n "$was" ] && [ -z "$now" ]; then
-    case $1 in clpshelld) service=CLP ;; *) service=KVM ;; esac
-    say "$1 (pid $was) ended; not started again here: the $service service's state change starts it (see $root/var/log/$1.log)"
-  fi
-  eval "seen_$1=\$now"
-}
-
-# The watch: every second, each kept daemon that no longer runs is
-# restarted (see restart), and the end of one that follows its service is
-# said (see follow).
-while :; do
-  sleep 1 > /dev/null 2>&1 9>&- &
-  wait $! || true
-  for daemon in $kept; do
-    running "$daemon" || restart "$daemon"
-  done
-  for daemon in clpshelld kvmhostd; do follow "$daemon"; done
-done
+# The watch (daemonwatch): every second, a kept daemon that no longer runs
+# is started again a second later, one that ends five times within a minute
+# stops the stack (its status 1), and the end of one that follows its
+# service is said.  Its lines are run.sh's.
+# shellcheck disable=SC2086 # one word per kept daemon
+"$build/bin/daemonwatch" "$root" $kept 9>&- &
+watch=$!
+pids="$pids $watch"
+status=0
+wait "$watch" || status=$?
+[ "$status" = 1 ] || echo "run.sh: the daemon watch ended (status $status): stopping the stack" >&2
+exit 1

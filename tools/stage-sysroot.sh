@@ -7,7 +7,8 @@
 # flasher), stand-ins that do nothing for the dangerous ones (reboot, mount,
 # firewall, sibling daemons; the command log shows what was asked of them)
 # and a date on the simulated BMC's clock, so nothing the stack runs can
-# reach the machine.
+# reach the machine.  ROOT and BUILD_DIR may be any folders whose paths hold
+# no line break.
 #
 # The root's state -- the data store, the simulated BMC (accounts, settings,
 # SEL, boot order, clock), the indication subscriptions and the stand-ins'
@@ -30,18 +31,28 @@ if [ $# -lt 2 ]; then
   echo "usage: stage-sysroot.sh [--reset] BUILD_DIR ROOT [FIXTURE_DIR]" >&2
   exit 2
 fi
-build=$(cd "$1" && pwd)
+# Any folder name is carried (the root's tools find their root from their
+# own place, and nothing pastes a path into a script) but a line break,
+# which the stack's files of one line per entry cannot hold.
+nl='
+'
+case $1$2 in
+  *"$nl"*)
+    echo "stage-sysroot.sh: a path with a line break cannot be used: choose another folder than '$2' (build '$1')" >&2
+    exit 1 ;;
+esac
+build=$(CDPATH='' cd -- "$1" && pwd -P)
 root=$2
-src=$(cd "$(dirname "$0")/.." && pwd)
+src=$(CDPATH='' cd -- "$(dirname -- "$0")/.." && pwd -P)
 fixture=${3:-$src/fixtures/default}
 
 # A root the stack cannot write to is said in one line, with what to do.
-if ! mkdir -p "$root" 2>/dev/null || ! probe=$(mktemp "$root/.staging.XXXXXX" 2>/dev/null); then
+if ! mkdir -p -- "$root" 2>/dev/null || ! probe=$(mktemp "$root/.staging.XXXXXX" 2>/dev/null); then
   echo "stage-sysroot.sh: cannot write to the system root $root: make it writable, or choose another folder (./run.sh --root DIR)" >&2
   exit 1
 fi
 rm -f "$probe"
-root=$(cd "$root" && pwd)
+root=$(CDPATH='' cd -- "$root" && pwd -P)
 state=$root/var/lib/stack
 
 # What the root's state is: "none" (nothing seeded yet, or a seeding cut
@@ -127,13 +138,13 @@ done
 # ps is the compiled root-daemons, which answers for the root it is copied
 # into (a copy, not a link: it finds its root by its own place) and also
 # answers the shell tools' questions (tools/sysroot/daemon-lib.sh).  The
-# CLP server daemon's stand-in starts through start-daemon.  The pipe holder
-# keeps the alert pipes readable while their daemons restart (run.sh).
-mkdir -p "$root/usr/libexec" "$root/var/run"
-install_tool() {
-  sed -e "s|@ROOT@|$root|g" -e "s|@BUILD@|$build|g" "$src/tools/sysroot/$1" > "$2"
-  chmod "$3" "$2"
-}
+# shell tools, copied as they are, also find the root by their own place,
+# and run the build's programs through links in the root (the daemons from
+# /usr/local/sbin, outside the commands' PATH).  The CLP server daemon's
+# stand-in starts through start-daemon.  The pipe holder keeps the alert
+# pipes readable while their daemons restart (run.sh).
+mkdir -p "$root/usr/libexec" "$root/var/run" "$root/usr/local/sbin"
+install_tool() { put "$src/tools/sysroot/$1" "$2" "$3"; }
 put "$build/bin/root-daemons" "$root/bin/ps"
 put "$build/bin/root-daemons" "$root/usr/libexec/root-daemons"
 install_tool daemon-lib.sh "$root/usr/libexec/daemon-lib.sh" 644
@@ -142,6 +153,11 @@ ln -sf "$build/bin/pipeholder" "$root/usr/libexec/pipeholder"
 install_tool killall "$root/bin/killall" 755
 install_tool start-daemon "$root/sbin/start-daemon" 755
 install_tool clpshelld "$root/usr/local/bin/clpshelld" 755
+ln -sf "$build/bin/clpshelld" "$root/usr/local/sbin/clpshelld"
+# The daemons run.sh keeps running are started, and started again, by
+# start-kept; cimomd runs from /usr/local/sbin.
+install_tool start-kept "$root/usr/libexec/start-kept" 755
+ln -sf "$build/bin/cimomd" "$root/usr/local/sbin/cimomd"
 # The SNMP agent with the sensor module, on its own configuration and state;
 # what it shows is the module's subtree, below the build's enterprise number.
 # The MIB modules that name those objects go to /usr/share/snmp/mibs.
@@ -152,8 +168,7 @@ if [ -z "$enterprise" ]; then
   echo "stage-sysroot.sh: no ZOQ_ENTERPRISE_NUMBER in $build/CMakeCache.txt" >&2
   exit 1
 fi
-sed -e "s|@ROOT@|$root|g" -e "s|@ENTERPRISE@|$enterprise|g" "$src/tools/sysroot/snmpd.conf" \
-  > "$root/etc/snmp/snmpd.conf"
+sed -e "s|@ENTERPRISE@|$enterprise|g" "$src/tools/sysroot/snmpd.conf" > "$root/etc/snmp/snmpd.conf"
 for mib in "$build"/share/snmp/mibs/*.txt; do
   [ -e "$mib" ] || continue
   ln -sf "$mib" "$root/usr/share/snmp/mibs/$(basename "$mib")"
@@ -171,7 +186,6 @@ path=$(command -v atftp 2>/dev/null || true)
 # started and stopped by its init script, and the serial-over-LAN session
 # solbridge and the console conterm, each started by its /usr/local/bin
 # starter.
-mkdir -p "$root/usr/local/sbin"
 for daemon in kvmhostd solbridge conterm; do
   ln -sf "$build/bin/redirectiond" "$root/usr/local/sbin/$daemon"
 done
@@ -205,7 +219,9 @@ done
 # chassis holds (power, boot override), a SEL event, a SEL event alerted
 # through the event relay, the mail server alerts go to.
 for tool in bmcsim-chassis bmcsim-sel bmcsim-alert bmcsim-smtp; do
-  [ ! -x "$build/bin/$tool" ] || install_tool bmcsim-tool "$root/usr/local/bin/$tool" 755
+  [ -x "$build/bin/$tool" ] || continue
+  install_tool bmcsim-tool "$root/usr/local/bin/$tool" 755
+  ln -sf "$build/bin/$tool" "$root/usr/local/sbin/$tool"
 done
 
 # date keeps the simulated BMC's clock, an offset from the machine's clock in

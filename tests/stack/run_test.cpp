@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "smtp_sink.h"
@@ -67,8 +68,10 @@ class RunTest : public ::testing::Test {
 TEST_F(RunTest, SettingsSurviveARestartAndASecondRunRefuses) {
   Folder root;
   const std::string password = "Dave-pass-1";
+  std::uint16_t first_port = 0;
   {
     RunSh first(root.path());
+    first_port = first.port();
     ASSERT_TRUE(first.serving()) << first.process().output();
     EXPECT_NE(first.process().output().find("state seeded from the fixture"), std::string::npos);
     cimom_test::Run created = create_account(first, "dave", password);
@@ -79,18 +82,19 @@ TEST_F(RunTest, SettingsSurviveARestartAndASecondRunRefuses) {
     cimom_test::Run services = wbemcli({"ei", first.url("CIM_ProtocolService")});
     EXPECT_NE(services.output.find("CLPProtocolService"), std::string::npos) << services.output;
 
-    // A second stack on the root refuses at once, before any build, naming
-    // the running one; the first goes on serving.
-    const auto start = std::chrono::steady_clock::now();
+    // A second stack on the root refuses at once, before any staging,
+    // naming the running one (its one line); the first goes on serving.
+    const fs::path registration = root.path() / "etc/cimom/providers.reg";
+    const auto staged = fs::last_write_time(registration);
     RunSh second(root.path());
-    EXPECT_EQ(second.process().wait(seconds(30)), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(15));
-    EXPECT_NE(second.process().output().find(
-                  "is in use by the stack of run.sh pid " +
-                  std::to_string(first.process().pid()) + " (cimomd on port " +
-                  std::to_string(first.port()) + ")"),
-              std::string::npos)
-        << second.process().output();
+    EXPECT_EQ(second.process().wait(seconds(60)), 1);
+    EXPECT_EQ(second.process().output(),
+              "run.sh: the system root " + root.path().string() +
+                  " is in use by the stack of run.sh pid " + std::to_string(first.process().pid()) +
+                  " (cimomd on port " + std::to_string(first.port()) +
+                  "); stop that one first (Ctrl-C where it runs), or choose another folder with "
+                  "--root DIR\n");
+    EXPECT_EQ(fs::last_write_time(registration), staged) << "the root was not staged again";
     EXPECT_TRUE(logs_in(first, "dave", password));
 
     for (const char *log : {"cimomd.log", "clpshelld.log", "commands.log"})
@@ -105,6 +109,29 @@ TEST_F(RunTest, SettingsSurviveARestartAndASecondRunRefuses) {
     EXPECT_EQ(ps, "    PID TTY      STAT   TIME COMMAND\n");
   }
 
+  // Started with cimomd's port taken: said, with the way out, and nothing
+  // is left running.  The start began cimomd's log afresh, keeping the run
+  // before's.
+  const std::string first_serving =
+      "serving CIM-XML on http://127.0.0.1:" + std::to_string(first_port);
+  {
+    std::uint16_t taken_port = 0;
+    const int taken = testing_support::bind_loopback(SOCK_STREAM, &taken_port, 1);
+    RunSh busy(root.path(), {}, 0, taken_port);
+    EXPECT_EQ(busy.process().wait(seconds(180)), 1);
+    close(taken);
+    EXPECT_NE(busy.process().output().find(
+                  "run.sh: cimomd did not start: tcp 127.0.0.1:" + std::to_string(taken_port) +
+                  " is in use; choose another port with --port N\n"),
+              std::string::npos)
+        << busy.process().output();
+    std::string ps;
+    testing_support::run_program({(root.path() / "bin/ps").string()}, &ps);
+    EXPECT_EQ(ps, "    PID TTY      STAT   TIME COMMAND\n");
+    EXPECT_NE(slurp(root.path() / "var/log/cimomd.log.1").find(first_serving), std::string::npos);
+    EXPECT_EQ(slurp(root.path() / "var/log/cimomd.log").find(first_serving), std::string::npos);
+  }
+
   // Started again, with the SNMP agent's port taken: the root kept its
   // state, and the busy port is said to be in use.
   std::uint16_t busy_port = 0;
@@ -113,9 +140,10 @@ TEST_F(RunTest, SettingsSurviveARestartAndASecondRunRefuses) {
   ASSERT_TRUE(again.serving()) << again.process().output();
   close(busy);
   EXPECT_NE(again.process().output().find("state kept"), std::string::npos);
-  if (fs::exists("/usr/sbin/snmpd") && fs::exists(root.path() / "usr/local/lib/libsnmp_sensor_mib.so")) {
-    EXPECT_NE(again.process().output().find("snmpd did not start: udp 127.0.0.1:" +
-                                            std::to_string(busy_port) + " is in use"),
+  if (fs::exists("/usr/sbin/snmpd") &&
+      fs::exists(root.path() / "usr/local/lib/libsnmp_sensor_mib.so")) {
+    EXPECT_NE(again.process().output().find(
+                  "snmpd did not start: udp 127.0.0.1:" + std::to_string(busy_port) + " is in use"),
               std::string::npos)
         << again.process().output();
   }
@@ -129,7 +157,8 @@ TEST_F(RunTest, SettingsSurviveARestartAndASecondRunRefuses) {
 // 0 otherwise.
 pid_t recorded_pid(const fs::path &root, const std::string &name) {
   const std::string recorded = slurp(root / "var/run" / (name + ".pid"));
-  cimom_test::Run live = cimom_test::run({(root / "usr/libexec/root-daemons").string(), "pid", name});
+  cimom_test::Run live =
+      cimom_test::run({(root / "usr/libexec/root-daemons").string(), "pid", name});
   return live.status == 0 && live.output == recorded ? std::stoi(recorded) : 0;
 }
 
@@ -140,7 +169,8 @@ pid_t kill_outright(const fs::path &root, const std::string &name) {
   if (pid <= 0) return 0;
   kill(pid, SIGKILL);
   const std::string alive = (root / "usr/libexec/root-daemons").string();
-  for (int i = 0; i < 500 && cimom_test::run({alive, "alive", std::to_string(pid)}).status == 0; ++i)
+  for (int i = 0; i < 500 && cimom_test::run({alive, "alive", std::to_string(pid)}).status == 0;
+       ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return pid;
 }
@@ -162,11 +192,13 @@ bool write_alert(const fs::path &root, const std::string &text) {
 // with the other daemons untouched; alerts posted while cimomd or the mail
 // alert daemon is down are all mailed once it is back; the end of
 // clpshelld, which follows its service, is said and left to the service; a
-// daemon that keeps dying stops the stack, named.  One stack for all of it.
+// daemon that keeps dying stops the stack, named.  One stack for all of it,
+// in a root whose folder name a shell would split or end (a blank, a quote,
+// a '|').
 TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
   SmtpSink sink;
   Folder folder;
-  const fs::path &root = folder.path();
+  const fs::path root = folder.path() / "a root's | folder";
   RunSh stack(root);
   ASSERT_TRUE(stack.serving()) << stack.process().output();
   cimom_test::Run mail = cimom_test::run(
@@ -180,13 +212,15 @@ TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
   // cimomd dies; an alert posted meanwhile waits for the restarted one.
   const pid_t cimomd = kill_outright(root, "cimomd");
   ASSERT_GT(cimomd, 0);
-  cimom_test::Run alert = cimom_test::run(
-      {(root / "usr/local/bin/bmcsim-alert").string(), "mail", "1",
-       R"({"sensor_type": "temperature", "sensor_number": 1, "event_type": "0x01",
+  cimom_test::Run alert =
+      cimom_test::run({(root / "usr/local/bin/bmcsim-alert").string(), "mail", "1",
+                       R"({"sensor_type": "temperature", "sensor_number": 1, "event_type": "0x01",
            "direction": "assertion", "data": ["0x59", "0x5D", "0x5C"]})"});
-  EXPECT_EQ(alert.status, 0) << "an alert posted while cimomd is down is refused:\n" << alert.output;
+  EXPECT_EQ(alert.status, 0) << "an alert posted while cimomd is down is refused:\n"
+                             << alert.output;
   EXPECT_EQ(recorded_pid(root, "cimomd"), 0) << "the alert was posted after the restart";
-  const std::string restarted = stack.process().wait_for_line("run.sh: cimomd runs again (pid ", seconds(60));
+  const std::string restarted =
+      stack.process().wait_for_line("run.sh: cimomd runs again (pid ", seconds(60));
   ASSERT_FALSE(restarted.empty()) << stack.process().output();
   EXPECT_NE(stack.process().output().find("run.sh: cimomd (pid " + std::to_string(cimomd) +
                                           ") ended; starting it again"),
@@ -209,7 +243,8 @@ TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
   for (const std::string &text : texts)
     EXPECT_TRUE(write_alert(root, text)) << text << " was refused while alertmaild is down";
   EXPECT_EQ(recorded_pid(root, "alertmaild"), 0) << "the alerts were written after the restart";
-  ASSERT_FALSE(stack.process().wait_for_line("run.sh: alertmaild runs again (pid ", seconds(60)).empty())
+  ASSERT_FALSE(
+      stack.process().wait_for_line("run.sh: alertmaild runs again (pid ", seconds(60)).empty())
       << stack.process().output();
   mails = sink.wait_for(1 + texts.size(), seconds(60));
   ASSERT_EQ(mails.size(), 1 + texts.size());
@@ -242,6 +277,87 @@ TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
   std::string ps;
   testing_support::run_program({(root / "bin/ps").string()}, &ps);
   EXPECT_EQ(ps, "    PID TTY      STAT   TIME COMMAND\n");
+}
+
+// Every argument is checked before anything is staged (or built): a value
+// that is wrong or missing is one line naming the option and what it wants.
+TEST(RunArguments, AWrongValueIsOneLineBeforeAnythingIsStaged) {
+  Folder folder;
+  const fs::path root = folder.path() / "root";
+  const std::string none = (folder.path() / "no-build").string();
+  const std::string port = "a port number from 1 to 65535";
+  const struct {
+    std::vector<std::string> extra;
+    std::string said;
+  } cases[] = {
+      {{"--port", "abc"}, "--port wants " + port + ", not 'abc'"},
+      {{"--port", "70000"}, "--port wants " + port + ", not '70000'"},
+      {{"--snmp-port", "0"}, "--snmp-port wants " + port + ", not '0'"},
+      {{"--port"}, "--port wants " + port},
+      {{"--root"}, "--root wants a folder"},
+      {{"--build"}, "--build wants a build folder"},
+      {{"--root", ""}, "--root wants a folder"},
+      {{"--root", (folder.path() / "a:b").string()},
+       "--root wants a folder whose path holds no ':' (the stack's commands find the root's "
+       "programs through PATH), not '" +
+           (folder.path() / "a:b").string() + "'"},
+      {{"--root", (folder.path() / "a\nb").string()},
+       "--root wants a folder whose path holds no line break, not '" +
+           (folder.path() / "a\nb").string() + "'"},
+      {{"--build", none}, none + " holds no built cimomd; build it first, or leave --build out"},
+      {{"--frob"}, "unknown argument --frob (try --help)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.extra));
+    RunSh run(root, c.extra);
+    EXPECT_EQ(run.process().wait(seconds(60)), 1);
+    EXPECT_EQ(run.process().output(), "run.sh: " + c.said + "\n");
+    EXPECT_FALSE(fs::exists(root)) << "nothing was staged";
+  }
+  EXPECT_EQ(fs::directory_iterator(folder.path()), fs::directory_iterator()) << "nor made";
+}
+
+// What ./run.sh builds, the target "stack" (the programs and libraries its
+// build commands make, as the build's own ninja lists them): every library
+// the staging links into a root, every built program that run.sh, the
+// staging or the root's tools name, and no test program.
+TEST(StackTarget, MakesWhatTheScriptsRunAndNoTestProgram) {
+  if (std::string(BMC_TEST_GENERATOR) != "Ninja")
+    GTEST_SKIP() << "the target's commands are read from ninja; this build uses "
+                 << BMC_TEST_GENERATOR;
+  const fs::path build = TestRoot::build_dir();
+  cimom_test::Run commands =
+      cimom_test::run({BMC_TEST_MAKE_PROGRAM, "-C", build.string(), "-t", "commands", "stack"});
+  ASSERT_EQ(commands.status, 0) << commands.output;
+  std::set<std::string> made;
+  const std::regex output(R"( -o ((bin|lib|testlib)/[^ \n]+))");
+  for (std::sregex_iterator it(commands.output.begin(), commands.output.end(), output), end;
+       it != end; ++it)
+    made.insert((*it)[1]);
+  ASSERT_TRUE(made.count("bin/cimomd")) << commands.output;
+
+  for (const std::string &file : made) {
+    EXPECT_EQ(file.rfind("testlib/", 0), std::string::npos) << file;
+    EXPECT_FALSE(file.size() > 5 && file.compare(file.size() - 5, 5, "_test") == 0) << file;
+  }
+  // (A versioned library's unversioned name is a link to it.)
+  for (const fs::directory_entry &lib : fs::directory_iterator(build / "lib")) {
+    const std::string name = lib.path().filename().string();
+    if (name.find(".so") != std::string::npos && !lib.is_symlink())
+      EXPECT_TRUE(made.count("lib/" + name)) << name << " is staged but not built by the stack";
+  }
+
+  std::string scripts = slurp(TestRoot::source_dir() / "run.sh") +
+                        slurp(TestRoot::source_dir() / "tools/stage-sysroot.sh");
+  for (const fs::directory_entry &tool :
+       fs::directory_iterator(TestRoot::source_dir() / "tools/sysroot"))
+    scripts += slurp(tool.path());
+  for (const fs::directory_entry &program : fs::directory_iterator(build / "bin")) {
+    const std::string name = program.path().filename().string();
+    const std::regex named("(^|[^A-Za-z0-9_-])" + name + "([^A-Za-z0-9_-]|$)");
+    if (std::regex_search(scripts, named))
+      EXPECT_TRUE(made.count("bin/" + name)) << name << " is run by the scripts but not built";
+  }
 }
 
 // A root the stack cannot write to is said in one line, naming the folder

@@ -60,31 +60,30 @@ class Folder {
 };
 
 // tools/stage-sysroot.sh with the given arguments before BUILD and ROOT.
-inline cimom_test::Run stage(const fs::path &root, const std::vector<std::string> &options = {}) {
+inline cimom_test::Run stage(const fs::path &root, const std::vector<std::string> &options = {},
+                             const fs::path &build = TestRoot::build_dir()) {
   std::vector<std::string> argv = {"/bin/sh",
                                    (TestRoot::source_dir() / "tools/stage-sysroot.sh").string()};
   argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back(TestRoot::build_dir().string());
+  argv.push_back(build.string());
   argv.push_back(root.string());
   return cimom_test::run(argv, std::chrono::seconds(120));
 }
 
-// ./run.sh --build BUILD --root ROOT --port P --snmp-port Q [extra...].
+// ./run.sh --build BUILD --root ROOT --port P --snmp-port Q [extra...], on
+// free ports unless given.
 class RunSh {
  public:
   explicit RunSh(const fs::path &root, const std::vector<std::string> &extra = {},
-                 std::uint16_t snmp_port = 0)
-      : root_(root), port_(free_port()), snmp_port_(snmp_port ? snmp_port : free_port(SOCK_DGRAM)) {
-    std::vector<std::string> argv = {"/bin/sh",
-                                     (TestRoot::source_dir() / "run.sh").string(),
-                                     "--build",
-                                     TestRoot::build_dir().string(),
-                                     "--root",
-                                     root.string(),
-                                     "--port",
-                                     std::to_string(port_),
-                                     "--snmp-port",
-                                     std::to_string(snmp_port_)};
+                 std::uint16_t snmp_port = 0, std::uint16_t port = 0)
+      : root_(root),
+        port_(port ? port : free_port()),
+        snmp_port_(snmp_port ? snmp_port : free_port(SOCK_DGRAM)) {
+    std::vector<std::string> argv = {"/bin/sh",     (TestRoot::source_dir() / "run.sh").string(),
+                                     "--build",     TestRoot::build_dir().string(),
+                                     "--root",      root.string(),
+                                     "--port",      std::to_string(port_),
+                                     "--snmp-port", std::to_string(snmp_port_)};
     argv.insert(argv.end(), extra.begin(), extra.end());
     process_ = std::make_unique<cimom_test::Process>(argv);
   }
@@ -92,12 +91,11 @@ class RunSh {
   // sure of when it did not stop them (a failed test leaves nothing running).
   ~RunSh() {
     stop();
-    const fs::path killall = root_ / "bin/killall";
-    if (served_ && fs::exists(killall))
-      for (const char *daemon :
-           {"cimomd", "clpshelld", "alertmaild", "kvmhostd", "solbridge", "conterm", "snmpd",
-            "pipeholder"})
-        cimom_test::run({killall.string(), daemon});
+    const fs::path daemons = root_ / "usr/libexec/root-daemons";
+    if (!served_ || !fs::exists(daemons)) return;
+    std::istringstream names(cimom_test::run({daemons.string(), "names"}).output);
+    for (std::string name; std::getline(names, name);)
+      cimom_test::run({(root_ / "bin/killall").string(), name});
   }
   RunSh(const RunSh &) = delete;
   RunSh &operator=(const RunSh &) = delete;

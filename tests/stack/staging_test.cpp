@@ -41,9 +41,9 @@ void set_user_version(const fs::path &db_file, int version) {
 
 bool checks_pass(const fs::path &root) {
   for (const char *tool : {"smashstore-seed", "bmcsim-seed"}) {
-    cimom_test::Run r = cimom_test::run(
-        {"/usr/bin/env", "BMC_SYSROOT=" + root.string(), (TestRoot::build_dir() / "bin" / tool).string(),
-         "--check"});
+    cimom_test::Run r =
+        cimom_test::run({"/usr/bin/env", "BMC_SYSROOT=" + root.string(),
+                         (TestRoot::build_dir() / "bin" / tool).string(), "--check"});
     if (r.status != 0) return false;
   }
   return true;
@@ -127,7 +127,8 @@ TEST(Staging, ASeedingCutShortIsDoneAgain) {
                                      TestRoot::build_dir().string(), root.path().string()};
     cimom_test::Process staging(argv);
     const fs::path seeding = root.path() / "var/lib/stack/seeding";
-    for (int i = 0; i < 6000 && !fs::exists(seeding); ++i) std::this_thread::sleep_for(milliseconds(10));
+    for (int i = 0; i < 6000 && !fs::exists(seeding); ++i)
+      std::this_thread::sleep_for(milliseconds(10));
     std::this_thread::sleep_for(milliseconds(delay_ms));
     staging.stop(SIGTERM, std::chrono::seconds(60));
     cimom_test::Run next = stage(root.path());
@@ -135,6 +136,53 @@ TEST(Staging, ASeedingCutShortIsDoneAgain) {
     EXPECT_TRUE(checks_pass(root.path()));
     EXPECT_TRUE(fs::exists(root.path() / "var/lib/stack/seeded"));
   }
+}
+
+// Any folder name is carried, the root's and the build's alike (a space, a
+// quote, a '|', a link on the way): every shell tool of the root parses and
+// acts on that root, and the build's programs run through it.  A line break
+// alone is refused, naming the path, before anything is made.
+TEST(Staging, AnyFolderNameButALineBreakIsCarried) {
+  Folder folder;
+  const fs::path real = folder.path() / "a root's | folder";
+  const fs::path root = folder.path() / "the link's | way";
+  const fs::path build = folder.path() / "the build's | link";
+  fs::create_directory(real);
+  fs::create_directory_symlink(real, root);
+  fs::create_directory_symlink(TestRoot::build_dir(), build);
+  cimom_test::Run staged = stage(root, {}, build);
+  ASSERT_EQ(staged.status, 0) << staged.output;
+
+  for (const char *tool :
+       {"bin/killall", "sbin/start-daemon", "etc/init.d/kvmhostd.sh", "usr/local/bin/clpshelld",
+        "usr/local/bin/snmpd", "usr/local/bin/solbridge", "usr/local/bin/bmcsim-sel",
+        "usr/libexec/daemon-lib.sh"}) {
+    cimom_test::Run parsed = cimom_test::run({"/bin/sh", "-n", (root / tool).string()});
+    EXPECT_EQ(parsed.status, 0) << tool << ": " << parsed.output;
+  }
+  cimom_test::Run none = cimom_test::run({(root / "bin/killall").string(), "nosuchd"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.output, "nosuchd: no process found\n");
+
+  // A daemon started through the link is the root's: its ps lists it and
+  // its killall stops it.
+  const std::string init = (root / "etc/init.d/kvmhostd.sh").string();
+  cimom_test::Run started = cimom_test::run({init, "start"});
+  ASSERT_EQ(started.status, 0) << started.output << slurp(real / "var/log/kvmhostd.log");
+  std::string ps;
+  testing_support::run_program({(root / "bin/ps").string()}, &ps);
+  EXPECT_NE(ps.find("/usr/local/bin/kvmhostd"), std::string::npos) << ps;
+  EXPECT_EQ(cimom_test::run({init, "stop"}).status, 0);
+  EXPECT_EQ(cimom_test::run({init, "status"}).status, 1) << "it no longer runs";
+  EXPECT_GT(add_event(root), 0) << "the simulated BMC's tool runs on this root";
+
+  const fs::path broken = folder.path() / "a line\nbreak";
+  cimom_test::Run refused = stage(broken);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("a path with a line break cannot be used"), std::string::npos)
+      << refused.output;
+  EXPECT_NE(refused.output.find(broken.string()), std::string::npos) << refused.output;
+  EXPECT_FALSE(fs::exists(broken));
 }
 
 TEST(Staging, ResetEmptiesOnlyAStagedRoot) {

@@ -5,9 +5,12 @@
 # /var/run/<name>.pid under the root, and counts only while that pid is a
 # live process whose name is <name> and which runs with BMC_SYSROOT set to
 # this root.
+#
+# The tool that sources this file has set root to the root it lies in,
+# found from its own place (so a root's tools answer for that root wherever
+# it was staged or copied, and no path is pasted into their text).
 PATH=/usr/bin:/bin
 export PATH
-root='@ROOT@'
 run="$root/var/run"
 
 # daemon_pid NAME: prints the pid of the root's live daemon NAME; fails when

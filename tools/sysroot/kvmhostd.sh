@@ -4,7 +4,8 @@
 # redirection daemons' stand-in, run through start-daemon and killall).
 # Exit status 0 when done: start when it runs (or already ran), stop when
 # it no longer runs, status when it runs.
-. '@ROOT@/usr/libexec/daemon-lib.sh'
+root=$(CDPATH='' cd -- "${0%/*}/../.." && pwd -P) || exit 2
+. "$root/usr/libexec/daemon-lib.sh"
 running() { daemon_pid kvmhostd > /dev/null; }
 start() { running || "$root/sbin/start-daemon" kvmhostd "$root/usr/local/sbin/kvmhostd"; }
 stop() { ! running || "$root/bin/killall" kvmhostd; }

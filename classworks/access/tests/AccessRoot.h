@@ -72,6 +72,8 @@ class AccessRoot : public testing_support::ServedRoot {
     std::filesystem::create_symlink(built / "logstamp", root_.path() / "usr/libexec/logstamp");
     install_tool("start-daemon", "/sbin/start-daemon");
     install_tool("clpshelld", "/usr/local/bin/clpshelld");
+    std::filesystem::create_directories(root_.path() / "usr/local/sbin");
+    std::filesystem::create_symlink(built / "clpshelld", root_.path() / "usr/local/sbin/clpshelld");
     root_.write("/conf/clpshelld.json", slurp(fixture("clpshelld.json")));
 
     const std::string lib = provider_library();
@@ -107,14 +109,10 @@ class AccessRoot : public testing_support::ServedRoot {
     }
   }
 
-  // A staged root's tool (tools/sysroot), made for this root.
+  // A staged root's tool (tools/sysroot), copied in as the staging copies
+  // it (it finds its root by its own place).
   void install_tool(const std::string &name, const std::string &bmc_path) {
-    std::string text = slurp(source("tools/sysroot/" + name));
-    for (auto [mark, value] : {std::pair<std::string, std::string>{"@ROOT@", root_.path().string()},
-                               {"@BUILD@", testing_support::TestRoot::build_dir().string()}})
-      for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
-        text.replace(at, mark.size(), value);
-    script(bmc_path, text);
+    script(bmc_path, slurp(source("tools/sysroot/" + name)));
   }
 
   // Writes an executable file at a BMC path of the root.

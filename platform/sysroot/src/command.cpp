@@ -48,37 +48,80 @@ void log_command(const std::string &root, const std::string &text) {
   close(fd);
 }
 
+// Whether a shell reads every character of the text as itself.
+bool plain(const std::string &text) {
+  return text.find_first_not_of(
+             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+             "0123456789-_./=:,+@%") == std::string::npos;
+}
+
+// Text inside single quotes: a quote of its own ends them, is written
+// escaped, and opens them again.
+std::string single_quoted(const std::string &text) {
+  std::string out;
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out;
+}
+
 // An argument vector as a shell would read it back: words with anything
 // but plain characters in single quotes.
 std::string shell_words(const std::vector<std::string> &args) {
   std::string out;
   for (const std::string &a : args) {
     if (!out.empty()) out += ' ';
-    bool plain = !a.empty() && a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                   "0123456789-_./=:,+@%") == std::string::npos;
-    if (plain) {
-      out += a;
-      continue;
-    }
-    out += '\'';
-    for (char c : a) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    out += '\'';
+    out += !a.empty() && plain(a) ? a : "'" + single_quoted(a) + "'";
   }
   return out;
 }
 
 bool starts_word(char prev) { return std::strchr(" \t\n'\"=<>|;&(`", prev) != nullptr; }
 
+// The quoting in force at a point of a command text.
+enum class Quoting { kNone, kSingle, kDouble };
+
+// The root as it is put before a path of the text: as it stands when a
+// shell reads it as itself (the usual root), else quoted for the quoting in
+// force there, so that a root with blanks, quotes or '|' stays one word of
+// the path.
+std::string root_for(const std::string &root, Quoting quoting) {
+  if (plain(root)) return root;
+  switch (quoting) {
+    case Quoting::kNone:
+      return "'" + single_quoted(root) + "'";
+    case Quoting::kSingle:
+      return single_quoted(root);
+    case Quoting::kDouble:
+      break;
+  }
+  std::string out;
+  for (char c : root) {
+    if (std::strchr("\"\\$`", c)) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 std::string rewrite(const std::string &root, const char *text) {
   std::string out;
+  Quoting quoting = Quoting::kNone;
   size_t len = std::strlen(text);
   for (size_t i = 0; i < len; ++i) {
+    const char c = text[i];
     bool at_word = (i == 0) || starts_word(text[i - 1]);
-    if (text[i] == '/' && at_word &&
+    if (c == '/' && at_word &&
         !(std::strncmp(text + i, root.c_str(), root.size()) == 0 &&
           (text[i + root.size()] == '/' || text[i + root.size()] == '\0')))
-      out += root;
-    out += text[i];
+      out += root_for(root, quoting);
+    out += c;
+    if (quoting == Quoting::kSingle) {
+      if (c == '\'') quoting = Quoting::kNone;
+    } else if (c == '\\' && i + 1 < len) {
+      out += text[++i];  // escaped: read as itself
+    } else if (c == '\'' && quoting == Quoting::kNone) {
+      quoting = Quoting::kSingle;
+    } else if (c == '"') {
+      quoting = quoting == Quoting::kDouble ? Quoting::kNone : Quoting::kDouble;
+    }
   }
   return out;
 }

@@ -139,6 +139,9 @@ TEST_F(RootToolsTest, PsListsExactlyTheRootsLiveDaemons) {
   EXPECT_EQ(query({"alive", std::to_string(mine.pid())}), 0);
   EXPECT_EQ(query({"alive", std::to_string(zombie.pid())}), 1) << "a zombie has ended";
   EXPECT_EQ(query({"alive", "not-a-pid"}), 1);
+  out.clear();
+  EXPECT_EQ(query({"names"}, &out), 0);
+  EXPECT_EQ(out, "alphad\n") << "the names of the live daemons alone, for stopping them all";
   EXPECT_EQ(query({"frob"}), 2);
 }
 

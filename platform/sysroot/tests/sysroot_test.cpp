@@ -1,5 +1,7 @@
 // The system root, the command runner and the sleep hook.
 
+#include "bmc/sysroot.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,13 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "bmc/clock.h"
 #include "bmc/command.h"
 #include "bmc/sleep.h"
-#include "bmc/sysroot.h"
+#include "test_time.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +33,9 @@ class SysrootTest : public ::testing::Test {
     unsetenv("BMC_SYSROOT");
     fs::remove_all(root_);
   }
-  void stage(const char *tool) { fs::create_symlink(std::string("/bin/") + tool, root_ / "bin" / tool); }
+  void stage(const char *tool) {
+    fs::create_symlink(std::string("/bin/") + tool, root_ / "bin" / tool);
+  }
   fs::path root_;
 };
 
@@ -39,7 +43,8 @@ TEST_F(SysrootTest, PathsAreRootedOnce) {
   char out[512];
   std::string r = root_.string();
   EXPECT_STREQ(bmc_root_path("/conf/a.ini", out, sizeof out), (r + "/conf/a.ini").c_str());
-  EXPECT_STREQ(bmc_root_path((r + "/conf/a.ini").c_str(), out, sizeof out), (r + "/conf/a.ini").c_str());
+  EXPECT_STREQ(bmc_root_path((r + "/conf/a.ini").c_str(), out, sizeof out),
+               (r + "/conf/a.ini").c_str());
   EXPECT_STREQ(bmc_root_path("relative", out, sizeof out), "relative");
   EXPECT_EQ(bmc_root_path("/conf/a.ini", out, 4), nullptr);
   EXPECT_STREQ(out, "");
@@ -52,8 +57,28 @@ TEST_F(SysrootTest, CommandTextIsRooted) {
   char out[512];
   std::string r = root_.string();
   bmc_rewrite_command("cp /conf/a /mnt/b >/tmp/log; echo x=/etc/y 'z' http://h", out, sizeof out);
-  EXPECT_EQ(std::string(out), "cp " + r + "/conf/a " + r + "/mnt/b >" + r + "/tmp/log; echo x=" +
-                                  r + "/etc/y 'z' http://h");
+  EXPECT_EQ(std::string(out), "cp " + r + "/conf/a " + r + "/mnt/b >" + r +
+                                  "/tmp/log; echo x=" + r + "/etc/y 'z' http://h");
+}
+
+// A root whose folder name a shell would split or end (blanks, quotes, a
+// '|', '$', '`', '\\') is put into command text quoted for where it lands,
+// unquoted, in '...' or in "...": the commands reach the root's files as
+// with any root.
+TEST(SysrootOddRoot, CommandsReachItsFiles) {
+  const fs::path root = fs::temp_directory_path() /
+                        ("bmcsys it's \"odd\" | $HOME `x` \\ " + std::to_string(getpid()));
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "conf");
+  for (const char *tool : {"sh", "touch"})
+    fs::create_symlink(std::string("/bin/") + tool, root / "bin" / tool);
+  setenv("BMC_SYSROOT", root.c_str(), 1);
+  const int status = bmc_system("touch /conf/a '/conf/b c' \"/conf/d\" && touch /conf/e\\ f");
+  unsetenv("BMC_SYSROOT");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (const char *file : {"a", "b c", "d", "e f"})
+    EXPECT_TRUE(fs::exists(root / "conf" / file)) << file;
+  fs::remove_all(root);
 }
 
 TEST_F(SysrootTest, CommandsRunOnlyStagedPrograms) {
@@ -133,8 +158,9 @@ TEST_F(SysrootTest, EveryCommandIsLogged) {
     EXPECT_EQ(m[1], std::to_string(getpid()));
     commands.push_back(m[2]);
   }
-  EXPECT_EQ(commands, (std::vector<std::string>{"true /conf/a", "true 'two words' 'it'\\''s' plain-1.0",
-                                                "reboot", "true second"}));
+  EXPECT_EQ(commands,
+            (std::vector<std::string>{"true /conf/a", "true 'two words' 'it'\\''s' plain-1.0",
+                                      "reboot", "true second"}));
 }
 
 namespace {
@@ -151,12 +177,15 @@ TEST(Sleep, HookReceivesWaits) {
   EXPECT_EQ(g_slept, 5000250UL);
 }
 
+// The bound is the point: a wait of thirty seconds asked, none made (the
+// usual figure is well under a millisecond).
 TEST(Sleep, ZeroScaleDoesNotWait) {
   setenv("BMC_SLEEP_SCALE", "0", 1);
   auto t0 = std::chrono::steady_clock::now();
   bmc_sleep(30);
   unsetenv("BMC_SLEEP_SCALE");
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0,
+            testing_support::scaled(std::chrono::seconds(1)));
 }
 
 TEST(Clock, OffsetShiftsTheProvidersClock) {
