@@ -241,7 +241,7 @@ Answer Front::handle(const OperationHeaders& headers, std::string_view body,
   try {
     if (auto refused = check_headers(headers)) return *refused;
     om::RequestScope scope;
-    xml::Doc doc = xml::parse(body);
+    xml::Doc doc = xml::parse(body, xml::kRequestLimits);
     const Envelope e = read_envelope(doc.get());
     check_against_body(headers, e);
     Request request{manager_, declarations_, caller.user, e.intrinsic,
