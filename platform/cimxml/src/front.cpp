@@ -6,6 +6,7 @@
 #include <new>
 
 #include "bmc/text.h"
+#include "cimxml/heap_return.h"
 #include "cimxml/xml_doc.h"
 #include "decode.h"
 #include "encode.h"
@@ -238,6 +239,13 @@ Answer Front::deadline_passed(const OperationHeaders& headers, std::string_view 
 
 Answer Front::handle(const OperationHeaders& headers, std::string_view body,
                      const Caller& caller) const noexcept {
+  Answer a = serve(headers, body, caller);
+  give_back_after(body.size() + a.body.size());
+  return a;
+}
+
+Answer Front::serve(const OperationHeaders& headers, std::string_view body,
+                    const Caller& caller) const noexcept {
   try {
     if (auto refused = check_headers(headers)) return *refused;
     om::RequestScope scope;
