@@ -40,6 +40,7 @@
 #include "cimxml/authorization.h"
 #include "cimxml/declarations.h"
 #include "cimxml/front.h"
+#include "cimxml/heap_return.h"
 #include "cimxml/listener_exports.h"
 #include "cimxml/server.h"
 #include "cimxml/type_check.h"
@@ -157,6 +158,7 @@ int serve(const cimom::Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cimxml::limit_heap();
   cimom::Options options;
   if (std::string error = cimom::parse_options(argc, argv, &options); !error.empty()) {
     std::fprintf(stderr, "cimomd: %s\n%s", error.c_str(), cimom::usage());

@@ -52,7 +52,7 @@ const char* usage() {
          "                       a login or request still running after this gets another\n"
          "                       thread to take its worker's place, up to 4 x --workers\n"
          "                       threads (default 1)\n"
-         "  --max-body BYTES     largest request body accepted (default 4194304)\n";
+         "  --max-body BYTES     largest request body accepted (default 1048576)\n";
 }
 
 std::string parse_options(int argc, char** argv, Options* o) {

@@ -24,7 +24,7 @@ struct Options {
   unsigned max_unauthenticated = 64;
   unsigned workers = 8;
   unsigned long_request_seconds = 1;
-  std::size_t max_body = 4 * 1024 * 1024;
+  std::size_t max_body = 1024 * 1024;
   bool help = false;
 };
 

@@ -207,8 +207,11 @@ CMPIInstance* read_embedded(const xmlNode* element, std::string_view ns,
     return read_instance(inner, ns, nullptr, registry);
   xml::Doc doc;
   try {
-    doc = xml::parse(xml::text(element));
-  } catch (const ProtocolError&) {
+    doc = xml::parse(xml::text(element), xml::kRequestLimits);
+  } catch (const ProtocolError& error) {
+    if (error.http_status == 413)
+      invalid_parameter(what +
+                        ": the embedded instance is past the request's limits: " + error.detail);
     invalid_parameter(what + ": the embedded instance is not well-formed XML");
   }
   const xmlNode* root = xmlDocGetRootElement(doc.get());

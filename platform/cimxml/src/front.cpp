@@ -6,6 +6,7 @@
 #include <new>
 
 #include "bmc/text.h"
+#include "cimxml/heap_return.h"
 #include "cimxml/xml_doc.h"
 #include "decode.h"
 #include "encode.h"
@@ -238,10 +239,17 @@ Answer Front::deadline_passed(const OperationHeaders& headers, std::string_view 
 
 Answer Front::handle(const OperationHeaders& headers, std::string_view body,
                      const Caller& caller) const noexcept {
+  Answer a = serve(headers, body, caller);
+  give_back_after(body.size() + a.body.size());
+  return a;
+}
+
+Answer Front::serve(const OperationHeaders& headers, std::string_view body,
+                    const Caller& caller) const noexcept {
   try {
     if (auto refused = check_headers(headers)) return *refused;
     om::RequestScope scope;
-    xml::Doc doc = xml::parse(body);
+    xml::Doc doc = xml::parse(body, xml::kRequestLimits);
     const Envelope e = read_envelope(doc.get());
     check_against_body(headers, e);
     Request request{manager_, declarations_, caller.user, e.intrinsic,

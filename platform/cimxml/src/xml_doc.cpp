@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -16,58 +17,155 @@ namespace cimxml::xml {
 
 namespace {
 
-// Skips from `at` past the next `end`; the body's end when there is none
-// (the parser then reports the document as not well-formed).
-std::size_t past(std::string_view body, std::size_t at, std::string_view end) {
-  std::size_t found = body.find(end, at);
-  return found == std::string_view::npos ? body.size() : found + end.size();
+[[noreturn]] void too_large(const std::string& what) { throw ProtocolError{413, "", what}; }
+
+bool predefined_entity(std::string_view reference) {
+  for (std::string_view name : {"lt;", "gt;", "amp;", "quot;", "apos;"})
+    if (reference.starts_with(name)) return true;
+  return false;
 }
 
 // The linear pass of parse(): every markup construct is stepped over once,
-// quoted attribute values in one jump each.
-void check_shape(std::string_view body) {
-  std::size_t at = 0;
-  while ((at = body.find('<', at)) != std::string_view::npos) {
-    std::string_view rest = body.substr(at);
-    if (rest.starts_with("<!--")) {
-      at = past(body, at + 4, "-->");
-    } else if (rest.starts_with("<![CDATA[")) {
-      at = past(body, at + 9, "]]>");
-    } else if (rest.starts_with("<?")) {
-      at = past(body, at + 2, "?>");
-    } else {
-      // A tag, or a declaration (only the document type belongs in a
-      // request, and without an internal subset).  Attributes are the '='
-      // signs outside quoted values.
-      const bool declaration = rest.starts_with("<!");
-      std::size_t attributes = 0;
-      ++at;
-      while (at < body.size() && body[at] != '>') {
-        const char c = body[at];
-        if (c == '"' || c == '\'') {
-          std::size_t close = body.find(c, at + 1);
-          at = close == std::string_view::npos ? body.size() : close + 1;
-          continue;
-        }
-        if (declaration && c == '[') not_valid("a document type with an internal subset");
-        if (c == '=' && ++attributes > kMaxAttributes)
-          not_valid("an element with more than " + std::to_string(kMaxAttributes) + " attributes");
-        ++at;
+// quoted attribute values in one jump each, while what the tree would hold
+// is counted against the limits.
+class ShapeCheck {
+ public:
+  ShapeCheck(std::string_view body, const Limits& limits) : body_(body), limits_(limits) {}
+
+  void run() {
+    if (body_.size() > limits_.bytes)
+      too_large("a document of more than " + std::to_string(limits_.bytes) + " bytes");
+    while (at_ < body_.size()) {
+      const std::size_t open = std::min(body_.find('<', at_), body_.size());
+      if (open > at_) {
+        count_node();
+        count_content(open - at_);
+        count_references(body_.substr(at_, open - at_));
+      }
+      at_ = open;
+      const std::string_view rest = body_.substr(at_);
+      if (rest.empty()) return;
+      if (rest.starts_with("<!--")) {
+        comment();
+      } else if (rest.starts_with("<![CDATA[")) {
+        step_over(9, "]]>");
+      } else if (rest.starts_with("<?")) {
+        step_over(2, "?>");
+      } else {
+        tag();
       }
     }
   }
-}
+
+ private:
+  void count_node() {
+    if (++nodes_ > limits_.nodes)
+      too_large("a document of more than " + std::to_string(limits_.nodes) + " nodes");
+  }
+
+  // Bytes between two tags: character data and what comments, CDATA
+  // sections and processing instructions hold.
+  void count_content(std::size_t bytes) {
+    content_ += bytes;
+    if (content_ > limits_.content_bytes)
+      too_large("more than " + std::to_string(limits_.content_bytes) + " bytes between two tags");
+  }
+
+  // A reference to an undeclared entity may become a node of its own (when
+  // the document names an external document type).
+  void count_references(std::string_view text) {
+    for (std::size_t amp = text.find('&'); amp != std::string_view::npos;
+         amp = text.find('&', amp + 1)) {
+      const std::string_view reference = text.substr(amp + 1);
+      if (!reference.starts_with('#') && !predefined_entity(reference)) count_node();
+    }
+  }
+
+  // Steps over a construct from its opening (`open` bytes) past `end`, to
+  // the body's end when there is none (the parser then reports the
+  // document as not well-formed).
+  void step_over(std::size_t open, std::string_view end) {
+    count_node();
+    const std::size_t inside = std::min(at_ + open, body_.size());
+    const std::size_t found = body_.find(end, inside);
+    const std::size_t stop = found == std::string_view::npos ? body_.size() : found;
+    count_content(stop - inside);
+    at_ = found == std::string_view::npos ? body_.size() : found + end.size();
+  }
+
+  void comment() {
+    const std::size_t dashes = body_.find("--", at_ + 4);
+    if (dashes != std::string_view::npos && dashes + 2 < body_.size() && body_[dashes + 2] != '>')
+      throw ProtocolError{400, "request-not-well-formed", "\"--\" within a comment"};
+    step_over(4, "-->");
+  }
+
+  // A tag, or a declaration (only the document type belongs in a request,
+  // and without an internal subset).  Attributes are the '=' signs outside
+  // quoted values.
+  void tag() {
+    const std::string_view rest = body_.substr(at_);
+    const bool declaration = rest.starts_with("<!");
+    const bool end_tag = rest.starts_with("</");
+    std::size_t attributes = 0;
+    char last = 0;  // outside quoted values
+    for (++at_; at_ < body_.size() && body_[at_] != '>'; ++at_) {
+      const char c = body_[at_];
+      if (c == '"' || c == '\'') {
+        const std::size_t close = std::min(body_.find(c, at_ + 1), body_.size());
+        const std::string_view value = body_.substr(at_ + 1, close - at_ - 1);
+        if (value.size() > limits_.attribute_bytes)
+          too_large("an attribute value of more than " + std::to_string(limits_.attribute_bytes) +
+                    " bytes");
+        count_references(value);
+        at_ = close;
+      } else if (declaration && c == '[') {
+        not_valid("a document type with an internal subset");
+      } else if (c == '=') {
+        if (++attributes > kMaxAttributes)
+          not_valid("an element with more than " + std::to_string(kMaxAttributes) + " attributes");
+        count_node();
+      }
+      last = c;
+    }
+    if (at_ < body_.size()) ++at_;  // the '>'
+    content_ = 0;
+    if (declaration) return;
+    if (end_tag) {
+      if (depth_ > 0) --depth_;
+      return;
+    }
+    count_node();
+    if (last != '/' && ++depth_ > limits_.depth)
+      too_large("elements nested more than " + std::to_string(limits_.depth) + " deep");
+  }
+
+  const std::string_view body_;
+  const Limits& limits_;
+  std::size_t at_ = 0;
+  std::size_t nodes_ = 0;
+  std::size_t depth_ = 0;
+  std::size_t content_ = 0;  // since the last tag
+};
 
 // No network, no error printing (the parser's messages would go to
 // standard error for every bad request), blanks kept (values may be blank
 // text).
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
+// libxml2 prints what it does not tie to a parser (a failed conversion from
+// the encoding a document declares, say) through a generic error function,
+// to standard error unless told otherwise, for every such request: the
+// request's own error is answered instead.  The function is libxml2's per
+// thread; init() sets it for threads yet to start.
+void ignore(void*, const char*, ...) {}
+
 // What parse() and scan_start_tags() check before libxml2 sees the body.
-void check_before_parsing(std::string_view body) {
+void check_before_parsing(std::string_view body, const Limits& limits) {
   init();
-  if (body.size() > INT_MAX) throw ProtocolError{413, "", "body too large for the parser"};
-  check_shape(body);
+  xmlSetGenericErrorFunc(nullptr, ignore);
+  if (body.size() > INT_MAX) too_large("a document too large for the parser");
+  ShapeCheck(body, limits).run();
 }
 
 [[noreturn]] void not_well_formed() {
@@ -85,22 +183,24 @@ struct ReaderFree {
 
 void init() {
   static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  std::call_once(once, [] {
+    xmlInitParser();
+    xmlThrDefSetGenericErrorFunc(nullptr, ignore);
+  });
 }
 
-Doc parse(std::string_view body) {
-  check_before_parsing(body);
+Doc parse(std::string_view body, const Limits& limits) {
+  check_before_parsing(body, limits);
   Doc doc(xmlReadMemory(body.data(), static_cast<int>(body.size()), "request.xml", nullptr,
                         kParseOptions));
   if (!doc) not_well_formed();
   return doc;
 }
 
-void scan_start_tags(
-    std::string_view body,
-    const std::function<bool(std::string_view name, int depth, const AttributeOf& attribute)>&
-        visit) {
-  check_before_parsing(body);
+void scan_start_tags(std::string_view body,
+                     const std::function<bool(std::string_view name, int depth,
+                                              const AttributeOf& attribute)>& visit) {
+  check_before_parsing(body, kRequestLimits);
   // The reader hands the parser the body a piece at a time, so stopping
   // early leaves the rest unparsed.
   std::unique_ptr<xmlTextReader, ReaderFree> reader(xmlReaderForMemory(

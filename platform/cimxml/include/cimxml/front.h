@@ -73,7 +73,9 @@ class Front {
         const Policy* policy = nullptr);
 
   // Runs one request of `caller` (whose user name is the providers'
-  // principal) in a RequestScope of its own.  Never throws.
+  // principal) in a RequestScope of its own; once the request's objects
+  // are freed, a large request's memory goes back to the system
+  // (cimxml/heap_return.h).  Never throws.
   Answer handle(const OperationHeaders& headers, std::string_view body,
                 const Caller& caller) const noexcept;
 
@@ -92,6 +94,10 @@ class Front {
   static std::optional<Answer> check_headers(const OperationHeaders& headers);
 
  private:
+  // What handle() does before it gives the memory back.
+  Answer serve(const OperationHeaders& headers, std::string_view body,
+               const Caller& caller) const noexcept;
+
   om::ObjectManager& manager_;
   const Declarations* declarations_;
   const Policy* policy_;

@@ -89,7 +89,7 @@ using Authenticator =
 struct ServerOptions {
   std::string address = "127.0.0.1";  // an IPv4 or IPv6 address
   std::uint16_t port = 5988;          // 0: any free port
-  std::size_t max_body = 4 * 1024 * 1024;
+  std::size_t max_body = 1024 * 1024;
   unsigned timeout_seconds = 30;       // a connection silent this long is closed
   unsigned read_timeout_seconds = 10;  // to send one whole request
   unsigned deadline_seconds = 60;      // from a request's headers to its answer
