@@ -20,7 +20,7 @@
 //   instead of spinning.
 // - Each record's broker objects are released when the record is done.
 // - Every delivery that does not happen is logged with its reason.
-// - A listener is checked again before each post (DestinationPolicy.h):
+// - A listener is checked again before each post (alertdest.h):
 //   the settings and the BMC's own addresses may have changed since it was
 //   created, and its row may have been written around the listener class.
 // - The interop table's GetBroker and GetContext are words of this library
@@ -43,7 +43,7 @@
 
 #include "AlertDelivery.h"
 #include "ClassModule.h"
-#include "DestinationPolicy.h"
+#include "alertdest.h"
 #include "ScopedAccess.h"
 #include "bmc/fifo.h"
 #include "bmc/sysroot.h"
@@ -157,7 +157,7 @@ void deliver_cimxml(const CMPIBroker *b, const CMPIContext *ctx, const AlertReco
     return skipped("no listener of that name");
   const std::string url(listener.destination,
                         ::strnlen(listener.destination, sizeof listener.destination));
-  if (ind::dest::Verdict v = ind::dest::judge_listener(url); !v.allowed())
+  if (alertdest::Verdict v = alertdest::judge_listener(url); !v.allowed())
     return skipped(v.why.c_str());
   CMPIInstance *indication = nullptr;
   char *text = nullptr;
