@@ -23,6 +23,7 @@
 #include "bmc/fifo.h"
 #include "smtp_sink.h"
 #include "staged_root.h"
+#include "test_time.h"
 
 extern "C" int SendIndication(const char *text);  // libClassWorks
 
@@ -31,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 using testing_support::run_program;
+using testing_support::scaled;
 using testing_support::SmtpSink;
 using testing_support::StagedRoot;
 using testing_support::TestRoot;
@@ -59,7 +61,7 @@ Outcome run(const std::vector<std::string> &args) {
 
 template <class Condition>
 bool eventually(Condition condition, seconds limit = seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
+  const auto end = std::chrono::steady_clock::now() + scaled(limit);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -177,9 +179,9 @@ TEST_F(Daemon, RunsUnderTheRootAndMailsEveryAlert) {
   EXPECT_EQ(write(fd, over_long.data(), over_long.size()), 1500);
   close(fd);
   // (The pipe keeps no boundaries: the next text waits for those to go.)
-  ASSERT_EQ(sink_->wait_for(mails + 3, seconds(20)).size(), mails + 3) << log();
+  ASSERT_EQ(sink_->wait_for(mails + 3, scaled(seconds(20))).size(), mails + 3) << log();
   ASSERT_EQ(SendIndication("\x01\x02 no fields here \xff"), 0);
-  auto got = sink_->wait_for(mails + 4, seconds(20));
+  auto got = sink_->wait_for(mails + 4, scaled(seconds(20)));
   ASSERT_EQ(got.size(), mails + 4) << log();
   char host[33] = {};
   gethostname(host, 32);
@@ -200,7 +202,7 @@ TEST_F(Daemon, RunsUnderTheRootAndMailsEveryAlert) {
   }
   alertmaild_test::seed_mail_settings(sink_->port());
   ASSERT_EQ(SendIndication("after the refusal"), 0);
-  got = sink_->wait_for(mails + 5, seconds(20));
+  got = sink_->wait_for(mails + 5, scaled(seconds(20)));
   ASSERT_EQ(got.size(), mails + 5) << log();
   EXPECT_EQ(got.back().body(), "after the refusal\r\n");
 
@@ -239,7 +241,7 @@ TEST_F(Daemon, DetachesWhenNoSupervisorKeepsIt) {
 
   const std::size_t mails = sink_->mails().size();
   ASSERT_EQ(SendIndication("from the detached daemon"), 0);
-  EXPECT_EQ(sink_->wait_for(mails + 1, seconds(20)).size(), mails + 1);
+  EXPECT_EQ(sink_->wait_for(mails + 1, scaled(seconds(20))).size(), mails + 1);
   kill(daemon, SIGTERM);
   // Its parent is now init, which reaps it (a zombie until then).
   EXPECT_TRUE(eventually([&] {
@@ -287,7 +289,7 @@ TEST_F(Daemon, PlantedPipeLeavesOnlyItsFeatureIdle) {
       const std::size_t mails = sink_->mails().size();
       ASSERT_TRUE(eventually(reading)) << log();
       ASSERT_EQ(SendIndication("while the SEL pipe is refused"), 0);
-      ASSERT_EQ(sink_->wait_for(mails + 1, seconds(20)).size(), mails + 1) << log();
+      ASSERT_EQ(sink_->wait_for(mails + 1, scaled(seconds(20))).size(), mails + 1) << log();
       EXPECT_EQ(sink_->mails().back().body(), "while the SEL pipe is refused\r\n");
     }
     EXPECT_TRUE(running());
