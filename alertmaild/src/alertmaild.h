@@ -37,7 +37,7 @@ typedef char AlertText[ALERT_TEXT_SIZE];
    file /conf/alertmaild.conf (see config.cpp); the daemon's mail loop reads
    only the listener URL. */
 typedef struct ClientConfig {
-  char ServerHost[16];        /* the CIM server's IPv4 address */
+  char ServerHost[16]; /* the CIM server's IPv4 address */
   int32_t ServerPort;
   char Namespace[16];
   char InteropNamespace[16];
@@ -64,10 +64,14 @@ BMC_EXPORT int DummyPrintf(void);
    process), closes descriptors 3 to 24, changes to "/" and clears the
    file-creation mask. */
 int daemonize(void);
-/* Makes /tmp/SELEvent_fifo and /tmp/Alert_fifo (bmc/fifo.h: owner-only
-   pipes; a file or link in their place is refused).  A pipe that cannot be
-   made ends the program with status 1. */
-void init_pipe(void);
+/* Makes /tmp/Alert_fifo (bmc/fifo.h: an owner-only pipe; a file or link
+   in its place is refused and left alone).  0, or -1 when it cannot be
+   made, which is logged: no alert is mailed then. */
+int prepare_alert_pipe(void);
+/* Makes /tmp/SELEvent_fifo, then /tmp/Alert_fifo (prepare_alert_pipe).  A
+   pipe that cannot be made is logged once and left out; nothing else
+   changes.  0 when the alert pipe is ready, -1 when it is not. */
+int init_pipe(void);
 /* Reads one alert text from the pipe and mails it.  -1 when the read
    fails (the pipe is broken); 0 otherwise, also when the alert could not
    be mailed. */

@@ -6,6 +6,12 @@
 //   services of the same user, and a pipe anyone may write lets any local
 //   user mail forged alerts to the administrator.  A file or a link
 //   planted where a pipe belongs is refused, never followed.
+// - A pipe that cannot be made (something else planted at its name) does
+//   not end the daemon: the refusal is logged once and only that pipe's
+//   feature stays idle.  Ending would not help, as the planted name is
+//   still there at the next start, and a supervisor that restarts the
+//   daemon gives up on one that keeps ending, taking the rest of the stack
+//   with it.
 // - A supervisor that keeps the daemon's process itself (the system root's
 //   start-daemon) sets BMC_DAEMON_FOREGROUND, and the daemon then stays in
 //   the foreground as it does when init starts it.
@@ -29,6 +35,16 @@
 namespace {
 
 std::atomic<int> g_dummy_count{0};
+
+// Makes the pipe; when it cannot be made, says so once in the debug log
+// (after bmc/fifo.h's line naming what was refused) with what goes without
+// it.
+int prepare(const char *path, const char *without) {
+  if (bmc_fifo_prepare(path) == 0) return 0;
+  IDBG_LINUXAPP_DbgOut(130, "alertmaild: the pipe %s cannot be made (%s): %s", path,
+                       std::strerror(errno), without);
+  return -1;
+}
 
 bool supervised() {
   const char *foreground = std::getenv("BMC_DAEMON_FOREGROUND");
@@ -64,13 +80,11 @@ int daemonize(void) {
   return 0;
 }
 
-void init_pipe(void) {
-  for (const char *path : {SEL_EVENT_FIFO, ALERT_FIFO}) {
-    if (bmc_fifo_prepare(path) == 0) continue;
-    IDBG_LINUXAPP_DbgOut(130, "alertmaild: the pipe %s cannot be made: %s", path,
-                         std::strerror(errno));
-    std::printf("Creation of pipe failed.......Exiting");
-    std::fflush(stdout);
-    std::exit(1);
-  }
+int prepare_alert_pipe(void) {
+  return prepare(ALERT_FIFO, "no alert is mailed until a pipe replaces it and alertmaild restarts");
+}
+
+int init_pipe(void) {
+  prepare(SEL_EVENT_FIFO, "the object manager's alert delivery cannot use it");
+  return prepare_alert_pipe();
 }

@@ -1,16 +1,16 @@
 // alertmaild as a program on a staged root: the start-up failures, the
-// pipes it makes and refuses, the daemon run as run.sh runs it (through
-// the root's start-daemon) with alerts written by libClassWorks'
-// SendIndication arriving in a real SMTP server, bad texts and a refusing
-// server that leave it serving, the stop through the root's killall, and
-// the daemon detaching by itself when no supervisor keeps it.
+// pipes it makes, the daemon run as run.sh runs it (through the root's
+// start-daemon) with alerts written by libClassWorks' SendIndication
+// arriving in a real SMTP server, bad texts and a refusing server that
+// leave it serving, the stop through the root's killall, the daemon
+// detaching by itself when no supervisor keeps it, and files or links
+// planted where its pipes belong, which leave it serving without them.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -23,17 +23,19 @@
 #include "bmc/fifo.h"
 #include "smtp_sink.h"
 #include "staged_root.h"
+#include "test_time.h"
 
 extern "C" int SendIndication(const char *text);  // libClassWorks
 
 namespace {
 
 namespace fs = std::filesystem;
+using std::chrono::seconds;
 using testing_support::run_program;
+using testing_support::scaled;
 using testing_support::SmtpSink;
 using testing_support::StagedRoot;
 using testing_support::TestRoot;
-using std::chrono::seconds;
 
 std::string program() { return (TestRoot::build_dir() / "bin/alertmaild").string(); }
 
@@ -59,7 +61,7 @@ Outcome run(const std::vector<std::string> &args) {
 
 template <class Condition>
 bool eventually(Condition condition, seconds limit = seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
+  const auto end = std::chrono::steady_clock::now() + scaled(limit);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -92,30 +94,6 @@ TEST(DaemonStart, RefusalsBeforeAnythingIsMade) {
   EXPECT_EQ(no_port.status, 1);
   EXPECT_NE(no_port.output.find("http://<address>:<port>"), std::string::npos) << no_port.output;
   EXPECT_FALSE(fs::exists(root.path() / "tmp/Alert_fifo"));
-}
-
-// A file or a link where the pipe belongs is refused, named on standard
-// error, and left alone.
-TEST(DaemonStart, PlantedFilesAreNeverUsed) {
-  for (const char *kind : {"file", "link"}) {
-    SCOPED_TRACE(kind);
-    TestRoot root;
-    setenv("BMC_DAEMON_FOREGROUND", "1", 1);
-    const fs::path pipe = root.path() / "tmp/Alert_fifo", target = root.path() / "target";
-    std::ofstream(target) << "keep";
-    if (std::string(kind) == "file")
-      std::ofstream(pipe) << "planted";
-    else
-      fs::create_symlink(target, pipe);
-    const Outcome r = run({});
-    unsetenv("BMC_DAEMON_FOREGROUND");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("Creation of pipe failed.......Exiting"), std::string::npos)
-        << r.output;
-    EXPECT_NE(r.output.find("refused " + pipe.string() + ": "), std::string::npos) << r.output;
-    EXPECT_EQ(slurp(target), "keep");
-    EXPECT_FALSE(S_ISFIFO(mode_of(pipe)));
-  }
 }
 
 class Daemon : public ::testing::Test {
@@ -201,9 +179,9 @@ TEST_F(Daemon, RunsUnderTheRootAndMailsEveryAlert) {
   EXPECT_EQ(write(fd, over_long.data(), over_long.size()), 1500);
   close(fd);
   // (The pipe keeps no boundaries: the next text waits for those to go.)
-  ASSERT_EQ(sink_->wait_for(mails + 3, seconds(20)).size(), mails + 3) << log();
+  ASSERT_EQ(sink_->wait_for(mails + 3, scaled(seconds(20))).size(), mails + 3) << log();
   ASSERT_EQ(SendIndication("\x01\x02 no fields here \xff"), 0);
-  auto got = sink_->wait_for(mails + 4, seconds(20));
+  auto got = sink_->wait_for(mails + 4, scaled(seconds(20)));
   ASSERT_EQ(got.size(), mails + 4) << log();
   char host[33] = {};
   gethostname(host, 32);
@@ -220,12 +198,11 @@ TEST_F(Daemon, RunsUnderTheRootAndMailsEveryAlert) {
     SmtpSink refusing("refuse");
     alertmaild_test::seed_mail_settings(refusing.port());
     ASSERT_EQ(SendIndication("refused alert"), 0);
-    EXPECT_TRUE(eventually([&] { return log().find("not sent") != std::string::npos; }))
-        << log();
+    EXPECT_TRUE(eventually([&] { return log().find("not sent") != std::string::npos; })) << log();
   }
   alertmaild_test::seed_mail_settings(sink_->port());
   ASSERT_EQ(SendIndication("after the refusal"), 0);
-  got = sink_->wait_for(mails + 5, seconds(20));
+  got = sink_->wait_for(mails + 5, scaled(seconds(20)));
   ASSERT_EQ(got.size(), mails + 5) << log();
   EXPECT_EQ(got.back().body(), "after the refusal\r\n");
 
@@ -264,13 +241,67 @@ TEST_F(Daemon, DetachesWhenNoSupervisorKeepsIt) {
 
   const std::size_t mails = sink_->mails().size();
   ASSERT_EQ(SendIndication("from the detached daemon"), 0);
-  EXPECT_EQ(sink_->wait_for(mails + 1, seconds(20)).size(), mails + 1);
+  EXPECT_EQ(sink_->wait_for(mails + 1, scaled(seconds(20))).size(), mails + 1);
   kill(daemon, SIGTERM);
   // Its parent is now init, which reaps it (a zombie until then).
   EXPECT_TRUE(eventually([&] {
     const std::string stat = slurp("/proc/" + std::to_string(daemon) + "/stat");
     return stat.empty() || stat.find(") Z ") != std::string::npos;
   }));
+}
+
+// A file or a link where a pipe belongs is refused, said once and left
+// alone; the daemon stays up without that pipe and serves the other (the
+// alert pipe's mails go on while the SEL pipe is refused).
+TEST_F(Daemon, PlantedPipeLeavesOnlyItsFeatureIdle) {
+  struct Case {
+    const char *planted, *other;
+    bool link;
+  };
+  for (const Case c : {Case{"/tmp/SELEvent_fifo", "/tmp/Alert_fifo", true},
+                       Case{"/tmp/Alert_fifo", "/tmp/SELEvent_fifo", false},
+                       Case{"/tmp/Alert_fifo", "/tmp/SELEvent_fifo", true}}) {
+    SCOPED_TRACE(std::string(c.planted) + (c.link ? " link" : " file"));
+    const fs::path planted = path(c.planted), target = path("/var/log/planted-target");
+    fs::remove(path("/tmp/SELEvent_fifo"));
+    fs::remove(path("/tmp/Alert_fifo"));
+    std::ofstream(target) << "keep";
+    if (c.link)
+      fs::create_symlink(target, planted);
+    else
+      std::ofstream(planted) << "planted";
+    const std::size_t from = log().size();
+    auto said = [&](const std::string &text) {
+      const std::string since = log().substr(from);
+      std::size_t n = 0;
+      for (std::size_t at = since.find(text); at != std::string::npos;
+           at = since.find(text, at + 1))
+        ++n;
+      return n;
+    };
+    const std::string idle = std::string("alertmaild: the pipe ") + c.planted + " cannot be made";
+
+    ASSERT_EQ(start().status, 0) << log();
+    ASSERT_TRUE(eventually([&] { return said(idle) == 1; })) << log().substr(from);
+    ASSERT_TRUE(eventually([&] { return S_ISFIFO(mode_of(path(c.other))); })) << log();
+    EXPECT_TRUE(running()) << log().substr(from);
+    if (std::string(c.other) == "/tmp/Alert_fifo") {
+      const std::size_t mails = sink_->mails().size();
+      ASSERT_TRUE(eventually(reading)) << log();
+      ASSERT_EQ(SendIndication("while the SEL pipe is refused"), 0);
+      ASSERT_EQ(sink_->wait_for(mails + 1, scaled(seconds(20))).size(), mails + 1) << log();
+      EXPECT_EQ(sink_->mails().back().body(), "while the SEL pipe is refused\r\n");
+    }
+    EXPECT_TRUE(running());
+    EXPECT_EQ(said("refused " + planted.string() + ": "), 1u) << log().substr(from);
+    EXPECT_EQ(said(idle), 1u);
+
+    EXPECT_EQ(stop().status, 0);
+    EXPECT_EQ(slurp(target), "keep");
+    EXPECT_FALSE(S_ISFIFO(mode_of(planted)));
+    EXPECT_EQ(c.link, fs::is_symlink(planted));
+    fs::remove(planted);
+  }
 }
 
 }  // namespace

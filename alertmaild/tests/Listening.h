@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -19,7 +20,9 @@
 
 namespace alertmaild_test {
 
-// A listening socket of MakeServerConnection on an ephemeral port.
+// A listening socket of MakeServerConnection on an ephemeral port, or one
+// on a given port (one a listener may be on), bound to a loopback address
+// of its own so that tests running at the same time do not meet.
 class ListenerSocket {
  public:
   ListenerSocket() {
@@ -29,13 +32,33 @@ class ListenerSocket {
     getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &n);
     port_ = ntohs(a.sin_port);
   }
+  explicit ListenerSocket(uint16_t port) : port_(port) {
+    std::srand(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(std::time(nullptr)));
+    for (int attempt = 0; attempt < 50 && fd_ < 0; ++attempt) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(port);
+      a.sin_addr.s_addr = htonl(0x7F000000u | (static_cast<uint32_t>(std::rand()) & 0xFFFF00u) |
+                                (1u + static_cast<uint32_t>(std::rand()) % 254u));
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+          listen(fd, 1) == 0) {
+        fd_ = fd;
+        char text[INET_ADDRSTRLEN] = {};
+        address_ = inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+      } else if (fd >= 0) {
+        close(fd);
+      }
+    }
+    if (fd_ < 0) throw std::runtime_error("no listener socket on port " + std::to_string(port));
+  }
   ~ListenerSocket() { close(fd_); }
   ListenerSocket(const ListenerSocket &) = delete;
   ListenerSocket &operator=(const ListenerSocket &) = delete;
 
   int fd() const { return fd_; }
   uint16_t port() const { return port_; }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/alerts"; }
+  std::string url() const { return "http://" + address_ + ":" + std::to_string(port_) + "/alerts"; }
 
   struct Received {
     int rc = -1;
@@ -56,6 +79,7 @@ class ListenerSocket {
  private:
   int fd_ = -1;
   uint16_t port_ = 0;
+  std::string address_ = "127.0.0.1";
 };
 
 struct Posted {
@@ -75,9 +99,9 @@ inline Posted post(const std::string &url, const std::string &body,
   Posted p;
   CURL *curl = curl_easy_init();
   curl_slist *headers = nullptr;
-  for (const std::string &h : {std::string("Content-Type: application/xml; charset=\"utf-8\""),
-                               std::string("CIMExport: MethodRequest"),
-                               std::string("CIMExportMethod: ExportIndication")})
+  for (const std::string &h :
+       {std::string("Content-Type: application/xml; charset=\"utf-8\""),
+        std::string("CIMExport: MethodRequest"), std::string("CIMExportMethod: ExportIndication")})
     headers = curl_slist_append(headers, h.c_str());
   for (const std::string &h : extra_headers) headers = curl_slist_append(headers, h.c_str());
   char error[CURL_ERROR_SIZE] = {};

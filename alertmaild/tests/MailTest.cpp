@@ -6,10 +6,9 @@
 // real HTTP client, parsed and mailed; and the client settings file.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,14 +25,16 @@
 #include "settings.h"
 #include "smtp_sink.h"
 #include "test_root.h"
+#include "test_time.h"
 
 namespace {
 
 using alertmaild_test::seed_mail_settings;
-using testing_support::SmtpSink;
-using testing_support::TestRoot;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+using testing_support::scaled;
+using testing_support::SmtpSink;
+using testing_support::TestRoot;
 
 class Mail : public ::testing::Test {
  protected:
@@ -56,8 +57,8 @@ class Mail : public ::testing::Test {
     if (pipe(fds) != 0) return -2;
     std::string record = text;
     if (record.size() < ALERT_TEXT_SIZE) record.resize(ALERT_TEXT_SIZE, '\0');
-    const bool written = write(fds[1], record.data(), record.size()) ==
-                         static_cast<ssize_t>(record.size());
+    const bool written =
+        write(fds[1], record.data(), record.size()) == static_cast<ssize_t>(record.size());
     const int rc = written ? ReceiveAndMailAlert(fds[0]) : -2;
     close(fds[0]);
     close(fds[1]);
@@ -66,7 +67,7 @@ class Mail : public ::testing::Test {
   // The mails the sink took since `before` mails, once `count` more arrived
   // or the time is up.
   static std::vector<SmtpSink::Mail> new_mails(std::size_t before, std::size_t count,
-                                               milliseconds limit = seconds(10)) {
+                                               milliseconds limit = scaled(seconds(10))) {
     auto all = sink_->wait_for(before + count, limit);
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end()};
   }
@@ -123,9 +124,10 @@ TEST_F(Mail, SettingsThatDropTheAlertAndSettingsThatStillMailIt) {
     return [this, e] { seed_mail_settings(sink_->port(), "127.0.0.1", e); };
   };
   const Case cases[] = {
-      {"no IPv4 and no IPv6 server",
-       edit([](auto &c) { c["smtp"]["primary"]["server"] = "0.0.0.0";
-                          c["smtp"]["primary"]["server_ipv6"] = "::"; }),
+      {"no IPv4 and no IPv6 server", edit([](auto &c) {
+         c["smtp"]["primary"]["server"] = "0.0.0.0";
+         c["smtp"]["primary"]["server_ipv6"] = "::";
+       }),
        "no SMTP server is set"},
       {"empty IPv4 server and no IPv6 server",
        edit([](auto &c) { c["smtp"]["primary"]["server"] = ""; }), "no SMTP server is set"},
@@ -157,7 +159,7 @@ TEST_F(Mail, SettingsThatDropTheAlertAndSettingsThatStillMailIt) {
     if (c.dropped) {
       EXPECT_NE(log().find(std::string("not mailed: ") + c.dropped), std::string::npos) << log();
     } else {
-      EXPECT_EQ(c.to->wait_for(before6 + 1, seconds(10)).size(), before6 + 1);
+      EXPECT_EQ(c.to->wait_for(before6 + 1, scaled(seconds(10))).size(), before6 + 1);
     }
     bmcsim::clear_faults();
     EXPECT_EQ(sink_->mails().size(), before) << "nothing went to the IPv4 server";
@@ -246,8 +248,10 @@ TEST_F(Mail, ClientSettingsComeFromTheFile) {
   root_.write(alertmaild::kSettingsFile,
               "[client]\nserver = 10.0.0.1\nport = 15988\nuser = monitor\n"
               "password = \"p;#w\"\nlistener_url = http://127.0.0.1:7100/alerts\n"
-              "namespace = " + std::string(16, 'n') + "\ninterop_namespace = interop\n"
-              "system_name = BMC 7\n");
+              "namespace = " +
+                  std::string(16, 'n') +
+                  "\ninterop_namespace = interop\n"
+                  "system_name = BMC 7\n");
   GetClientConfigInfo(&c);
   EXPECT_STREQ(c.ServerHost, "10.0.0.1");
   EXPECT_EQ(c.ServerPort, 15988);

@@ -2,23 +2,24 @@
 // on loopback: it finds or creates the filter and the listener
 // destination, subscribes them once, and its listener receives the alerts
 // the BMC's alert path sends to the destination it made, logged in with
-// the staged client settings.  Refused logins, a login whose privilege does
-// not allow subscribing, unreachable servers and queries the server does
-// not take fail.
+// the staged client settings (the daemon's own account, and a listener
+// URL the staged root's destination settings allow, which the suite leaves
+// as staged).  Refused logins, a login whose privilege does not allow
+// subscribing, unreachable servers and queries the server does not take
+// fail.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "Listening.h"
 #include "SelEntry.h"
-#include "alert_destinations.h"
 #include "alertmaild.h"
+#include "libbmccmd/local_session.h"
 #include "named_threads.h"
 #include "smashstore/seed.h"
 #include "wbem_suite.h"
@@ -40,8 +41,7 @@ std::pair<int, std::string> printing(F call) {
 
 std::string key(const CIMInstanceName *name, const char *key_name) {
   char value[256] = {};
-  if (!name || GetKeyBindingValue(name->keyBindings, key_name, value, sizeof value) != 0)
-    return "";
+  if (!name || GetKeyBindingValue(name->keyBindings, key_name, value, sizeof value) != 0) return "";
   return value;
 }
 
@@ -51,11 +51,10 @@ class Subscriptions : public cimom_test::WbemSuite<Subscriptions> {
 
  protected:
   // The default server, with the Indications profile also registered under
-  // the InstanceID "Indications Profile", and listeners on loopback ports
-  // the system picks.
+  // the InstanceID "Indications Profile".  Listeners are on the WBEM ports
+  // the staged settings allow, each on a loopback address of its own.
   static void SetUpTestSuite() {
     start({}, [] {
-      testing_support::allow_local_listeners(*root_);
       const std::string fixture = std::string(CIMOM_SOURCE_DIR) + "/fixtures/default/";
       std::ifstream in(fixture + "store.json");
       nlohmann::json store = nlohmann::json::parse(in);
@@ -113,7 +112,7 @@ class Subscriptions : public cimom_test::WbemSuite<Subscriptions> {
 };
 
 TEST_F(Subscriptions, SubscribesOnceAndReceivesTheAlertsOfItsDestination) {
-  ListenerSocket listener;
+  ListenerSocket listener(5990);
   const SubscriptionRequest r = request(kCritical, listener.url());
   // The fixture's filter has this query; the destination is new.
   auto [created, said] = printing([&] { return CreateSubscription(handle_, &r); });
@@ -159,8 +158,8 @@ TEST_F(Subscriptions, SubscribesOnceAndReceivesTheAlertsOfItsDestination) {
         "32\"");
     url.replace(url.find("/root/cimv2:"), 12, "/root/interop:");
     for (const char *op : {"ain", "ai"}) {
-      const auto r = cimom_test::run({cimom_test::wbemcli(), op, "-ac",
-                                      "CIM_IndicationSubscription", url});
+      const auto r =
+          cimom_test::run({cimom_test::wbemcli(), op, "-ac", "CIM_IndicationSubscription", url});
       EXPECT_EQ(r.status, 0) << op << "\n" << r.output;
       EXPECT_NE(r.output.find("CIM_ListenerDestinationCIMXML"), std::string::npos) << r.output;
       EXPECT_NE(r.output.find("CIMXML-2"), std::string::npos) << op << "\n" << r.output;
@@ -203,7 +202,7 @@ TEST_F(Subscriptions, CreatesAMissingFilterNamedForTheProfile) {
   // The suite's server keeps what earlier tests made.
   const auto destinations = names("CIM_ListenerDestinationCIMXML");
   const std::size_t subscribed = subscriptions();
-  SubscriptionRequest r = request(kWarnings, "http://127.0.0.1:9/nobody");
+  SubscriptionRequest r = request(kWarnings, "http://127.0.0.1:5989/nobody");
   std::snprintf(r.ElementName, sizeof r.ElementName, "station");
   auto [created, said] = printing([&] { return CreateSubscription(handle_, &r); });
   ASSERT_EQ(created, 0) << said;
@@ -221,12 +220,12 @@ TEST_F(Subscriptions, FailuresSubscribeNothing) {
   // Refused requests.
   SubscriptionRequest empty{};
   EXPECT_EQ(CreateSubscription(handle_, &empty), -1);
-  SubscriptionRequest r = request(kCritical, "http://127.0.0.1:9/nobody");
+  SubscriptionRequest r = request(kCritical, "http://127.0.0.1:5989/nobody");
   EXPECT_EQ(CreateSubscription(nullptr, &r), -1);
   // A query the server's filters cannot hold.  The destination, made
   // beside the filter, stays to be found by the next request for it.
-  SubscriptionRequest unsupported = request(
-      "select * from CIM_AlertIndication where Description='x'", "http://127.0.0.1:9/x");
+  SubscriptionRequest unsupported =
+      request("select * from CIM_AlertIndication where Description='x'", "http://127.0.0.1:5989/x");
   auto [refused, said] = printing([&] { return CreateSubscription(handle_, &unsupported); });
   EXPECT_EQ(refused, -1);
   EXPECT_NE(said.find("CIM_IndicationFilter :: Error Code ::1"), std::string::npos) << said;
@@ -257,6 +256,31 @@ TEST_F(Subscriptions, FailuresSubscribeNothing) {
   EXPECT_EQ(subscriptions(), subscribed);
   EXPECT_EQ(names("CIM_ListenerDestinationCIMXML").size(), destinations + 1);
   EXPECT_EQ(ExecuteAssociators(handle_, "CIM_IndicationSubscription", nullptr, nullptr), nullptr);
+}
+
+// The staged client settings work with the staged root as it is: the
+// daemon logs in with an account of its own, which an administrator's
+// password change does not touch, and its listener URL is one the root's
+// destination settings allow.
+TEST_F(Subscriptions, TheStagedClientSettingsSubscribeTheDaemonsListener) {
+  ClientConfig config{};
+  GetClientConfigInfo(&config);
+  EXPECT_STREQ(config.UserName, "alertmaild");
+  auto set_admin_password = [](const char *password) {
+    libipmi::LocalSession session;
+    ASSERT_TRUE(session.open());
+    ASSERT_EQ(LIBIPMI_HL_ModUser(session.get(), 2 | 0x80, 1, "admin", password, 4, 4, 1, 0, 0,
+                                 libipmi::LocalSession::kTimeout),
+              0);
+  };
+  set_admin_password("Changed-Admin-1");
+  const SubscriptionRequest r = request(kCritical, config.ListenerURL);
+  auto [created, said] = printing([&] { return CreateSubscription(handle_, &r); });
+  set_admin_password("fixture-admin");
+  ASSERT_EQ(created, 0) << said;
+  CIMInstanceName *handler = EnumerateHandlerInstance(handle_, config.ListenerURL);
+  ASSERT_NE(handler, nullptr) << "the server took " << config.ListenerURL;
+  Free_InstanceName(handler);
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 //   otherwise feed it forged alerts, and a file or link planted at its path
 //   would be used as is.  A pipe that cannot be made is logged and the
 //   object manager goes on without alert delivery.
+// - The clean-up removes the pipe only when it is the one this process
+//   made (the same device and inode): a tool that loads the providers
+//   beside a running stack must not take that stack's pipe away, which
+//   would leave every later alert refused until the stack restarts.
 // - A thread ends when the descriptor its starter gave it becomes
 //   readable, and is joined by its starter (see ProfileIndication.cpp), so
 //   no thread is left running in a library that is being unloaded.
@@ -16,7 +20,7 @@
 //   instead of spinning.
 // - Each record's broker objects are released when the record is done.
 // - Every delivery that does not happen is logged with its reason.
-// - A listener is checked again before each post (DestinationPolicy.h):
+// - A listener is checked again before each post (alertdest.h):
 //   the settings and the BMC's own addresses may have changed since it was
 //   created, and its row may have been written around the listener class.
 // - The interop table's GetBroker and GetContext are words of this library
@@ -28,6 +32,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,7 +43,7 @@
 
 #include "AlertDelivery.h"
 #include "ClassModule.h"
-#include "DestinationPolicy.h"
+#include "alertdest.h"
 #include "ScopedAccess.h"
 #include "bmc/fifo.h"
 #include "bmc/sysroot.h"
@@ -152,7 +157,7 @@ void deliver_cimxml(const CMPIBroker *b, const CMPIContext *ctx, const AlertReco
     return skipped("no listener of that name");
   const std::string url(listener.destination,
                         ::strnlen(listener.destination, sizeof listener.destination));
-  if (ind::dest::Verdict v = ind::dest::judge_listener(url); !v.allowed())
+  if (alertdest::Verdict v = alertdest::judge_listener(url); !v.allowed())
     return skipped(v.why.c_str());
   CMPIInstance *indication = nullptr;
   char *text = nullptr;
@@ -180,6 +185,30 @@ void deliver(const CMPIBroker *b, const CMPIContext *ctx, const SelAlertRecord &
     deliver_cimxml(b, ctx, a, r);
   }
   if (mark) b->mft->release(b, mark);
+}
+
+// The pipe this process made, if it made one: what the clean-up may remove.
+struct MadePipe {
+  bool made = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+pthread_mutex_t g_pipe_mutex = PTHREAD_MUTEX_INITIALIZER;
+MadePipe g_made_pipe;
+
+// Makes the alert pipe (bmc/fifo.h) and remembers it when this call made
+// it; 0, or -1 with errno.
+int make_alert_pipe() {
+  const std::string path = bmc::rooted(SEL_EVENT_FIFO);
+  const bool made = !path.empty() && mkfifo(path.c_str(), BMC_FIFO_MODE) == 0;
+  if (bmc_fifo_prepare(SEL_EVENT_FIFO) != 0) return -1;
+  struct stat st {};
+  if (made && lstat(path.c_str(), &st) == 0) {
+    pthread_mutex_lock(&g_pipe_mutex);
+    g_made_pipe = {true, st.st_dev, st.st_ino};
+    pthread_mutex_unlock(&g_pipe_mutex);
+  }
+  return 0;
 }
 
 enum class Wait { kRecord, kStop, kBroken };
@@ -234,7 +263,7 @@ void run(int fd, int stop_fd) {
 int PH_Init_Indication(void) {
   return cw::guarded(
       [] {
-        if (bmc_fifo_prepare(SEL_EVENT_FIFO) != 0) {
+        if (make_alert_pipe() != 0) {
           ALERT_LOG("the alert pipe %s cannot be made (%s): no alert delivery", SEL_EVENT_FIFO,
                     std::strerror(errno));
           return -1;
@@ -268,5 +297,17 @@ void *ReadSELEvents_And_Deliver(void *arg) {
 
 int PH_Delete_Pipe(void) {
   const std::string path = bmc::rooted(SEL_EVENT_FIFO);
-  return !path.empty() && unlink(path.c_str()) == 0 ? 0 : -1;
+  pthread_mutex_lock(&g_pipe_mutex);
+  const MadePipe mine = g_made_pipe;
+  struct stat st {};
+  const bool there = !path.empty() && lstat(path.c_str(), &st) == 0;
+  const bool ours = there && mine.made && S_ISFIFO(st.st_mode) && st.st_dev == mine.device &&
+                    st.st_ino == mine.inode;
+  if (ours) g_made_pipe = {};
+  pthread_mutex_unlock(&g_pipe_mutex);
+  if (!ours) {
+    if (there) ALERT_LOG("%s is left in place: this process did not make it", SEL_EVENT_FIFO);
+    return -1;
+  }
+  return unlink(path.c_str()) == 0 ? 0 : -1;
 }

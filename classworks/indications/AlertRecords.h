@@ -84,7 +84,9 @@ BMC_EXPORT int PH_Init_Indication(void);
 /* The delivery thread: reads records until its stop descriptor (arg, an
    IndicationThreadArg, may be NULL) becomes readable or the pipe fails. */
 BMC_EXPORT void *ReadSELEvents_And_Deliver(void *arg);
-/* Removes /tmp/SELEvent_fifo; 0, or -1 when it was not there. */
+/* Removes /tmp/SELEvent_fifo when it is the pipe PH_Init_Indication of
+   this process made (same device and inode); 0, or -1 when it was not
+   there or is not that pipe (another process's pipe is left in place). */
 BMC_EXPORT int PH_Delete_Pipe(void);
 
 /* ---- the steps of one delivery ---------------------------------------------- */

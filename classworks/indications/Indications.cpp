@@ -33,9 +33,9 @@ bool constant_keys_valid(const CMPIObjectPath *op, const char *cim_class) {
                             ? d.value.string->ft->getCharPtr(d.value.string, nullptr)
                             : nullptr;
     const char *want = std::strcmp(key, "SystemCreationClassName") == 0 ? kScopingClass
-                       : std::strcmp(key, "CreationClassName") == 0   ? cim_class
-                       : std::strcmp(key, "SystemName") == 0          ? system->c_str()
-                                                                      : nullptr;
+                       : std::strcmp(key, "CreationClassName") == 0     ? cim_class
+                       : std::strcmp(key, "SystemName") == 0            ? system->c_str()
+                                                                        : nullptr;
     if (want && (!value || std::strcmp(value, want) != 0)) return false;
     if (!want && d.type == CMPI_string && !value) return false;
   }
@@ -46,8 +46,7 @@ std::optional<std::string> text_property(const CMPIInstance *inst, const char *n
   if (!inst || !inst->ft) return std::nullopt;
   CMPIStatus rc{CMPI_RC_OK, nullptr};
   CMPIData d = inst->ft->getProperty(inst, name, &rc);
-  if (rc.rc != CMPI_RC_OK || d.type != CMPI_string || (d.state & CMPI_nullValue) ||
-      !d.value.string)
+  if (rc.rc != CMPI_RC_OK || d.type != CMPI_string || (d.state & CMPI_nullValue) || !d.value.string)
     return std::nullopt;
   const char *text = d.value.string->ft->getCharPtr(d.value.string, nullptr);
   if (!text) return std::nullopt;
@@ -63,6 +62,13 @@ bool path_names(const CMPIObjectPath *op, const std::string &name) {
                         ? d.value.string->ft->getCharPtr(d.value.string, nullptr)
                         : nullptr;
   return key && name == key;
+}
+
+CMPIStatus not_taken(const CMPIBroker *b, std::string_view name, const alertdest::Verdict &v,
+                     CMPIrc refused_rc, const char *failure) {
+  alertdest::log_not_taken(name, v);
+  if (v.kind != alertdest::Verdict::kRefused) return failed(b, failure);
+  return cw::status(b, refused_rc, ("Destination not allowed: " + v.why).c_str());
 }
 
 std::optional<std::string> system_name() {

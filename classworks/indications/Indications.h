@@ -1,16 +1,19 @@
 // What the indication classes share: the four keys of a class scoped to
 // the BMC, the checks a create makes of the request's path and of the new
 // instance, reading a text property, answering the path of what a create
-// made, and the statuses.
+// made, and the statuses, among them that of a destination where the BMC
+// may not send alerts.
 
 #ifndef INDICATIONS_INDICATIONS_H
 #define INDICATIONS_INDICATIONS_H
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ClassModule.h"
 #include "IndicationRecords.h"
+#include "alertdest.h"
 
 namespace ind {
 
@@ -70,6 +73,15 @@ using cw::failed;
 inline CMPIStatus invalid(const CMPIBroker *b, const char *message) {
   return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, message);
 }
+
+// The answer to a create or modify whose destination the alert policy
+// (alertdest.h) does not take, logged with the destination's name: a
+// refusal is `refused_rc` with its reason (the rule, and the setting and
+// file where one decides), since the client cannot tell otherwise why a
+// well-formed destination is refused; when the BMC's own addresses cannot
+// be read, the operation's failure message.
+CMPIStatus not_taken(const CMPIBroker *b, std::string_view name, const alertdest::Verdict &v,
+                     CMPIrc refused_rc, const char *failure);
 
 // The refusal of a create whose path names another instance than the new
 // one.

@@ -10,8 +10,7 @@
 // before its type, so a refused write leaves the entry as it was; a trap
 // address written in one family clears the other, so the address shown is
 // always the one in use; and a trap receiver where the BMC may not send
-// alerts (DestinationPolicy.h) is refused as an invalid address, its reason
-// logged.
+// alerts (alertdest.h) is refused with a message that gives the reason.
 
 #include "LanDestinations.h"
 
@@ -22,7 +21,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "DestinationPolicy.h"
 #include "ScopedAccess.h"
 #include "hookgate.h"
 
@@ -52,8 +50,7 @@ struct Tables {
   LanDestAddr_T addresses[kMaxIndex] = {};
   uint8_t count = 0;
   bool read(IPMISession *s, int channel) {
-    return CIM_GetLANDestinationType_AddrTable(s, types, addresses, &count, channel, kTimeout) ==
-           0;
+    return CIM_GetLANDestinationType_AddrTable(s, types, addresses, &count, channel, kTimeout) == 0;
   }
   int entries() const { return count < kMaxIndex ? count : kMaxIndex; }
 };
@@ -95,9 +92,8 @@ std::optional<Address> trap_receiver(const CMPIBroker *b, const std::string &nam
     *st = failed(b, failure);
     return std::nullopt;
   }
-  if (dest::Verdict v = dest::judge_trap_receiver(text); !v.allowed()) {
-    dest::log_not_taken(name, v);
-    *st = failed(b, v.kind == v.kRefused ? kInvalidAddress : failure);
+  if (alertdest::Verdict v = alertdest::judge_trap_receiver(text); !v.allowed()) {
+    *st = not_taken(b, name, v, CMPI_RC_ERR_FAILED, failure);
     return std::nullopt;
   }
   return a;
@@ -130,8 +126,8 @@ bool trap_address(IPMISession *s, int channel, const Tables &t, int i,
     return true;
   }
   LanDestV6Addr_T v6{};
-  if (CIM_GetLANDestinationV6Address(s, static_cast<uint8_t>(channel), static_cast<uint8_t>(i),
-                                     &v6, kTimeout) != 0)
+  if (CIM_GetLANDestinationV6Address(s, static_cast<uint8_t>(channel), static_cast<uint8_t>(i), &v6,
+                                     kTimeout) != 0)
     return false;
   if (v6.SetSelector != 0 && inet_ntop(AF_INET6, v6.IPv6Addr, text, sizeof text)) *out = text;
   return true;

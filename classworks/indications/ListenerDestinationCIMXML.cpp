@@ -10,14 +10,13 @@
 // not fit the store's 255 characters, is refused; a Destination must be an
 // http URL whose port is 1-65535 and whose text after the port, if any, is
 // a path without blanks or control characters; and a Destination where the
-// BMC may not send alerts (DestinationPolicy.h) is refused as an invalid
-// one, its reason logged.  There is no method, so the class exports no
+// BMC may not send alerts (alertdest.h) is refused with the status of an
+// invalid one and a message that gives the reason.  There is no method, so the class exports no
 // invoke function.
 
 #include <cstring>
 #include <string>
 
-#include "DestinationPolicy.h"
 #include "Indications.h"
 #include "ScopedAccess.h"
 
@@ -132,10 +131,8 @@ CMPIStatus create_listener(const CMPIBroker *b, CMPIInstanceMI *, const CMPICont
   std::optional<std::string> url = ind::text_property(inst, "Destination");
   if (!url || ValidateCIMXMLDestination(url->c_str()) != 0)
     return ind::failed(b, kInvalidDestination);
-  if (ind::dest::Verdict v = ind::dest::judge_listener(*url); !v.allowed()) {
-    ind::dest::log_not_taken(*name, v);
-    return ind::failed(b, v.kind == v.kRefused ? kInvalidDestination : "Create Instance Failed");
-  }
+  if (alertdest::Verdict v = alertdest::judge_listener(*url); !v.allowed())
+    return ind::not_taken(b, *name, v, CMPI_RC_ERR_FAILED, "Create Instance Failed");
   cw::Store store;
   if (!store.open()) return ind::failed(b, "Create Instance Failed");
   listener_destination row{};
@@ -177,11 +174,8 @@ CMPIStatus modify_listener(const CMPIBroker *b, CMPIInstanceMI *, const CMPICont
   std::optional<std::string> url = ind::text_property(inst, "Destination");
   if (!url || ValidateCIMXMLDestination(url->c_str()) != 0)
     return cw::status(b, CMPI_RC_ERR_NOT_SUPPORTED, kInvalidDestination);
-  if (ind::dest::Verdict v = ind::dest::judge_listener(*url); !v.allowed()) {
-    ind::dest::log_not_taken(*name, v);
-    return v.kind == v.kRefused ? cw::status(b, CMPI_RC_ERR_NOT_SUPPORTED, kInvalidDestination)
-                                : ind::failed(b, "SetInstance Failed");
-  }
+  if (alertdest::Verdict v = alertdest::judge_listener(*url); !v.allowed())
+    return ind::not_taken(b, *name, v, CMPI_RC_ERR_NOT_SUPPORTED, "SetInstance Failed");
   cw::Store store;
   listener_destination row{};
   cw::copy_text(row.name, name->c_str());
@@ -213,5 +207,5 @@ int ValidateConstantKeyPropertiesLDCIMXML(const CMPIObjectPath *path) {
 
 int ValidateCIMXMLDestination(const char *url) {
   if (!url) return -1;
-  return cw::guarded([&] { return ind::dest::read_listener_url(url) ? 0 : -1; }, [] { return -1; });
+  return cw::guarded([&] { return alertdest::read_listener_url(url) ? 0 : -1; }, [] { return -1; });
 }

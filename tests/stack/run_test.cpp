@@ -262,10 +262,10 @@ TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
                    .empty())
       << stack.process().output();
 
-  // A daemon that cannot start again (a file planted where its pipe
-  // belongs) stops the stack, named, and with it every daemon of the root.
-  fs::remove(root / "tmp/Alert_fifo");
-  std::ofstream(root / "tmp/Alert_fifo") << "planted\n";
+  // A daemon that cannot start again (its settings name a listener URL
+  // without a port) stops the stack, named, and with it every daemon of
+  // the root.
+  std::ofstream(root / "conf/alertmaild.conf") << "[client]\nlistener_url = nowhere\n";
   kill_outright(root, "alertmaild");
   EXPECT_EQ(stack.process().wait(seconds(60)), 1) << stack.process().output();
   EXPECT_NE(stack.process().output().find(

@@ -46,7 +46,8 @@ TEST_F(Accounts, DefaultServerListsItsUsers) {
   om::Status st;
   auto accounts = enumerate("CIM_Account", &st);
   ASSERT_TRUE(st.ok()) << st.message;
-  ASSERT_EQ(accounts.size(), 3u) << "users 1 to 3; the free slots 4 to 10 are not listed";
+  ASSERT_EQ(accounts.size(), 4u)
+      << "users 1 to 3 and the mail daemon's 10; the free slots 4 to 9 are not listed";
   const char *users[] = {"anonymous", "admin", "operator"};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(users[i]);
@@ -63,10 +64,12 @@ TEST_F(Accounts, DefaultServerListsItsUsers) {
   }
   EXPECT_EQ(CMGetProperty(accounts[0], "EnabledState", nullptr).value.uint16, 3) << "disabled";
   EXPECT_EQ(CMGetProperty(accounts[1], "EnabledState", nullptr).value.uint16, 2);
-  EXPECT_EQ(names("CIM_Account").size(), 3u);
+  EXPECT_EQ(prop(accounts[3], "Name"), "IPMI User-10");
+  EXPECT_EQ(prop(accounts[3], "UserID"), "alertmaild");
+  EXPECT_EQ(names("CIM_Account").size(), 4u);
 
   auto identities = enumerate("CIM_Identity", &st);
-  ASSERT_EQ(identities.size(), 3u);
+  ASSERT_EQ(identities.size(), 4u);
   EXPECT_EQ(prop(identities[2], "InstanceID"), "operator");
   EXPECT_EQ(prop(identities[2], "ElementName"), "Identity for user: operator");
 
@@ -239,7 +242,7 @@ TEST_F(Accounts, DeleteEmptiesTheSlotButKeepsTheDefaultUsers) {
   ASSERT_TRUE(manager_->delete_instance(nullptr, account(3), out_).ok());
   EXPECT_EQ(name_of(3), "");
   EXPECT_NE(login("operator", "fixture-operator"), 0);
-  EXPECT_EQ(enumerate("CIM_Account").size(), 2u);
+  EXPECT_EQ(enumerate("CIM_Account").size(), 3u);
 }
 
 TEST_F(Accounts, RequestStateChangeIsAcceptedAndChangesNothing) {
@@ -292,13 +295,14 @@ TEST_F(Accounts, CreateAccountTakesTheLowestFreeSlot) {
   ASSERT_NE(created, nullptr) << st.message;
   EXPECT_EQ(prop(created, "UserID"), "operator1");
 
-  // The last slot is offered when it is the only free one; then none is.
-  for (int id = 5; id <= 9; ++id)
+  // The last free slot (10 is the mail daemon's) is offered when it is the
+  // only one; then none is.
+  for (int id = 5; id <= 8; ++id)
     state_run("UPDATE users SET name = 'u" + std::to_string(id) + "' WHERE id = " +
               std::to_string(id));
   c = invoke(management_service(), "CreateAccount", create_args("last", passwords({"pw-last"})));
   EXPECT_EQ(c.value, 0) << c.status.message;
-  EXPECT_EQ(name_of(10), "last");
+  EXPECT_EQ(name_of(9), "last");
   c = invoke(management_service(), "CreateAccount", create_args("more", passwords({"pw-more"})));
   EXPECT_EQ(c.status.message, "Failed to create_account");
   EXPECT_EQ(c.value, 2);

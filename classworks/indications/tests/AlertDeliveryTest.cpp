@@ -1,11 +1,12 @@
 // A delivery thread on a real alert pipe, fed through libeventrelay as a
 // BMC service feeds it: alerts reach a real SMTP server (aiosmtpd) and a
 // real CIM-XML listener, alerts that reach no one are logged, listeners the
-// BMC may not send to are sent nothing, a record broken by a stray writer
-// does not spoil the next one, and the interop
-// table holds the object manager's functions.  A filter deactivated while
-// its delivery thread waits on a mail server that never answers is answered
-// at once, and the thread ends on its own once the delivery does.
+// BMC may not send to are sent nothing, a subscribed listener receives only
+// the alerts that name it, a record broken by a stray writer does not spoil
+// the next one, and the interop table holds the object manager's functions.
+// A filter deactivated while its delivery thread waits on a mail server
+// that never answers is answered while the delivery still waits, and the
+// thread ends on its own once the delivery does.
 
 #include <cmpimacs.h>
 #include <dlfcn.h>
@@ -18,22 +19,24 @@
 
 #include "AlertsRoot.h"
 #include "alert_destinations.h"
+#include "bmc/sleep.h"
 #include "bmc/sysroot.h"
 #include "export_request.h"
 #include "http_listener.h"
-#include "bmc/sleep.h"
 #include "named_threads.h"
 #include "silent_server.h"
 #include "smtp_sink.h"
+#include "test_time.h"
 
 namespace {
 
 using alerttest::AlertsRoot;
 using alerttest::SelEntry;
+using std::chrono::seconds;
 using testing_support::HttpListener;
+using testing_support::scaled;
 using testing_support::SilentServer;
 using testing_support::SmtpSink;
-using std::chrono::seconds;
 
 // The delivery on the stack's pipe, its listeners on this machine's
 // loopback.
@@ -89,7 +92,7 @@ TEST_F(AlertDelivery, ListenerReceivesTheAlertIndicationPropertyByProperty) {
   HttpListener listener;
   add_listener("CIMXML-5", listener.url());
   post({}, 5, 2);
-  auto got = listener.wait_for(1, seconds(10));
+  auto got = listener.wait_for(1, scaled(seconds(10)));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].headers["cimexport"], "MethodRequest");
   auto ind = testing_support::read_export_request(got[0].body);
@@ -98,15 +101,13 @@ TEST_F(AlertDelivery, ListenerReceivesTheAlertIndicationPropertyByProperty) {
   struct Expected {
     const char *name, *type, *value;
   };
-  for (const Expected &e : {Expected{"IndicationTime", "datetime", "20231114221320.000000+000"},
-                            Expected{"Description", "string", "Upper Critical - going high"},
-                            Expected{"EventID", "string", "1234"},
-                            Expected{"AlertingElementFormat", "uint16", "1"},
-                            Expected{"AlertType", "uint16", "5"},
-                            Expected{"PerceivedSeverity", "uint16", "6"},
-                            Expected{"OwningEntity", "string", "ZOQ"},
-                            Expected{"MessageID", "string", "4106"},
-                            Expected{"AlertingManagedElement", "string", "1:1"}}) {
+  for (const Expected &e :
+       {Expected{"IndicationTime", "datetime", "20231114221320.000000+000"},
+        Expected{"Description", "string", "Upper Critical - going high"},
+        Expected{"EventID", "string", "1234"}, Expected{"AlertingElementFormat", "uint16", "1"},
+        Expected{"AlertType", "uint16", "5"}, Expected{"PerceivedSeverity", "uint16", "6"},
+        Expected{"OwningEntity", "string", "ZOQ"}, Expected{"MessageID", "string", "4106"},
+        Expected{"AlertingManagedElement", "string", "1:1"}}) {
     ASSERT_TRUE(ind->has(e.name)) << e.name;
     EXPECT_EQ(ind->properties.at(e.name).type, e.type) << e.name;
     EXPECT_EQ(ind->value(e.name), e.value) << e.name;
@@ -124,7 +125,7 @@ TEST_F(AlertDelivery, MailReachesTheRecipientOfTheDestination) {
     p["port"] = sink.port();
   });
   post({0x0042, 1700000000, 0x04, 4, 0x01, 0x02}, 1, 1);
-  auto mails = sink.wait_for(1, seconds(10));
+  auto mails = sink.wait_for(1, scaled(seconds(10)));
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_EQ(mails[0].to, std::vector<std::string>{"admin@bmc.example.com"});
   EXPECT_EQ(mails[0].from, "bmc@bmc.example.com");
@@ -150,7 +151,7 @@ TEST_F(AlertDelivery, AlertsThatReachNoOneAreLoggedAndDeliveryGoesOn) {
   post({0x0003}, 6, 2);  // a listener that does not answer
   post({0x0004}, 2, 1);  // an e-mail destination without a user
   post({0x0005}, 5, 2);
-  auto got = listener.wait_for(1, seconds(20));
+  auto got = listener.wait_for(1, scaled(seconds(20)));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(testing_support::read_export_request(got[0].body)->value("EventID"), "05");
   EXPECT_TRUE(wait_for_log("SEL alert 02 for listener CIMXML-3 not sent: no listener of that name"))
@@ -188,7 +189,7 @@ TEST_F(AlertDelivery, ListenersTheBmcMayNotSendToAreSentNothing) {
       << log();
   testing_support::allow_local_listeners(root_);
   post({0x0015}, 5, 2);
-  auto got = listener.wait_for(1, seconds(10));
+  auto got = listener.wait_for(1, scaled(seconds(10)));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(testing_support::read_export_request(got[0].body)->value("EventID"), "15")
       << "the only alert its listener was allowed";
@@ -203,7 +204,7 @@ TEST_F(AlertDelivery, RecordBrokenByAStrayWriterSpoilsNothingElse) {
   close(fd);
   ASSERT_TRUE(wait_for_log("dropped 10 bytes from the alert pipe")) << log();
   post({}, 5, 2);
-  auto got = listener.wait_for(1, seconds(10));
+  auto got = listener.wait_for(1, scaled(seconds(10)));
   ASSERT_EQ(got.size(), 1u);
   auto ind = testing_support::read_export_request(got[0].body);
   EXPECT_EQ(ind->value("EventID"), "1234");
@@ -215,12 +216,12 @@ TEST_F(AlertDelivery, RecordBrokenByAStrayWriterSpoilsNothingElse) {
 // subscriptions whose filters hold.
 TEST_F(AlertDelivery, IndicationDeliveredThroughTheBrokerReachesTheSubscribers) {
   HttpListener critical, warning;
-  ASSERT_NE(subscribe(21, critical.url(),
-                      "select * from CIM_AlertIndication where PerceivedSeverity=6"),
-            nullptr);
-  ASSERT_NE(subscribe(22, warning.url(),
-                      "select * from CIM_AlertIndication where PerceivedSeverity=3"),
-            nullptr);
+  ASSERT_NE(
+      subscribe(21, critical.url(), "select * from CIM_AlertIndication where PerceivedSeverity=6"),
+      nullptr);
+  ASSERT_NE(
+      subscribe(22, warning.url(), "select * from CIM_AlertIndication where PerceivedSeverity=3"),
+      nullptr);
   AlertRecord a{};
   SelAlertRecord r = SelEntry{}.record();
   ASSERT_EQ(SelToAlert(&r, &a, 1, 1), 0);
@@ -228,23 +229,40 @@ TEST_F(AlertDelivery, IndicationDeliveredThroughTheBrokerReachesTheSubscribers) 
   ASSERT_EQ(Create_AlertIndication_Instance(om::broker(), nullptr, &a, &indication, &r), 0);
   om::Owned<CMPIContext> ctx(om::new_context());
   EXPECT_EQ(Deliver_SEL_Indication(om::broker(), ctx.get(), indication), 0);
-  auto got = critical.wait_for(1, seconds(10));
+  auto got = critical.wait_for(1, scaled(seconds(10)));
   ASSERT_EQ(got.size(), 1u);
   auto ind = testing_support::read_export_request(got[0].body);
   EXPECT_EQ(ind->value("PerceivedSeverity"), "6");
   EXPECT_EQ(ind->value("AlertingManagedElement"), "1:1");
-  EXPECT_TRUE(exports_->idle(seconds(10)));
+  EXPECT_TRUE(exports_->idle(scaled(seconds(10))));
   EXPECT_TRUE(warning.requests().empty()) << "its filter does not hold";
+}
+
+// A SEL alert goes to the store's listener its record names and to no
+// other: a listener subscribed to every alert indication receives only the
+// alerts of its own selector, nothing of one that names no listener.
+TEST_F(AlertDelivery, SubscribedListenersReceiveOnlyTheAlertsThatNameThem) {
+  HttpListener subscribed;
+  ASSERT_NE(subscribe(41, subscribed.url(), "select * from CIM_AlertIndication"), nullptr);
+  post({0x0021}, 42, 2);
+  ASSERT_TRUE(
+      wait_for_log("SEL alert 21 for listener CIMXML-42 not sent: no listener of that name"))
+      << log();
+  post({0x0022}, 41, 2);
+  auto got = subscribed.wait_for(1, scaled(seconds(10)));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(testing_support::read_export_request(got[0].body)->value("EventID"), "22");
+  EXPECT_TRUE(exports_->idle(scaled(seconds(10))));
+  EXPECT_EQ(subscribed.requests().size(), 1u) << "the alert for selector 42 reached no subscriber";
 }
 
 TEST_F(AlertDelivery, InteropTableHoldsTheObjectManagersFunctions) {
   void *library = dlopen((testing_support::TestRoot::build_dir() / "lib/libClassWorks.so").c_str(),
                          RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr);
-  for (auto [word, function] : {std::pair{"GetBroker", "GetBroker"},
-                                std::pair{"GetContext", "GetContext"},
-                                std::pair{"GetHeap", "vyr_get_heap"},
-                                std::pair{"ReleaseHeap", "vyr_release_heap"}}) {
+  for (auto [word, function] :
+       {std::pair{"GetBroker", "GetBroker"}, std::pair{"GetContext", "GetContext"},
+        std::pair{"GetHeap", "vyr_get_heap"}, std::pair{"ReleaseHeap", "vyr_release_heap"}}) {
     void *const *slot = static_cast<void *const *>(dlsym(library, word));
     ASSERT_NE(slot, nullptr) << word;
     EXPECT_EQ(*slot, dlsym(RTLD_DEFAULT, function)) << word;
@@ -287,15 +305,15 @@ TEST_F(FilterDeactivation, AnswersAtOnceWhileItsThreadWaitsOnAMailServer) {
   ASSERT_NE(subscription, nullptr);
   ASSERT_TRUE(testing_support::named_threads_up(getpid(), "sel-delivery", 1));
   post({0x0061}, 1, 1);
-  ASSERT_TRUE(silent.hold(1, seconds(10))) << "the delivery reached the mail server";
+  ASSERT_TRUE(silent.hold(1, scaled(seconds(10)))) << "the delivery reached the mail server";
 
-  const auto start = std::chrono::steady_clock::now();
+  // The delivery ends only when the mail server lets go (below): a
+  // deactivation that waited for it would return after its end.
   out_.clear();
   om::Status st = manager_->delete_instance(nullptr, subscription, out_);
-  const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(st.ok()) << st.message;
-  EXPECT_LT(took, std::chrono::milliseconds(500)) << "the deactivation waited for the delivery";
   EXPECT_EQ(threads(), 1) << "the thread is still delivering";
+  EXPECT_EQ(log().find(" not sent"), std::string::npos) << "the delivery has not ended";
 
   // The silent server gives up: the delivery fails and its thread ends.
   silent.close();
@@ -311,7 +329,7 @@ TEST_F(FilterDeactivation, AnswersAtOnceWhileItsThreadWaitsOnAMailServer) {
   ASSERT_NE(subscribe(32, "http://127.0.0.1:9/unused", all), nullptr);
   EXPECT_EQ(testing_support::settled_named_threads(getpid(), "sel-delivery", 1), 1);
   post({0x0062}, 1, 1);
-  auto mails = sink.wait_for(1, seconds(10));
+  auto mails = sink.wait_for(1, scaled(seconds(10)));
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_NE(mails[0].body().find("\r\nEventID\t\t:\t62\r\n"), std::string::npos) << mails[0].body();
 }

@@ -26,15 +26,17 @@
 #include "named_threads.h"
 #include "silent_server.h"
 #include "smtp_sink.h"
+#include "test_time.h"
 #include "wbem_suite.h"
 
 namespace {
 
 using alerttest::SelEntry;
+using std::chrono::seconds;
 using testing_support::HttpListener;
+using testing_support::scaled;
 using testing_support::SilentServer;
 using testing_support::SmtpSink;
-using std::chrono::seconds;
 
 class AlertsE2e : public cimom_test::WbemSuite<AlertsE2e> {
  protected:
@@ -50,7 +52,8 @@ class AlertsE2e : public cimom_test::WbemSuite<AlertsE2e> {
   static void TearDownTestSuite() {
     if (daemon_) {
       // Every delivery thread is stopped and joined before cimomd exits.
-      EXPECT_EQ(daemon_->process().stop(SIGTERM, seconds(20)), 0) << daemon_->process().output();
+      EXPECT_EQ(daemon_->process().stop(SIGTERM, scaled(seconds(20))), 0)
+          << daemon_->process().output();
     }
     daemon_.reset();
     sink_.reset();
@@ -70,7 +73,7 @@ class AlertsE2e : public cimom_test::WbemSuite<AlertsE2e> {
     ASSERT_EQ(e.post(selector, kind), 0);
   }
   static std::string output_line(const std::string &text) {
-    return daemon_->process().wait_for_line(text, seconds(20));
+    return daemon_->process().wait_for_line(text, scaled(seconds(20)));
   }
 
   static inline std::unique_ptr<SmtpSink> sink_;
@@ -79,7 +82,7 @@ class AlertsE2e : public cimom_test::WbemSuite<AlertsE2e> {
 TEST_F(AlertsE2e, ThresholdAlertArrivesAsMail) {
   const std::size_t before = sink_->mails().size();
   post(1, 1, 0x0101);
-  auto mails = sink_->wait_for(before + 1, seconds(20));
+  auto mails = sink_->wait_for(before + 1, scaled(seconds(20)));
   ASSERT_EQ(mails.size(), before + 1);
   const auto &mail = mails.back();
   EXPECT_EQ(mail.to, std::vector<std::string>{"admin@bmc.example.com"});
@@ -87,10 +90,11 @@ TEST_F(AlertsE2e, ThresholdAlertArrivesAsMail) {
   char host[128] = {};
   gethostname(host, sizeof host - 1);
   EXPECT_EQ(mail.header("Subject"), std::string("Alert from ") + host + " CIM Module");
-  for (const char *line : {"\r\nEventID\t\t:\t101\r\n", "\r\nSensorName\t\t:\tCPU0 Temp(1.0.32)\r\n",
-                           "\r\nDescription\t\t:\tUpper Critical - going high\r\n",
-                           "\r\nPerceivedSeverity\t:\t6 (Critical)\r\n",
-                           "\r\nAlertingManagedElement\t:\t1:1\r\n", "\r\nMessageID\t\t:\t4106\r\n"})
+  for (const char *line :
+       {"\r\nEventID\t\t:\t101\r\n", "\r\nSensorName\t\t:\tCPU0 Temp(1.0.32)\r\n",
+        "\r\nDescription\t\t:\tUpper Critical - going high\r\n",
+        "\r\nPerceivedSeverity\t:\t6 (Critical)\r\n", "\r\nAlertingManagedElement\t:\t1:1\r\n",
+        "\r\nMessageID\t\t:\t4106\r\n"})
     EXPECT_NE(mail.body().find(line), std::string::npos) << line << " in\n" << mail.body();
 }
 
@@ -102,7 +106,7 @@ TEST_F(AlertsE2e, SubscribedListenerReceivesTheAlertIndication) {
   EXPECT_NE(listed.output.find("Name=\"CIMXML-7\""), std::string::npos) << listed.output;
 
   post(2, 7, 0x0202);
-  auto got = listener.wait_for(1, seconds(20));
+  auto got = listener.wait_for(1, scaled(seconds(20)));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].headers["cimexportmethod"], "ExportIndication");
   auto ind = testing_support::read_export_request(got[0].body);
@@ -137,15 +141,17 @@ TEST_F(AlertsE2e, BadDestinationsHoldUpNoOneAndAreLogged) {
   wbemcli().subscribe(14, "http://127.0.0.1:1/nobody", all);
   const std::size_t mails = sink_->mails().size();
   post(2, 12, 0x0312);  // never answered: a delivery thread waits it out
-  ASSERT_EQ(silent.wait_for(1, seconds(20)).size(), 1u);
+  ASSERT_EQ(silent.wait_for(1, scaled(seconds(20))).size(), 1u);
   post(2, 13, 0x0313);
   post(2, 14, 0x0314);
   post(1, 1, 0x0301);
   post(2, 11, 0x0311);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(good.wait_for(1, seconds(8)).size(), 1u);
-  EXPECT_EQ(sink_->wait_for(mails + 1, seconds(8)).size(), mails + 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(8))
+  EXPECT_EQ(good.wait_for(1, scaled(seconds(20))).size(), 1u);
+  EXPECT_EQ(sink_->wait_for(mails + 1, scaled(seconds(20))).size(), mails + 1);
+  // The silent listener's delivery ends only when its post gives up, which
+  // it says: had the others waited for it, that line would come first.
+  EXPECT_EQ(daemon_->process().output().find("indication to " + silent.url() + " not delivered"),
+            std::string::npos)
       << "the silent listener held up no one";
   EXPECT_FALSE(output_line("indication to " + failing.url() + " not delivered").empty());
   EXPECT_FALSE(output_line("indication to http://127.0.0.1:1/nobody not delivered").empty());
@@ -159,7 +165,7 @@ TEST_F(AlertsE2e, BadDestinationsHoldUpNoOneAndAreLogged) {
                    .empty());
   alerttest::use_mail_server(sink_->port());
   post(1, 1, 0x0303);
-  EXPECT_EQ(sink_->wait_for(mails + 2, seconds(20)).size(), mails + 2);
+  EXPECT_EQ(sink_->wait_for(mails + 2, scaled(seconds(20))).size(), mails + 2);
   EXPECT_EQ(daemon_->process().output().find("fixture-smtp"), std::string::npos)
       << "the SMTP password is never logged";
 }
@@ -174,7 +180,7 @@ TEST_F(AlertsE2e, SubscriptionDeletedWhileDeliveriesWaitIsAnsweredAtOnce) {
   // One mail alert for each thread keeps every one of them waiting, the
   // subscription's own among them.
   for (int i = 0; i < threads; ++i) post(1, 1, static_cast<uint16_t>(0x0400 + i));
-  ASSERT_TRUE(silent.hold(static_cast<std::size_t>(threads), seconds(20)))
+  ASSERT_TRUE(silent.hold(static_cast<std::size_t>(threads), scaled(seconds(20))))
       << "every delivery thread waits on the mail server";
 
   cimom_test::Run listed = wbemcli()({"ein", wbemcli().url("CIM_IndicationSubscription")});
@@ -183,18 +189,20 @@ TEST_F(AlertsE2e, SubscriptionDeletedWhileDeliveriesWaitIsAnsweredAtOnce) {
   while (std::getline(lines, name) && name.find("Name=\"CIMXML-21\"") == std::string::npos) {
   }
   ASSERT_NE(name.find("CIMXML-21"), std::string::npos) << listed.output;
-  const auto start = std::chrono::steady_clock::now();
   cimom_test::Run removed = wbemcli()({"di", "http://admin:fixture-admin@" + name});
-  const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(removed.status, 0) << removed.output;
-  EXPECT_LT(took, seconds(3)) << "the deletion waited for a delivery";
+  // The deliveries end only when the mail server lets go (below), which
+  // each says: a deletion that waited for one would come after its line.
+  EXPECT_EQ(daemon_->process().output().find("port " + std::to_string(silent.port()) + " not sent"),
+            std::string::npos)
+      << "the deletion waited for a delivery";
 
   // Once the mail server gives up, the waiting threads go back to work.
   silent.close();
   alerttest::use_mail_server(sink_->port());
   const std::size_t mails = sink_->mails().size();
   post(1, 1, 0x0410);
-  EXPECT_EQ(sink_->wait_for(mails + 1, seconds(30)).size(), mails + 1);
+  EXPECT_EQ(sink_->wait_for(mails + 1, scaled(seconds(30))).size(), mails + 1);
 }
 
 // A BMC that fails while cimomd starts (its filter table cannot be read,
@@ -221,7 +229,8 @@ TEST_F(KeptSubscriptionsE2e, SubscriptionsSurviveABmcFailureAtStart) {
   alerttest::Wbemcli(*daemon_).subscribe(21, listener.url(), "select * from CIM_AlertIndication");
   const std::string before = kept();
   ASSERT_NE(before.find("CIMXML-21"), std::string::npos) << before;
-  ASSERT_EQ(daemon_->process().stop(SIGTERM, seconds(20)), 0) << daemon_->process().output();
+  ASSERT_EQ(daemon_->process().stop(SIGTERM, scaled(seconds(20))), 0)
+      << daemon_->process().output();
 
   bmcsim::Fault fault;
   fault.command = "LIBIPMI_HL_GetPEFTable";
@@ -240,7 +249,7 @@ TEST_F(KeptSubscriptionsE2e, SubscriptionsSurviveABmcFailureAtStart) {
       << "only the start-up delivery thread: the filter is not active";
 
   ASSERT_TRUE(bmcsim::clear_fault(fault.command));
-  EXPECT_FALSE(daemon_->process().wait_for_line(" is active", seconds(20)).empty())
+  EXPECT_FALSE(daemon_->process().wait_for_line(" is active", scaled(seconds(20))).empty())
       << daemon_->process().output();
   EXPECT_EQ(testing_support::settled_named_threads(pid, "sel-delivery", 2), 2)
       << "the filter's activation starts its delivery thread";

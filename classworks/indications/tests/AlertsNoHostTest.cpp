@@ -2,11 +2,14 @@
 // GetBroker and GetContext: the interop look-up must not take the library's
 // own words of those names for them, and a delivery thread then ends with
 // the linkage message instead of calling data.  Also the start-up of a
-// process whose alert pipe cannot be made.
+// process whose alert pipe cannot be made, and the clean-up, which removes
+// only the pipe its own process made.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -56,6 +59,38 @@ TEST(AlertsWithoutObjectManager, NoPipeNoDeliveryAndTheProcessGoesOn) {
   std::string text;
   std::getline(planted, text);
   EXPECT_EQ(text, "planted");
+}
+
+// A pipe that was there before the start (a running stack's, beside which
+// a tool loads the providers) or that took the place of the one made here
+// is another process's: the clean-up leaves it.  Its own pipe it removes.
+TEST(AlertsWithoutObjectManager, CleanUpRemovesOnlyThePipeItMade) {
+  testing_support::TestRoot root;
+  const std::string pipe = (root.path() / "tmp/SELEvent_fifo").string();
+  const std::string other = (root.path() / "tmp/other_fifo").string();
+  auto is_pipe = [](const std::string &path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  };
+
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(PH_Init_Indication(), 0);
+  EXPECT_EQ(PH_Delete_Pipe(), -1);
+  EXPECT_TRUE(is_pipe(pipe)) << "the running stack's pipe";
+
+  ASSERT_EQ(std::remove(pipe.c_str()), 0);
+  ASSERT_EQ(PH_Init_Indication(), 0);
+  ASSERT_TRUE(is_pipe(pipe));
+  // Made while the first still exists, so it cannot take its inode.
+  ASSERT_EQ(mkfifo(other.c_str(), 0600), 0);
+  ASSERT_EQ(std::rename(other.c_str(), pipe.c_str()), 0);
+  EXPECT_EQ(PH_Delete_Pipe(), -1);
+  EXPECT_TRUE(is_pipe(pipe)) << "the pipe that replaced this process's";
+
+  ASSERT_EQ(std::remove(pipe.c_str()), 0);
+  ASSERT_EQ(PH_Init_Indication(), 0);
+  EXPECT_EQ(PH_Delete_Pipe(), 0);
+  EXPECT_FALSE(is_pipe(pipe)) << "the pipe made here";
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ TEST(CimxmlUrl, Rule) {
       {"http://10.1.2.3:65535/a/b?c=d", true},
       {"https://192.0.2.7:5989/cimom", false},
       {"HTTP://192.0.2.7:5988", false},
-      {"http://192.0.2.7/cimom", false},     // no port
+      {"http://192.0.2.7/cimom", false},  // no port
       {"http://192.0.2.7:", false},
-      {"http://:5988/cimom", false},         // no host
+      {"http://:5988/cimom", false},                // no host
       {"http://listener.example.com:5988", false},  // a host that is no address
       {"http://[2001:db8::1]:5988", false},
       {"http://192.0.2.7:0", false},
@@ -63,9 +63,9 @@ TEST_F(CimxmlListeners, DefaultListener) {
 
 TEST_F(CimxmlListeners, Lifecycle) {
   std::string created;
-  ASSERT_TRUE(create(kListener, "CIMXML-7", {{"Destination", "http://192.0.2.70:5988/listen"}},
-                     &created)
-                  .ok());
+  ASSERT_TRUE(
+      create(kListener, "CIMXML-7", {{"Destination", "http://192.0.2.70:5988/listen"}}, &created)
+          .ok());
   EXPECT_EQ(created, "CIMXML-7");
   ASSERT_TRUE(create(kListener, "CIMXML-abc", {{"Destination", "http://192.0.2.71:5990"}}).ok())
       << "accepted, though alerts never reach it";
@@ -93,7 +93,8 @@ TEST_F(CimxmlListeners, RefusedCreates) {
     std::string name, url;
     const char *message;
   } cases[] = {
-      {"Listener-1", "http://192.0.2.7:5988", "Empty/Invalid value for property 'Name' - Valid Format CIMXML-[ID]"},
+      {"Listener-1", "http://192.0.2.7:5988",
+       "Empty/Invalid value for property 'Name' - Valid Format CIMXML-[ID]"},
       {"CIMXML-" + std::string(250, '1'), "http://192.0.2.7:5988",
        "Empty/Invalid value for property 'Name' - Valid Format CIMXML-[ID]"},
       {"CIMXML-5", "http://192.0.2.7", "Empty/Invalid value for property 'Destination'"},
@@ -114,9 +115,9 @@ TEST_F(CimxmlListeners, RefusedCreates) {
 }
 
 // A listener the BMC may not send alerts to is refused by a create and by
-// a modify as an invalid Destination, with its reason logged, and the
-// store stays as it was.  Without settings a BMC's hold: no loopback, and
-// the WBEM ports 5988, 5989 and 5990 only.
+// a modify with the status of an invalid Destination and a message that
+// gives the reason (also logged), and the store stays as it was.  Without settings a BMC's hold: no
+// loopback, and the WBEM ports 5988, 5989 and 5990 only.
 TEST_F(CimxmlListeners, ListenersTheBmcMayNotSendToAreRefused) {
   const std::string kDefault = "http://192.0.2.60:5988/cimlistener/bmc";
   const struct {
@@ -165,10 +166,11 @@ TEST_F(CimxmlListeners, ListenersTheBmcMayNotSendToAreRefused) {
       ASSERT_TRUE(modify(kListener, "CIMXML-1", {{"Destination", kDefault}}).ok()) << at;
       continue;
     }
+    const std::string refusal = "Destination not allowed: " + std::string(c.why);
     EXPECT_EQ(created.rc, CMPI_RC_ERR_FAILED) << at;
-    EXPECT_EQ(created.message, "Empty/Invalid value for property 'Destination'") << at;
+    EXPECT_EQ(created.message.rfind(refusal, 0), 0u) << at << ": " << created.message;
     EXPECT_EQ(modified.rc, CMPI_RC_ERR_NOT_SUPPORTED) << at;
-    EXPECT_EQ(modified.message, "Empty/Invalid value for property 'Destination'") << at;
+    EXPECT_EQ(modified.message.rfind(refusal, 0), 0u) << at << ": " << modified.message;
     EXPECT_EQ(listed(kListener), std::vector<std::string>{"CIMXML-1"}) << at;
     EXPECT_EQ(prop(named(kListener, "CIMXML-1"), "Destination"), kDefault) << at;
     EXPECT_NE(log().find("destination CIMXML-5 not taken: " + std::string(c.why), logged),

@@ -54,9 +54,9 @@ TEST_F(IndicationsE2e, EveryClassListsTheDefaultServer) {
           "-Protocol=2", "-PersistenceType=3"});
   expect({"ei", "-nl", url("CIM_ListenerDestinationSMTP")}, 0,
          {"Name=\"SMTP:01:1\"", "-Destination=\"UID:2\"", "Name=\"SMTP:01:4\""});
-  expect({"ei", "-nl", url("CIM_ListenerDestinationSNMP")}, 0,
-         {"-Destination=\"192.0.2.50\"", "-Destination=\"2001:db8:0:1::162\"",
-          "Name=\"SNMP:08:1\""});
+  expect(
+      {"ei", "-nl", url("CIM_ListenerDestinationSNMP")}, 0,
+      {"-Destination=\"192.0.2.50\"", "-Destination=\"2001:db8:0:1::162\"", "Name=\"SNMP:08:1\""});
   expect({"ei", "-nl", url("CIM_IndicationService")}, 0,
          {"Name=\"IndicationService\"", "-DeliveryRetryAttempts=3", "-DeliveryRetryInterval=30"});
   expect({"ei", "-nl", url("CIM_IndicationServiceCapabilities")}, 0,
@@ -71,8 +71,7 @@ TEST_F(IndicationsE2e, CimxmlListenerCreatedReadAndDeleted) {
   expect({"ci", url(listener),
           properties("CIM_ListenerDestinationCIMXML", "CIMXML-9",
                      "Destination=\"http://192.0.2.90:5988/listener\"")},
-         0,
-         {"Name=\"CIMXML-9\""});
+         0, {"Name=\"CIMXML-9\""});
   expect({"gi", url(listener)}, 0, {"Destination=\"http://192.0.2.90:5988/listener\""});
   expect({"mi", url(listener), "Destination=\"http://192.0.2.91:5990\""}, 0, {});
   expect({"gi", url(listener)}, 0, {"Destination=\"http://192.0.2.91:5990\""});
@@ -155,7 +154,8 @@ TEST_F(IndicationsE2e, EmailDestinationCreatedSeenInTheBmcAndDeleted) {
 // The staged root has a workstation's settings: a listener of one's own on
 // loopback, on a WBEM port.  Other ports, link-local addresses and the
 // BMC's own are refused, and with a BMC's settings loopback is too, for
-// listeners and trap receivers alike; what is stored stays as it was.
+// listeners, trap receivers and subscriptions alike, each refusal saying
+// why; what is stored stays as it was.
 TEST_F(IndicationsE2e, DestinationsTheBmcMayNotSendToAreRefused) {
   const std::string cimxml = "CIM_ListenerDestinationCIMXML", snmp = "CIM_ListenerDestinationSNMP";
   const std::string listener = instance(cimxml, "CIMXML-11");
@@ -164,24 +164,50 @@ TEST_F(IndicationsE2e, DestinationsTheBmcMayNotSendToAreRefused) {
         "ci", url(listener),
         properties(cimxml, "CIMXML-11", "Destination=\"" + destination + "\"")};
   };
-  for (const char *refused :
-       {"http://127.0.0.1:25/", "http://169.254.1.1:5988/", "http://192.0.2.10:5988/"})
-    expect(create_listener(refused), 16,
-           {"(1) CIM_ERR_FAILED: Empty/Invalid value for property 'Destination'"});
+  const std::string not_allowed = "CIM_ERR_FAILED: Destination not allowed: ";
+  expect(create_listener("http://127.0.0.1:25/"), 16,
+         {"(1) " + not_allowed +
+          "port 25 of http://127.0.0.1:25/ is not one of listener_ports "
+          "in /conf/alert_destinations.conf"});
+  expect(create_listener("http://169.254.1.1:5988/"), 16,
+         {"(1) " + not_allowed + "169.254.1.1 is a link-local address"});
+  expect(create_listener("http://192.0.2.10:5988/"), 16,
+         {"(1) " + not_allowed + "192.0.2.10 is an address of the BMC itself"});
+  expect(create_listener("https://192.0.2.70:5989/"), 16,
+         {"(1) CIM_ERR_FAILED: Empty/Invalid value for property 'Destination'"});
   expect(create_listener("http://127.0.0.1:5990/alerts"), 0, {"Name=\"CIMXML-11\""});
+  const std::string filter = instance("CIM_IndicationFilter", "IndicationFilter:CIMXML-11");
+  expect({"ci", url(filter),
+          properties("CIM_IndicationFilter", "IndicationFilter:CIMXML-11",
+                     "Query=\"select * from CIM_AlertIndication\"")},
+         0, {});
 
   testing_support::clear_alert_destinations(*root_);
   expect({"mi", url(listener), "Destination=\"http://127.0.0.1:5988/alerts\""}, 16,
-         {"(7) CIM_ERR_NOT_SUPPORTED: Empty/Invalid value for property 'Destination'"});
+         {"(7) CIM_ERR_NOT_SUPPORTED: Destination not allowed: 127.0.0.1 is a loopback address "
+          "(allow_loopback is no in /conf/alert_destinations.conf)"});
   expect({"gi", url(listener)}, 0, {"Destination=\"http://127.0.0.1:5990/alerts\""});
+  // The listener stored before the settings changed is not subscribed.
+  const std::string subscription =
+      "Filter=127.0.0.1/root/interop:" + filter + ",Handler=127.0.0.1/root/interop:" + listener;
+  expect({"ci", url("CIM_IndicationSubscription." + subscription),
+          "SubscriptionState=2," + subscription},
+         16,
+         {"(1) CIM_ERR_FAILED: indications may not be sent to the destination: 127.0.0.1 is a "
+          "loopback address"});
+  expect({"ei", url("CIM_IndicationSubscription")}, 0, {}, {"CIMXML-11"});
   expect({"ci", url(instance(snmp, "SNMP:01:9")),
           properties(snmp, "SNMP:01:9", "Destination=\"::1\"")},
-         16, {"(1) CIM_ERR_FAILED: Invalid Destination Address"});
+         16, {"(1) " + not_allowed + "::1 is a loopback address"});
+  expect({"ci", url(instance(snmp, "SNMP:01:9")),
+          properties(snmp, "SNMP:01:9", "Destination=\"64:ff9b::e000:1\"")},
+         16, {"(1) " + not_allowed + "64:ff9b::e000:1 is a multicast address"});
   expect({"ein", url(snmp)}, 0, {}, {"SNMP:01:9"});
 
   std::filesystem::copy_file(
       std::string(CIMOM_SOURCE_DIR) + "/fixtures/default/alert_destinations.conf",
       root_->path() / "conf/alert_destinations.conf");
+  expect({"di", url(filter)}, 0, {});
   expect({"di", url(listener)}, 0, {});
 }
 

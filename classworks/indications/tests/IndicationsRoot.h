@@ -20,21 +20,21 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "BmcAccess.h"
 #include "bmcsim/bmcsim.h"
+#include "cimxml/listener_exports.h"
 #include "class_root.h"
 #include "libbmccmd.h"
-#include "cimxml/listener_exports.h"
 #include "om/object_manager.h"
 #include "om/subscriptions.h"
 #include "smashstore/seed.h"
+#include "test_time.h"
 
 namespace indtest {
 
@@ -61,8 +61,9 @@ class IndicationsRoot : public testing_support::ServedRoot {
       reg += std::string(cls) + " - root/interop " + lib + " Mgmt_Profile instance,method\n";
     // The alerts' class and the object manager's subscriptions.
     reg += "CIM_AlertIndication - root/interop " + lib + " Mgmt_Profile indication\n";
-    reg += "CIM_IndicationSubscription - root/interop builtin IndicationSubscription instance "
-           "keys=Filter,Handler\n";
+    reg +=
+        "CIM_IndicationSubscription - root/interop builtin IndicationSubscription instance "
+        "keys=Filter,Handler\n";
     // The subscriptions send what they deliver through the export queues.
     ASSERT_NO_FATAL_FAILURE(serve(reg, "indications-test", [this] {
       exports_ = std::make_unique<cimxml::ListenerExports>();
@@ -84,7 +85,8 @@ class IndicationsRoot : public testing_support::ServedRoot {
     EXPECT_EQ(bmcsim::open_sessions(), 0) << "every IPMI session was closed";
   }
 
-  // The debug log so far, and a wait of up to 10 s for a text in it.
+  // The debug log so far, and a wait of up to 10 s (scaled) for a text in
+  // it.
   std::string log() const {
     std::ifstream in(log_);
     std::stringstream s;
@@ -92,7 +94,8 @@ class IndicationsRoot : public testing_support::ServedRoot {
     return s.str();
   }
   bool wait_for_log(const std::string &text) const {
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (auto end =
+             std::chrono::steady_clock::now() + testing_support::scaled(std::chrono::seconds(10));
          std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(std::chrono::milliseconds(10)))
       if (log().find(text) != std::string::npos) return true;
@@ -135,8 +138,7 @@ class IndicationsRoot : public testing_support::ServedRoot {
   // other properties given; the status, and the path the create answered
   // first in *created.
   om::Status create(const char *cls, const std::string &name,
-                    std::map<std::string, std::string> properties,
-                    std::string *created = nullptr) {
+                    std::map<std::string, std::string> properties, std::string *created = nullptr) {
     properties.emplace("Name", name);
     out_.clear();
     om::Status s =

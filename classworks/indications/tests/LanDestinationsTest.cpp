@@ -121,12 +121,18 @@ TEST_F(LanDestinations, TrapLifecycle) {
             "Invalid Destination Address\n");
   EXPECT_EQ(modify(kSnmp, "SNMP:01:6", {{"Destination", "trap-host"}}).message,
             "SetInstance Failed");
-  // A receiver the BMC may not send to changes nothing; loopback is one
-  // until the settings allow it.
-  for (const char *refused : {"fe80::80", "127.0.0.1", "2001:db8:0:1::10"})
-    EXPECT_EQ(modify(kSnmp, "SNMP:01:6", {{"Destination", refused}}).message,
-              "Invalid Destination Address\n")
-        << refused;
+  // A receiver the BMC may not send to changes nothing, and the refusal
+  // says why; loopback is one until the settings allow it.
+  for (const char *refused :
+       {"fe80::80 is a link-local address", "127.0.0.1 is a loopback address",
+        "2001:db8:0:1::10 is an address of the BMC itself", "ff02::1 is a multicast address",
+        "::ffff:0:7f00:1 is a loopback address", "255.255.255.255 is a broadcast"}) {
+    const std::string address = std::string(refused).substr(0, std::string(refused).find(' '));
+    om::Status st = modify(kSnmp, "SNMP:01:6", {{"Destination", address}});
+    EXPECT_EQ(st.rc, CMPI_RC_ERR_FAILED) << refused;
+    EXPECT_EQ(st.message.rfind("Destination not allowed: " + std::string(refused), 0), 0u)
+        << st.message;
+  }
   EXPECT_EQ(prop(named(kSnmp, "SNMP:01:6"), "Destination"), "2001:db8::80");
   EXPECT_NE(log().find("destination SNMP:01:6 not taken: 127.0.0.1 is a loopback address"),
             std::string::npos)
@@ -142,6 +148,8 @@ TEST_F(LanDestinations, TrapLifecycle) {
   EXPECT_EQ(std::memcmp(e.ipv6, none6, 16), 0);
 }
 
+std::string not_allowed(const std::string &why) { return "Destination not allowed: " + why; }
+
 TEST_F(LanDestinations, RefusedCreatesChangeNothing) {
   const char *kFormat = "Name Format Error / Index threshold error - Check the requested Name \n";
   const char *kActive = "Requested Destination Index already active\n";
@@ -150,7 +158,7 @@ TEST_F(LanDestinations, RefusedCreatesChangeNothing) {
     const char *cls;
     std::string name, destination;
     CMPIrc rc;
-    const char *message;
+    std::string message;
   } cases[] = {
       {kSmtp, "SMTP:01:16", "UID:2", CMPI_RC_ERR_FAILED, kFormat},
       {kSmtp, "SMTP:01:0", "UID:2", CMPI_RC_ERR_FAILED, kFormat},
@@ -180,17 +188,30 @@ TEST_F(LanDestinations, RefusedCreatesChangeNothing) {
       {kSnmp, "SNMP:01:5", "::", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
       {kSnmp, "SNMP:01:5", "0:0::0", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
       {kSnmp, "SNMP:01:5", "trap-host", CMPI_RC_ERR_FAILED, "Create Instance Failed"},
-      // Receivers the BMC may not send to (no settings: a BMC's hold).
-      {kSnmp, "SNMP:01:5", "127.0.0.1", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
-      {kSnmp, "SNMP:01:5", "::1", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
-      {kSnmp, "SNMP:01:5", "::ffff:127.0.0.1", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
-      {kSnmp, "SNMP:01:5", "0.1.2.3", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
-      {kSnmp, "SNMP:01:5", "169.254.0.9", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
-      {kSnmp, "SNMP:01:5", "fe80::9", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
-      {kSnmp, "SNMP:01:5", "192.0.2.10", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
+      // Receivers the BMC may not send to (no settings: a BMC's hold), each
+      // refusal with its reason.
+      {kSnmp, "SNMP:01:5", "127.0.0.1", CMPI_RC_ERR_FAILED,
+       not_allowed("127.0.0.1 is a loopback address (allow_loopback is no in "
+                   "/conf/alert_destinations.conf)")},
+      {kSnmp, "SNMP:01:5", "::1", CMPI_RC_ERR_FAILED,
+       not_allowed(
+           "::1 is a loopback address (allow_loopback is no in /conf/alert_destinations.conf)")},
+      {kSnmp, "SNMP:01:5", "::ffff:127.0.0.1", CMPI_RC_ERR_FAILED,
+       not_allowed("::ffff:127.0.0.1 is a loopback address (allow_loopback is no in "
+                   "/conf/alert_destinations.conf)")},
+      {kSnmp, "SNMP:01:5", "0.1.2.3", CMPI_RC_ERR_FAILED, not_allowed("0.1.2.3 names this host")},
+      {kSnmp, "SNMP:01:5", "169.254.0.9", CMPI_RC_ERR_FAILED,
+       not_allowed("169.254.0.9 is a link-local address")},
+      {kSnmp, "SNMP:01:5", "fe80::9", CMPI_RC_ERR_FAILED,
+       not_allowed("fe80::9 is a link-local address")},
+      {kSnmp, "SNMP:01:5", "192.0.2.10", CMPI_RC_ERR_FAILED,
+       not_allowed("192.0.2.10 is an address of the BMC itself")},
       {kSnmp, "SNMP:01:5", "::ffff:198.51.100.23", CMPI_RC_ERR_FAILED,
-       "Invalid Destination Address\n"},
-      {kSnmp, "SNMP:01:5", "2001:db8:0:8::23", CMPI_RC_ERR_FAILED, "Invalid Destination Address\n"},
+       not_allowed("::ffff:198.51.100.23 is an address of the BMC itself")},
+      {kSnmp, "SNMP:01:5", "2001:db8:0:8::23", CMPI_RC_ERR_FAILED,
+       not_allowed("2001:db8:0:8::23 is an address of the BMC itself")},
+      {kSnmp, "SNMP:01:5", "64:ff9b::c000:20a", CMPI_RC_ERR_FAILED,
+       not_allowed("64:ff9b::c000:20a is an address of the BMC itself")},
       {kSnmp, "SNMP:09:5", "192.0.2.9", CMPI_RC_ERR_FAILED, "Create Instance Failed"},
   };
   std::string before = channel_one();
@@ -218,8 +239,7 @@ TEST_F(LanDestinations, CreateTakesOverAnEntryOfTheOtherClass) {
   EXPECT_EQ(destinations(kSnmp),
             (std::vector<std::string>{"SNMP:01:3=2001:db8:0:1::162", "SNMP:01:4=192.0.2.9",
                                       "SNMP:08:1=198.51.100.162"}));
-  EXPECT_EQ(destinations(kSmtp),
-            (std::vector<std::string>{"SMTP:01:1=UID:2", "SMTP:01:2=UID:3"}));
+  EXPECT_EQ(destinations(kSmtp), (std::vector<std::string>{"SMTP:01:1=UID:2", "SMTP:01:2=UID:3"}));
   // Now held by their new class, both are refused to it.
   const char *kActive = "Requested Destination Index already active\n";
   EXPECT_EQ(create(kSnmp, "SNMP:01:4", {{"Destination", "192.0.2.10"}}).message, kActive);
@@ -232,14 +252,14 @@ TEST_F(LanDestinations, BmcFailures) {
   EXPECT_TRUE(enumerate(kSnmp, &st).empty());
   EXPECT_EQ(st.message, "Failed to Enumerate Instance") << "an unread LAN list is no empty one";
   ASSERT_TRUE(bmcsim::clear_faults());
-  ASSERT_TRUE(bmcsim::set_fault({"IPMICMD_ZOQGetEmailDest", bmcsim::FaultMode::kCompletionCode,
-                                 0xC3}));
+  ASSERT_TRUE(
+      bmcsim::set_fault({"IPMICMD_ZOQGetEmailDest", bmcsim::FaultMode::kCompletionCode, 0xC3}));
   EXPECT_TRUE(enumerate(kSmtp, &st).empty());
   EXPECT_EQ(st.message, "Failed to Enumerate Instance");
   EXPECT_EQ(enumerate(kSnmp, &st).size(), 3u) << "the trap class reads no e-mail destination";
   ASSERT_TRUE(bmcsim::clear_faults());
-  ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_SetLANDestinationType", bmcsim::FaultMode::kFail,
-                                 -1}));
+  ASSERT_TRUE(
+      bmcsim::set_fault({"LIBIPMI_HL_SetLANDestinationType", bmcsim::FaultMode::kFail, -1}));
   EXPECT_EQ(remove(kSnmp, "SNMP:08:1").message, "Delete Instance Failed");
   // Without the BMC's own addresses no trap receiver is taken.
   ASSERT_TRUE(bmcsim::clear_faults());

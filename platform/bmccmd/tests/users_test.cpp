@@ -61,7 +61,7 @@ TEST_F(BmccmdUsersTest, UserNamesAndAccessComeFromTheFixture) {
     if (c.result != 0) continue;
     EXPECT_EQ(r.MaxNumUserIDs, 10);
     EXPECT_EQ(r.EnabledUserIDs & 0xC0, c.enabled_bits);
-    EXPECT_EQ(r.EnabledUserIDs & 0x3F, 2) << "admin and operator are enabled";
+    EXPECT_EQ(r.EnabledUserIDs & 0x3F, 3) << "admin, operator and alertmaild are enabled";
     EXPECT_EQ(r.ChannelAccess & 0x0F, c.privilege);
   }
 }
@@ -144,7 +144,7 @@ TEST_F(BmccmdUsersTest, DeletedUsersFreeTheirSlot) {
   EXPECT_EQ(login("carol", "carol-pw", IPMI_PRIV_OPERATOR), 0);
   EXPECT_EQ(LIBIPMI_HL_AddUser(&session_, "carol", "x", &id, IPMI_PRIV_USER, 1, 30),
             LIBIPMI_E_COMPLETION(IPMI_CC_INVALID_DATA_FIELD));
-  for (int n = 4; n <= 10; ++n)
+  for (int n = 4; n <= 9; ++n)  // 10 is alertmaild's
     ASSERT_EQ(LIBIPMI_HL_AddUser(&session_, ("u" + std::to_string(n)).c_str(), "pw", &id,
                                  IPMI_PRIV_USER, 1, 30),
               0);

@@ -7,7 +7,7 @@
 //
 //   cimbench [--url http://[USER:PASSWORD@]HOST:PORT] [--pid CIMOMD_PID]
 //            [--root DIR] [--registration FILE] [--requests N]
-//            [--no-http] [--no-local] [--no-walk]
+//            [--no-http] [--no-local] [--no-walk] [--beside-stack]
 //            [--sensors] [--get CLASS] [--enumerate CLASS]... [--load] [--login]
 //            [--seconds S]
 //
@@ -18,15 +18,19 @@
 // --enumerate and the time of a walk that enumerates every class (names and
 // instances); bursts of 16, 64 and 200 clients and a client's requests
 // while 64 connections of its own address stall, and while 1,000 of ten
-// other addresses do; the cost of a login with the URL's credentials.  --no-walk leaves out the class walk (and the
-// memory figures that replay it).
+// other addresses do; the cost of a login with the URL's credentials.  --no-walk leaves out the
+// class walk (and the memory figures that replay it).
 //
 // The root (default $BMC_SYSROOT) gives the registration (its
 // /etc/cimom/providers.reg), the providers for the in-process walk and the
-// simulated BMC the logins are made on.
+// simulated BMC the logins are made on.  The in-process walk runs the
+// providers in cimbench, with their start-up and clean-ups: on the root of
+// a running stack (see stack_lock.h) it is refused unless --beside-stack
+// says to make it there all the same.
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +42,7 @@
 #include "measure.h"
 #include "om/object_manager.h"
 #include "om/scope.h"
+#include "stack_lock.h"
 
 namespace {
 
@@ -48,6 +53,7 @@ struct Options {
   std::string registration;
   long requests = 10000;
   bool http = true, local = true, walk = true;
+  bool beside_stack = false;
   bool sensors = false, load = false, login = false;
   std::string get_class;
   std::vector<std::string> enumerate_classes;
@@ -65,6 +71,8 @@ bool parse(int argc, char** argv, Options* o) {
       o->local = false;
     } else if (a == "--no-walk") {
       o->walk = false;
+    } else if (a == "--beside-stack") {
+      o->beside_stack = true;
     } else if (a == "--sensors") {
       o->sensors = true;
     } else if (a == "--get" && (v = value())) {
@@ -143,12 +151,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: cimbench [--url http://[USER:PASSWORD@]HOST:PORT] [--pid CIMOMD_PID]\n"
                  "                [--root DIR] [--registration FILE] [--requests N>=100]\n"
-                 "                [--no-http] [--no-local] [--no-walk]\n"
+                 "                [--no-http] [--no-local] [--no-walk] [--beside-stack]\n"
                  "                [--sensors] [--get CLASS] [--enumerate CLASS]... [--load]\n"
                  "                [--login] [--seconds S]\n");
     return 1;
   }
   if (!o.root.empty()) setenv("BMC_SYSROOT", o.root.c_str(), 1);
+  if (o.local && o.walk && !o.beside_stack) {
+    const char* root = std::getenv("BMC_SYSROOT");
+    if (std::optional<std::string> stack =
+            root && *root ? cimbench::running_stack(root) : std::nullopt) {
+      std::fprintf(stderr,
+                   "cimbench: %s runs on %s; the in-process walk would run its providers "
+                   "beside it: leave it out with --no-local, or make it all the same with "
+                   "--beside-stack\n",
+                   stack->c_str(), root);
+      return 1;
+    }
+  }
   const std::string registration =
       o.registration.empty() ? bmc::rooted("/etc/cimom/providers.reg") : o.registration;
   om::Registry registry;

@@ -8,8 +8,8 @@
  * is allocated with malloc and freed by the caller with free.  0, or -1
  * (no text) when the instance cannot be rendered.
  *
- * vyr_send_indications POSTs such a text to a listener URL (http or https,
- * no redirection), waiting at most 5 seconds to connect and 10 seconds in
+ * vyr_send_indications POSTs such a text to a listener URL (http only, no
+ * redirection), waiting at most 5 seconds to connect and 10 seconds in
  * all.  0 when the listener took it; -1 otherwise, logged through
  * libdebuglog with the URL and the reason.
  */

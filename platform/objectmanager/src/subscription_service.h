@@ -60,13 +60,19 @@ struct SubscriptionService::Impl {
     const StoredPath* unread = nullptr;
   };
 
-  Impl(ObjectManager& m, std::string path, IndicationExporter e, RetryDelays delays)
-      : manager(m), store_path(std::move(path)), exporter(std::move(e)), retry_delays(delays) {}
+  Impl(ObjectManager& m, std::string path, IndicationExporter e, RetryDelays delays,
+       DestinationCheck c)
+      : manager(m),
+        store_path(std::move(path)),
+        exporter(std::move(e)),
+        retry_delays(delays),
+        check(std::move(c)) {}
 
   ObjectManager& manager;
   const std::string store_path;
   const IndicationExporter exporter;
   const RetryDelays retry_delays;
+  const DestinationCheck check;
   std::recursive_mutex operations;  // creates, deletes, restore and retries, one at a time
   mutable std::mutex table_mutex;   // `table`; never held while a provider runs
   std::vector<Entry> table;

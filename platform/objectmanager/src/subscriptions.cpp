@@ -1,7 +1,8 @@
 // Indication subscriptions (see om/subscriptions.h): taking subscriptions
-// in and out (reading their filters and destinations, activating the
-// filters with the indication providers), the file they are kept in
-// (subscription_store.cpp), and the matching of delivered indications.
+// in and out (reading their filters and destinations, checking where the
+// destinations are, activating the filters with the indication providers),
+// the file they are kept in (subscription_store.cpp), and the matching and
+// checking of delivered indications.
 // The built-in providers are in subscription_providers.cpp, the start from
 // the file and the retries in subscription_restore.cpp.
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 
+#include "alertdest.h"
 #include "bmc/text.h"
 #include "broker_tables.h"
 #include "objects.h"
@@ -18,6 +20,10 @@
 
 namespace om {
 
+std::string alert_policy(const std::string& destination) {
+  const alertdest::Verdict v = alertdest::judge_listener(destination);
+  return v.allowed() ? "" : v.why;
+}
 
 namespace {
 
@@ -118,9 +124,15 @@ SubscriptionService::Impl::Failure SubscriptionService::Impl::resolve(const CMPI
   if (!query) return {{CMPI_RC_ERR_INVALID_QUERY, "the filter's query is not valid: " + why}};
   s.query = std::move(query);
   s.destination = string_property(handler, "Destination");
-  if (s.destination.rfind("http://", 0) != 0 && s.destination.rfind("https://", 0) != 0)
+  if (s.destination.rfind("https://", 0) == 0)
+    return {{CMPI_RC_ERR_NOT_SUPPORTED,
+             "indications are not sent over https (no listener certificate can be checked): " +
+                 s.destination}};
+  if (s.destination.rfind("http://", 0) != 0)
     return {{CMPI_RC_ERR_NOT_SUPPORTED,
              "the destination is not a CIM-XML listener (its Destination is not an http URL)"}};
+  if (std::string why = check(s.destination); !why.empty())
+    return {{CMPI_RC_ERR_FAILED, "indications may not be sent to the destination: " + why}};
   return {};
 }
 
@@ -156,15 +168,15 @@ Status SubscriptionService::Impl::activate(const CMPIContext* ctx, Subscription&
                                                       s.kept.owner.c_str())
                             : ok();
     if (answer.rc != CMPI_RC_OK)
-      return undo(
-          {CMPI_RC_ERR_ACCESS_DENIED, "the provider of " + entry->name +
-                                          " refused the filter: " + detail::string_text(answer.msg)});
+      return undo({CMPI_RC_ERR_ACCESS_DENIED,
+                   "the provider of " + entry->name +
+                       " refused the filter: " + detail::string_text(answer.msg)});
     answer = mi->ft->activateFilter
                  ? mi->ft->activateFilter(mi, ctx, s.select, entry->name.c_str(), cls, first)
                  : ok();
     if (answer.rc != CMPI_RC_OK)
-      return undo({answer.rc, "the provider of " + entry->name +
-                                  " cannot activate the filter: " + detail::string_text(answer.msg)});
+      return undo({answer.rc, "the provider of " + entry->name + " cannot activate the filter: " +
+                                  detail::string_text(answer.msg)});
     s.provider_classes.push_back(entry->name);
   }
   return {};
@@ -264,15 +276,21 @@ Status SubscriptionService::Impl::deliver(std::string_view ns, const CMPIInstanc
     if (!s->active || !s->enabled() || !bmc::equal_ignoring_case(s->source_namespace, ns)) continue;
     if (!manager.registry().is_a(cls, s->query->from_class)) continue;
     if (!s->query->matches(indication)) continue;
+    if (std::string why = check(s->destination); !why.empty()) {
+      detail::write_log({false, CMPI_SEV_WARNING, "subscriptions",
+                         "indication not sent to " + s->destination + ": " + why});
+      continue;
+    }
     exporter(s->destination, indication);
   }
   return {};
 }
 
 SubscriptionService::SubscriptionService(ObjectManager& manager, std::string store_path,
-                                         IndicationExporter exporter, RetryDelays retry_delays)
+                                         IndicationExporter exporter, RetryDelays retry_delays,
+                                         DestinationCheck check)
     : impl_(std::make_unique<Impl>(manager, std::move(store_path), std::move(exporter),
-                                   retry_delays)) {
+                                   retry_delays, std::move(check))) {
   install_subscription_providers(*impl_);
   manager.set_indication_sink([this](std::string_view ns, const CMPIInstance* indication) {
     return impl_->deliver(ns, indication);

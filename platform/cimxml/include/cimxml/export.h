@@ -35,8 +35,9 @@ struct PostResult {
 
 // POSTs the body to the listener with the export headers (CIMExport:
 // MethodRequest, CIMExportMethod: ExportIndication).  Delivered means HTTP
-// 200 without an ERROR element in the answer.  Only http and https URLs
-// are followed, and no redirection.
+// 200 without an ERROR element in the answer.  Only http URLs are
+// followed, and no redirection: https is not spoken, since nothing here
+// keeps the certificates a listener's identity would be checked against.
 PostResult post_export_request(const std::string& url, const std::string& body,
                                const PostLimits& limits = {});
 

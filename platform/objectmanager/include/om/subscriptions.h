@@ -2,14 +2,17 @@
 // standard object manager serves them: CIM_IndicationSubscription
 // instances join an indication filter (a CIM_IndicationFilter instance with
 // a WQL Query) to a listener destination (an instance whose Destination is
-// an http or https URL), both served by providers.
+// an http URL), both served by providers.  https is not spoken: nothing
+// here keeps the certificates a listener's identity would be checked
+// against.
 //
 // Registration: the class is registered with the library "builtin" and the
 // provider kSubscriptionProvider; the service installs itself as that
 // provider (ObjectManager::add_builtin_provider) and as the manager's
 // indication sink, and removes both when it is destroyed.
 //
-//   CIM_IndicationSubscription  -  root/interop  builtin  IndicationSubscription  instance,association  keys=Filter,Handler
+//   CIM_IndicationSubscription  -  root/interop  builtin  IndicationSubscription
+//   instance,association  keys=Filter,Handler
 //
 // As an association, a subscription joins its filter (role Filter) to its
 // destination (role Handler): the associator names of a filter are the
@@ -17,11 +20,19 @@
 // filters.  Associators, references and reference names are not answered
 // by the provider (CMPI_RC_ERR_NOT_SUPPORTED).
 //
+// Where indications may go is the destination check's to say (given at
+// construction; by default the BMC's alert policy, alertdest.h): it is
+// asked when a subscription is created or brought up, which is refused
+// when the destination is not allowed, and again before each delivery, as
+// the policy's settings and the BMC's addresses may have changed since.
+// An indication for a destination it refuses is not sent, and logged.
+//
 // Creating a subscription reads the filter and the destination through
-// the manager, parses the filter's query, and, when the subscription is
-// enabled (SubscriptionState 2, the default; 4 keeps it disabled), asks
-// every indication provider registered for the query's class (or a
-// descendant) in the filter's SourceNamespace to authorize the filter for
+// the manager, parses the filter's query, checks the destination, and,
+// when the subscription is enabled (SubscriptionState 2, the default; 4
+// keeps it disabled), asks every indication provider registered for the
+// query's class (or a descendant) in the filter's SourceNamespace to
+// authorize the filter for
 // the requesting principal and to activate it (firstActivation when no
 // other active enabled subscription has that filter).  A refusal undoes the
 // activations made so far and refuses the create.  Deleting an active
@@ -83,6 +94,12 @@ inline constexpr std::size_t kMaxSubscriptions = 64;
 using IndicationExporter =
     std::function<void(const std::string& destination, const CMPIInstance* indication)>;
 
+// Whether indications may be sent to a listener URL: "" when they may,
+// else why not.
+using DestinationCheck = std::function<std::string(const std::string& destination)>;
+// The BMC's alert policy (alertdest.h) as a destination check.
+std::string alert_policy(const std::string& destination);
+
 // The waits between attempts at the inactive subscriptions.
 struct RetryDelays {
   std::chrono::milliseconds first{1000};
@@ -91,8 +108,8 @@ struct RetryDelays {
 
 class SubscriptionService {
  public:
-  SubscriptionService(ObjectManager& manager, std::string store_path,
-                      IndicationExporter exporter, RetryDelays retry_delays = {});
+  SubscriptionService(ObjectManager& manager, std::string store_path, IndicationExporter exporter,
+                      RetryDelays retry_delays = {}, DestinationCheck check = alert_policy);
   // Stops the retries (waiting for an attempt in progress).
   ~SubscriptionService();
   SubscriptionService(const SubscriptionService&) = delete;

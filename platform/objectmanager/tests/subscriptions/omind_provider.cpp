@@ -7,7 +7,8 @@
 //                            "cql" (another query language)
 //   CIM_ListenerDestination  fixed destinations by Name: "listener",
 //                            "listener2" and "listener3" (http URLs ending
-//                            in their Name) and "mail" ("UID:2")
+//                            in their Name), "mail" ("UID:2") and "secure"
+//                            (an https URL)
 //                            Both classes list their names; while told to
 //                            fail (as a provider whose BMC does not answer)
 //                            a get answers not found and a listing fails.
@@ -41,7 +42,7 @@ struct Filter {
   const char* language;
   const char* source;
 };
-constexpr const char* kDestinations[] = {"listener", "listener2", "listener3", "mail"};
+constexpr const char* kDestinations[] = {"listener", "listener2", "listener3", "mail", "secure"};
 
 bool failing() {
   std::lock_guard lock(g_mutex);
@@ -92,6 +93,9 @@ CMPIStatus get(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rslt,
       }
   } else if (name == "mail") {
     CMSetProperty(inst, "Destination", "UID:2", CMPI_chars);
+    found = true;
+  } else if (name == "secure") {
+    CMSetProperty(inst, "Destination", "https://127.0.0.1:1/secure", CMPI_chars);
     found = true;
   } else if (name.rfind("listener", 0) == 0 && name.size() <= 9) {
     CMSetProperty(inst, "Destination", ("http://127.0.0.1:1/" + name).c_str(), CMPI_chars);
@@ -152,8 +156,8 @@ std::string filter_text(const CMPISelectExp* filter) {
 CMPIStatus ind_cleanup(CMPIIndicationMI*, const CMPIContext*, CMPIBoolean) { return ok(); }
 CMPIStatus authorize(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp* filter,
                      const char* cls, const CMPIObjectPath*, const char* owner) {
-  record(std::string("authorize ") + cls + " " + filter_text(filter) + " owner=" +
-         (owner ? owner : ""));
+  record(std::string("authorize ") + cls + " " + filter_text(filter) +
+         " owner=" + (owner ? owner : ""));
   std::lock_guard lock(g_mutex);
   return g_refuse ? CMPIStatus{CMPI_RC_ERR_ACCESS_DENIED, CMNewString(g_broker, "not you", nullptr)}
                   : ok();
@@ -170,18 +174,27 @@ CMPIStatus activate(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp* 
 }
 CMPIStatus deactivate(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp* filter,
                       const char* cls, const CMPIObjectPath*, CMPIBoolean last) {
-  record(std::string("deactivate ") + cls + " " + filter_text(filter) + " last=" +
-         (last ? "1" : "0"));
+  record(std::string("deactivate ") + cls + " " + filter_text(filter) +
+         " last=" + (last ? "1" : "0"));
   return ok();
 }
 CMPIStatus enable(CMPIIndicationMI*, const CMPIContext*) { return ok(); }
 
-CMPIInstanceMIFT g_instance_ft = {CMPICurrentVersion, CMPICurrentVersion, "instanceOmInd",
-                                  cleanup, names, all, get, create, modify, remove, query};
+CMPIInstanceMIFT g_instance_ft = {CMPICurrentVersion,
+                                  CMPICurrentVersion,
+                                  "instanceOmInd",
+                                  cleanup,
+                                  names,
+                                  all,
+                                  get,
+                                  create,
+                                  modify,
+                                  remove,
+                                  query};
 CMPIInstanceMI g_instance_mi = {nullptr, &g_instance_ft};
-CMPIIndicationMIFT g_indication_ft = {CMPICurrentVersion, CMPICurrentVersion, "IndicationOmInd",
-                                      ind_cleanup, authorize, must_poll, activate, deactivate,
-                                      enable, enable};
+CMPIIndicationMIFT g_indication_ft = {
+    CMPICurrentVersion, CMPICurrentVersion, "IndicationOmInd", ind_cleanup, authorize,
+    must_poll,          activate,           deactivate,        enable,      enable};
 CMPIIndicationMI g_indication_mi = {nullptr, &g_indication_ft};
 
 }  // namespace

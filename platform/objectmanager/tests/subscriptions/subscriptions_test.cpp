@@ -3,7 +3,9 @@
 // refused, which delivered indications reach which destination, the
 // filters and destinations they join, subscriptions kept across a restart,
 // through providers that fail at start, and past a file that cannot be
-// read.
+// read; the destination check asked at each create and each delivery.
+
+#include "om/subscriptions.h"
 
 #include <cmpimacs.h>
 #include <dlfcn.h>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,7 +27,6 @@
 #include "om/object_manager.h"
 #include "om/recorder.h"
 #include "om/scope.h"
-#include "om/subscriptions.h"
 #include "test_root.h"
 
 namespace {
@@ -35,10 +37,15 @@ std::string registration() {
   const std::string lib = OMIND_PROVIDER;
   return "CIM_ManagedElement - - - - -\n"
          "CIM_Indication - - - - -\n"
-         "CIM_AlertIndication CIM_Indication root/interop,root/cimv2 " + lib + " OmInd indication\n"
+         "CIM_AlertIndication CIM_Indication root/interop,root/cimv2 " +
+         lib +
+         " OmInd indication\n"
          "CIM_OtherIndication CIM_Indication - - - -\n"
-         "CIM_IndicationFilter CIM_ManagedElement root/interop " + lib + " OmInd instance keys=Name\n"
-         "CIM_ListenerDestination CIM_ManagedElement root/interop " + lib +
+         "CIM_IndicationFilter CIM_ManagedElement root/interop " +
+         lib +
+         " OmInd instance keys=Name\n"
+         "CIM_ListenerDestination CIM_ManagedElement root/interop " +
+         lib +
          " OmInd instance keys=Name\n"
          "CIM_IndicationSubscription - root/interop builtin IndicationSubscription "
          "instance,association keys=Filter,Handler\n";
@@ -65,7 +72,11 @@ class Subscriptions : public ::testing::Test {
           std::lock_guard lock(mutex_);
           exported_.push_back(url + " " + severity(indication));
         },
-        om::RetryDelays{std::chrono::milliseconds(10), std::chrono::milliseconds(40)});
+        om::RetryDelays{std::chrono::milliseconds(10), std::chrono::milliseconds(40)},
+        [this](const std::string& url) -> std::string {
+          std::lock_guard lock(mutex_);
+          return refused_.count(url) ? "the test refuses " + url : "";
+        });
     calls();  // the provider keeps its lines between tests
   }
   void stop() {
@@ -131,8 +142,8 @@ class Subscriptions : public ::testing::Test {
     return op;
   }
   static CMPIObjectPath* subscription(const std::string& filter, const std::string& handler) {
-    CMPIObjectPath* op = CMNewObjectPath(om::broker(), kInterop, "CIM_IndicationSubscription",
-                                         nullptr);
+    CMPIObjectPath* op =
+        CMNewObjectPath(om::broker(), kInterop, "CIM_IndicationSubscription", nullptr);
     CMPIValue v;
     v.ref = named("CIM_IndicationFilter", filter);
     CMAddKey(op, "Filter", &v, CMPI_ref);
@@ -164,10 +175,10 @@ class Subscriptions : public ::testing::Test {
   std::vector<std::string> listed() {
     om::Recorder out;
     EXPECT_TRUE(manager_
-                    ->enumerate_instances(
-                        nullptr,
-                        CMNewObjectPath(om::broker(), kInterop, "CIM_IndicationSubscription", nullptr),
-                        nullptr, out)
+                    ->enumerate_instances(nullptr,
+                                          CMNewObjectPath(om::broker(), kInterop,
+                                                          "CIM_IndicationSubscription", nullptr),
+                                          nullptr, out)
                     .ok());
     std::vector<std::string> all;
     for (const CMPIInstance* i : out.instances()) {
@@ -209,6 +220,7 @@ class Subscriptions : public ::testing::Test {
   std::mutex mutex_;
   std::vector<std::string> exported_;
   std::vector<std::string> log_;
+  std::set<std::string> refused_;  // destinations the check refuses
 };
 
 TEST_F(Subscriptions, CreateActivatesTheFilterAndDeleteDeactivatesIt) {
@@ -249,11 +261,18 @@ TEST_F(Subscriptions, RefusedCreatesLeaveNothingActive) {
       {"broken", "listener", -1, CMPI_RC_ERR_INVALID_QUERY},
       {"cql", "listener", -1, CMPI_RC_ERR_QUERY_LANGUAGE_NOT_SUPPORTED},
       {"all", "mail", -1, CMPI_RC_ERR_NOT_SUPPORTED},
+      {"all", "secure", -1, CMPI_RC_ERR_NOT_SUPPORTED},
       {"all", "listener", 3, CMPI_RC_ERR_INVALID_PARAMETER},
+      {"all", "listener3", -1, CMPI_RC_ERR_FAILED},  // the check refuses it
   };
+  refused_.insert("http://127.0.0.1:1/listener3");
   for (const Case& c : cases)
     EXPECT_EQ(create(c.filter, c.handler, c.state).rc, c.rc) << c.filter << " " << c.handler;
   EXPECT_EQ(calls(), "") << "no provider was asked";
+  EXPECT_EQ(create("all", "listener3").message,
+            "indications may not be sent to the destination: the test refuses "
+            "http://127.0.0.1:1/listener3");
+  EXPECT_NE(create("all", "secure").message.find("not sent over https"), std::string::npos);
 
   refuse(true);
   om::Status st = create("critical", "listener");
@@ -270,14 +289,41 @@ TEST_F(Subscriptions, IndicationsReachTheDestinationsWhoseFilterHolds) {
   ASSERT_TRUE(create("sensor", "listener3").ok());
   ASSERT_TRUE(create("cimv2", "listener").ok());
   ASSERT_TRUE(create("critical", "listener", 4).ok());
-  EXPECT_EQ(deliver(kInterop, 6),
-            (std::vector<std::string>{"http://127.0.0.1:1/listener 6",
-                                      "http://127.0.0.1:1/listener2 6",
-                                      "http://127.0.0.1:1/listener3 6"}));
+  EXPECT_EQ(deliver(kInterop, 6), (std::vector<std::string>{"http://127.0.0.1:1/listener 6",
+                                                            "http://127.0.0.1:1/listener2 6",
+                                                            "http://127.0.0.1:1/listener3 6"}));
   EXPECT_EQ(deliver(kInterop, 3), (std::vector<std::string>{"http://127.0.0.1:1/listener 3",
                                                             "http://127.0.0.1:1/listener3 3"}));
   EXPECT_EQ(deliver("root/cimv2", 6), (std::vector<std::string>{"http://127.0.0.1:1/listener 6"}));
   EXPECT_TRUE(deliver(kInterop, 6, "CIM_OtherIndication").empty()) << "another indication class";
+}
+
+// The check is asked again before each delivery: a destination it refuses
+// now is sent nothing, logged, and is sent to again once it is allowed.
+TEST_F(Subscriptions, EachDeliveryAsksTheDestinationCheck) {
+  capture_log();
+  ASSERT_TRUE(create("all", "listener").ok());
+  ASSERT_TRUE(create("all", "listener2").ok());
+  const std::vector<std::string> both = {"http://127.0.0.1:1/listener 6",
+                                         "http://127.0.0.1:1/listener2 6"};
+  EXPECT_EQ(deliver(kInterop, 6), both);
+  {
+    std::lock_guard lock(mutex_);
+    refused_.insert("http://127.0.0.1:1/listener2");
+  }
+  EXPECT_EQ(deliver(kInterop, 6), (std::vector<std::string>{"http://127.0.0.1:1/listener 6"}));
+  EXPECT_EQ(logged("indication not sent to http://127.0.0.1:1/listener2: the test refuses "
+                   "http://127.0.0.1:1/listener2"),
+            (std::vector<std::string>{
+                "subscriptions: indication not sent to http://127.0.0.1:1/listener2: the test "
+                "refuses http://127.0.0.1:1/listener2"}));
+  {
+    std::lock_guard lock(mutex_);
+    refused_.clear();
+  }
+  EXPECT_EQ(deliver(kInterop, 6), both);
+  EXPECT_EQ(listed(), (std::vector<std::string>{"all>listener state 2", "all>listener2 state 2"}))
+      << "a refused delivery keeps its subscription";
 }
 
 TEST_F(Subscriptions, SubscriptionsAssociateTheirFiltersAndDestinations) {
@@ -287,9 +333,8 @@ TEST_F(Subscriptions, SubscriptionsAssociateTheirFiltersAndDestinations) {
   auto associated = [&](const char* cls, const char* name, const char* result_class,
                         const char* role = nullptr) {
     om::Recorder out;
-    om::Status st = manager_->associator_names(nullptr, named(cls, name),
-                                               "CIM_IndicationSubscription", result_class, role,
-                                               nullptr, out);
+    om::Status st = manager_->associator_names(
+        nullptr, named(cls, name), "CIM_IndicationSubscription", result_class, role, nullptr, out);
     EXPECT_TRUE(st.ok()) << st.message;
     std::vector<std::string> names;
     for (const CMPIObjectPath* p : out.paths())
@@ -300,9 +345,9 @@ TEST_F(Subscriptions, SubscriptionsAssociateTheirFiltersAndDestinations) {
   EXPECT_EQ(associated("CIM_IndicationFilter", "all", "CIM_ListenerDestination"),
             (std::vector<std::string>{"CIM_ListenerDestination:listener",
                                       "CIM_ListenerDestination:listener2"}));
-  EXPECT_EQ(associated("CIM_ListenerDestination", "listener", nullptr),
-            (std::vector<std::string>{"CIM_IndicationFilter:all",
-                                      "CIM_IndicationFilter:critical"}));
+  EXPECT_EQ(
+      associated("CIM_ListenerDestination", "listener", nullptr),
+      (std::vector<std::string>{"CIM_IndicationFilter:all", "CIM_IndicationFilter:critical"}));
   EXPECT_TRUE(associated("CIM_IndicationFilter", "all", "CIM_IndicationFilter").empty());
   EXPECT_TRUE(associated("CIM_IndicationFilter", "all", nullptr, "Handler").empty())
       << "a filter is never the Handler";

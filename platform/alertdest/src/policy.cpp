@@ -1,29 +1,90 @@
-// Where the BMC may send alerts (see DestinationPolicy.h).
-
-#include "DestinationPolicy.h"
+// Where the BMC may send alerts (see alertdest.h): the settings, the
+// address rules and the listener URL rule.
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
 #include <iniparser.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "../network/NetworkRecords.h"
+#include "address.h"
+#include "alertdest.h"
 #include "bmc/sysroot.h"
 #include "debuglog.h"
 
-namespace ind::dest {
+namespace alertdest {
+namespace detail {
 namespace {
 
-constexpr const char *kSettingsFile = "/conf/alert_destinations.conf";
+// IPv6 prefixes (12 bytes) that carry an IPv4 address in the last four.
+constexpr uint8_t kCarriers[][12] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF},     // mapped ::ffff:a.b.c.d
+    {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0},     // translated ::ffff:0:a.b.c.d
+    {0, 0x64, 0xFF, 0x9B, 0, 0, 0, 0, 0, 0, 0, 0},  // NAT64 64:ff9b::a.b.c.d
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},           // compatible ::a.b.c.d
+};
+
+// The IPv4 address an IPv6 one carries, else the address itself.  :: and
+// ::1 are IPv6's own (this host, loopback), not compatible addresses.
+Address carried(const Address &a) {
+  if (!a.ipv6) return a;
+  for (const auto &prefix : kCarriers) {
+    if (std::memcmp(a.bytes.data(), prefix, sizeof prefix) != 0) continue;
+    const bool compatible = &prefix == &kCarriers[3];
+    if (compatible && a.bytes[12] == 0 && a.bytes[13] == 0 && a.bytes[14] == 0 && a.bytes[15] <= 1)
+      return a;
+    Address v4;
+    std::memcpy(v4.bytes.data(), a.bytes.data() + 12, 4);
+    return v4;
+  }
+  return a;
+}
+
+}  // namespace
+
+std::optional<Address> Address::of(const std::string &text) {
+  Address a;
+  if (inet_pton(AF_INET, text.c_str(), a.bytes.data()) == 1) return a;
+  a.ipv6 = true;
+  if (inet_pton(AF_INET6, text.c_str(), a.bytes.data()) != 1) return std::nullopt;
+  return carried(a);
+}
+
+Address Address::of(const sockaddr *sa) {
+  if (sa->sa_family == AF_INET) {
+    uint8_t four[4];
+    std::memcpy(four, &reinterpret_cast<const sockaddr_in *>(sa)->sin_addr, 4);
+    return of_ipv4(four);
+  }
+  uint8_t sixteen[16];
+  std::memcpy(sixteen, &reinterpret_cast<const sockaddr_in6 *>(sa)->sin6_addr, 16);
+  return of_ipv6(sixteen);
+}
+
+Address Address::of_ipv4(const uint8_t (&four)[4]) {
+  Address a;
+  std::memcpy(a.bytes.data(), four, 4);
+  return a;
+}
+
+Address Address::of_ipv6(const uint8_t (&sixteen)[16]) {
+  Address a;
+  a.ipv6 = true;
+  std::memcpy(a.bytes.data(), sixteen, 16);
+  return carried(a);
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::Address;
+
 constexpr std::size_t kUrlField = 256;  // the store's Destination field
 
 struct Settings {
@@ -34,8 +95,7 @@ struct Settings {
 
 void ignored(const char *key, const char *value) {
   IDBG_LINUXAPP_DbgOut(132,
-                       "[Indications/DestinationPolicy]%s = \"%s\" in %s cannot be read: "
-                       "its default holds",
+                       "[AlertDestinations]%s = \"%s\" in %s cannot be read: its default holds",
                        key, value, kSettingsFile);
 }
 
@@ -85,87 +145,48 @@ Settings settings() {
   return s;
 }
 
-// An IPv4 or IPv6 address; an IPv4 address written as IPv6 is kept as
-// IPv4, so that it is judged as one.
-struct Address {
-  bool v6 = false;
-  std::array<uint8_t, 16> bytes{};
+Verdict refused(std::string why) { return {Verdict::kRefused, std::move(why)}; }
 
-  static std::optional<Address> of(const std::string &text) {
-    Address a;
-    if (inet_pton(AF_INET, text.c_str(), a.bytes.data()) == 1) return a;
-    a.v6 = true;
-    if (inet_pton(AF_INET6, text.c_str(), a.bytes.data()) != 1) return std::nullopt;
-    return a.unmapped();
+// Why an address is not a single host's that may be anyone's, or nullptr.
+const char *special(const Address &a) {
+  const auto &b = a.bytes;
+  if (a.ipv6) {
+    if (b == std::array<uint8_t, 16>{}) return "names this host";
+    if (b[0] == 0xFF) return "is a multicast address";
+    if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) return "is a link-local address";
+    return nullptr;
   }
-  static Address of(const sockaddr *sa) {
-    Address a;
-    if (sa->sa_family == AF_INET) {
-      std::memcpy(a.bytes.data(), &reinterpret_cast<const sockaddr_in *>(sa)->sin_addr, 4);
-      return a;
-    }
-    a.v6 = true;
-    std::memcpy(a.bytes.data(), &reinterpret_cast<const sockaddr_in6 *>(sa)->sin6_addr, 16);
-    return a.unmapped();
-  }
-
-  Address unmapped() const {
-    static constexpr uint8_t kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-    if (!v6 || std::memcmp(bytes.data(), kMapped, sizeof kMapped) != 0) return *this;
-    Address a;
-    std::memcpy(a.bytes.data(), bytes.data() + 12, 4);
-    return a;
-  }
-  bool operator==(const Address &) const = default;
-
-  bool loopback() const {
-    static constexpr std::array<uint8_t, 16> kLoopback6 = {0, 0, 0, 0, 0, 0, 0, 0,
-                                                           0, 0, 0, 0, 0, 0, 0, 1};
-    return v6 ? bytes == kLoopback6 : bytes[0] == 127;
-  }
-  bool this_host() const { return v6 ? bytes == std::array<uint8_t, 16>{} : bytes[0] == 0; }
-  bool link_local() const {
-    return v6 ? bytes[0] == 0xFE && (bytes[1] & 0xC0) == 0x80 : bytes[0] == 169 && bytes[1] == 254;
-  }
-};
-
-// The BMC's own addresses: its LAN channels' as the BMC reports them, and
-// the addresses of this machine's network interfaces but loopback ones
-// (which the loopback rule judges).
-std::optional<std::vector<Address>> own_addresses() {
-  char **texts = nullptr;
-  int count = 0;
-  if (PH_RetrieveAllIPAddressesFromIPMI(&texts, &count) != 0) return std::nullopt;
-  std::vector<Address> own;
-  for (int i = 0; i < count; ++i)
-    if (std::optional<Address> a = Address::of(texts[i])) own.push_back(*a);
-  PH_FreeIPList(&texts, &count);
-  ifaddrs *interfaces = nullptr;
-  if (getifaddrs(&interfaces) != 0) return std::nullopt;
-  for (const ifaddrs *i = interfaces; i; i = i->ifa_next)
-    if (i->ifa_addr && !(i->ifa_flags & IFF_LOOPBACK) &&
-        (i->ifa_addr->sa_family == AF_INET || i->ifa_addr->sa_family == AF_INET6))
-      own.push_back(Address::of(i->ifa_addr));
-  freeifaddrs(interfaces);
-  return own;
+  if (b[0] == 0) return "names this host";
+  if (b[0] == 169 && b[1] == 254) return "is a link-local address";
+  if (b[0] >= 224 && b[0] < 240) return "is a multicast address";
+  if (b[0] >= 240) return "is a broadcast or reserved address";
+  return nullptr;
 }
 
-Verdict refused(std::string why) { return {Verdict::kRefused, std::move(why)}; }
+bool loopback(const Address &a) {
+  static constexpr std::array<uint8_t, 16> kLoopback6 = {0, 0, 0, 0, 0, 0, 0, 0,
+                                                         0, 0, 0, 0, 0, 0, 0, 1};
+  return a.ipv6 ? a.bytes == kLoopback6 : a.bytes[0] == 127;
+}
+
+bool among(const std::vector<Address> &list, const Address &a) {
+  return std::find(list.begin(), list.end(), a) != list.end();
+}
 
 // The address rules, the cheap ones first: the BMC's own addresses are
 // read only for an address that passes the others.
 Verdict judge_address(const Settings &s, const std::string &text, const Address &a) {
-  if (a.loopback()) {
+  if (loopback(a)) {
     if (s.allow_loopback) return {};
     return refused(text + " is a loopback address (allow_loopback is no in " +
                    std::string(kSettingsFile) + ")");
   }
-  if (a.this_host()) return refused(text + " names this host");
-  if (a.link_local()) return refused(text + " is a link-local address");
-  std::optional<std::vector<Address>> own = own_addresses();
+  if (const char *why = special(a)) return refused(text + " " + why);
+  std::optional<detail::OwnAddresses> own = detail::own_addresses();
   if (!own) return {Verdict::kUnknown, "the BMC's own addresses cannot be read"};
-  if (std::find(own->begin(), own->end(), a) != own->end())
-    return refused(text + " is an address of the BMC itself");
+  if (among(own->own, a)) return refused(text + " is an address of the BMC itself");
+  if (among(own->broadcast, a))
+    return refused(text + " is a broadcast address of the BMC's networks");
   return {};
 }
 
@@ -213,8 +234,8 @@ Verdict judge_trap_receiver(std::string_view address) {
 }
 
 void log_not_taken(std::string_view name, const Verdict &v) {
-  IDBG_LINUXAPP_DbgOut(132, "[Indications/DestinationPolicy]destination %.*s not taken: %s",
+  IDBG_LINUXAPP_DbgOut(132, "[AlertDestinations]destination %.*s not taken: %s",
                        static_cast<int>(name.size()), name.data(), v.why.c_str());
 }
 
-}  // namespace ind::dest
+}  // namespace alertdest
