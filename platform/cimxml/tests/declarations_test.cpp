@@ -83,6 +83,236 @@ TEST(CimxmlDeclarationsTest, ReadsTheMofSubset) {
   }
 }
 
+// Every qualifier is kept where it is declared, the standard ones with
+// their DSP0004 type and flavor, any other typed by its value.
+TEST(CimxmlDeclarationsTest, KeepsEveryQualifierWithItsTypeAndFlavor) {
+  cimxml::Declarations d;
+  ASSERT_TRUE(d.add(kMof, "test.mof").ok());
+  ASSERT_TRUE(d.add(R"mof(
+[Association, Site("north" "wing"), Weight(5), Ratio(0.5), Flags {true, false}]
+class Test_Link {
+  [key, Override("InstanceID"), Description(null)] string InstanceID;
+  [OctetString] string Password[];
+};
+)mof",
+                    "link.mof")
+                  .ok());
+  struct Expected {
+    const char* where;
+    const cimxml::Qualifiers* qualifiers;
+    const char* name;
+    CMPIType type;
+    bool array, null;
+    std::vector<std::string> values;
+    bool overridable, to_subclass, translatable;
+  };
+  const cimxml::ClassDecl* base = d.find("Test_Base");
+  const cimxml::ClassDecl* thing = d.find("Test_Thing");
+  const cimxml::ClassDecl* link = d.find("Test_Link");
+  ASSERT_TRUE(base && thing && link);
+  const cimxml::MethodDecl* sw = thing->method("Switch");
+  const Expected expected[] = {
+      {"class",
+       &base->qualifiers,
+       "Abstract",
+       CMPI_boolean,
+       false,
+       false,
+       {"TRUE"},
+       true,
+       false,
+       false},
+      {"class",
+       &base->qualifiers,
+       "Description",
+       CMPI_string,
+       false,
+       false,
+       {"Base \"quoted\" (class)"},
+       true,
+       true,
+       true},
+      {"property",
+       &base->property("InstanceID")->qualifiers,
+       "Key",
+       CMPI_boolean,
+       false,
+       false,
+       {"TRUE"},
+       false,
+       true,
+       false},
+      {"property",
+       &base->property("InstanceID")->qualifiers,
+       "MaxLen",
+       CMPI_uint32,
+       false,
+       false,
+       {"256"},
+       true,
+       true,
+       false},
+      {"method",
+       &sw->qualifiers,
+       "ValueMap",
+       CMPI_string,
+       true,
+       false,
+       {"0", "1"},
+       true,
+       true,
+       false},
+      {"method",
+       &sw->qualifiers,
+       "Values",
+       CMPI_string,
+       true,
+       false,
+       {"Off", "On"},
+       true,
+       true,
+       true},
+      {"parameter",
+       &sw->parameters[1].qualifiers,
+       "In",
+       CMPI_boolean,
+       false,
+       false,
+       {"FALSE"},
+       false,
+       true,
+       false},
+      {"parameter",
+       &sw->parameters[4].qualifiers,
+       "EmbeddedInstance",
+       CMPI_string,
+       false,
+       false,
+       {"Test_Base"},
+       true,
+       true,
+       false},
+      {"parameter",
+       &sw->parameters[5].qualifiers,
+       "EmbeddedObject",
+       CMPI_boolean,
+       false,
+       false,
+       {"TRUE"},
+       false,
+       true,
+       false},
+      {"class",
+       &link->qualifiers,
+       "Association",
+       CMPI_boolean,
+       false,
+       false,
+       {"TRUE"},
+       false,
+       true,
+       false},
+      {"class",
+       &link->qualifiers,
+       "Site",
+       CMPI_string,
+       false,
+       false,
+       {"northwing"},
+       true,
+       true,
+       false},
+      {"class", &link->qualifiers, "Weight", CMPI_sint64, false, false, {"5"}, true, true, false},
+      {"class", &link->qualifiers, "Ratio", CMPI_real64, false, false, {"0.5"}, true, true, false},
+      {"class",
+       &link->qualifiers,
+       "Flags",
+       CMPI_boolean,
+       true,
+       false,
+       {"TRUE", "FALSE"},
+       true,
+       true,
+       false},
+      {"property",
+       &link->property("InstanceID")->qualifiers,
+       "Key",
+       CMPI_boolean,
+       false,
+       false,
+       {"TRUE"},
+       false,
+       true,
+       false},
+      {"property",
+       &link->property("InstanceID")->qualifiers,
+       "Override",
+       CMPI_string,
+       false,
+       false,
+       {"InstanceID"},
+       true,
+       false,
+       false},
+      {"property",
+       &link->property("InstanceID")->qualifiers,
+       "Description",
+       CMPI_string,
+       false,
+       true,
+       {},
+       true,
+       true,
+       true},
+      {"property",
+       &link->property("Password")->qualifiers,
+       "OctetString",
+       CMPI_boolean,
+       false,
+       false,
+       {"TRUE"},
+       false,
+       true,
+       false},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(std::string(e.where) + " " + e.name);
+    const cimxml::QualifierDecl* q = cimxml::find_qualifier(*e.qualifiers, e.name);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->name, e.name) << "the standard spelling";
+    EXPECT_EQ(q->type, e.type);
+    EXPECT_EQ(q->array, e.array);
+    EXPECT_EQ(q->null, e.null);
+    EXPECT_EQ(q->values, e.values);
+    EXPECT_EQ(q->overridable, e.overridable);
+    EXPECT_EQ(q->to_subclass, e.to_subclass);
+    EXPECT_EQ(q->translatable, e.translatable);
+  }
+  EXPECT_EQ(base->qualifiers.size(), 2u);
+  EXPECT_TRUE(thing->qualifiers.empty());
+  EXPECT_TRUE(sw->parameters[3].qualifiers.empty()) << "nothing is added that is not declared";
+  EXPECT_TRUE(link->property("instanceid")->key) << "a lower-case key qualifier";
+
+  struct Broken {
+    const char* text;
+    const char* message_part;
+  } broken[] = {
+      {"class A { [Key(\"yes\")] string X; };", "qualifier Key takes true or false"},
+      {"class A { [MaxLen(\"long\")] string X; };", "qualifier MaxLen takes a number"},
+      {"[Description(true)] class A {};", "qualifier Description takes a string"},
+      {"[Description {\"a\", \"b\"}] class A {};", "qualifier Description takes one value"},
+      {"[Key, key] class A {};", "qualifier Key is given twice"},
+      {"[Odd {1, \"a\"}] class A {};", "qualifier Odd mixes its values"},
+      {"[Odd(maybe)] class A {};", "expected a value, found 'maybe'"},
+  };
+  for (const Broken& b : broken) {
+    cimxml::Declarations none;
+    om::Status st = none.add(b.text, "t.mof");
+    EXPECT_FALSE(st.ok()) << b.text;
+    EXPECT_NE(st.message.find(b.message_part), std::string::npos) << st.message;
+  }
+}
+
 TEST(CimxmlDeclarationsTest, RejectsBrokenTextWithItsPlace) {
   struct Case {
     const char* text;
@@ -187,7 +417,8 @@ class Test_Copied {
 // parent; a cycle ends the walk.
 TEST(CimxmlDeclarationsTest, LineageFollowsTheDeclarationThenTheRegistration) {
   cimxml::Declarations d;
-  ASSERT_TRUE(d.add("class A {}; class B : A {}; class C {}; class X : Y {}; class Y : X {};").ok());
+  ASSERT_TRUE(
+      d.add("class A {}; class B : A {}; class C {}; class X : Y {}; class Y : X {};").ok());
   om::Registry r;
   ASSERT_TRUE(r.add("a - - - - -\nb c - - - -\nc a - - - -\nd c - - - -\n", "reg").ok());
   using Names = std::vector<std::string>;
