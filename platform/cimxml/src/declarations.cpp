@@ -491,4 +491,12 @@ const MethodDecl* Declarations::method(std::string_view cls, std::string_view na
   return nullptr;
 }
 
+om::PropertySpelling property_spelling(const Declarations& declarations,
+                                       const om::Registry& registry) {
+  return [&declarations, &registry](std::string_view cls, std::string_view name) {
+    const FeatureDecl* p = declarations.property(cls, name, registry);
+    return p ? p->name : std::string();
+  };
+}
+
 }  // namespace cimxml

@@ -46,6 +46,7 @@
 #include <string_view>
 #include <vector>
 
+#include "om/object_manager.h"
 #include "om/registry.h"
 #include "om/status.h"
 
@@ -125,6 +126,12 @@ class Declarations {
  private:
   std::vector<ClassDecl> classes_;
 };
+
+// The spelling a class, or its nearest ancestor that declares it, gives a
+// property, for om::ObjectManager::set_property_spelling.  The
+// declarations and the registry must outlive what it returns.
+om::PropertySpelling property_spelling(const Declarations& declarations,
+                                       const om::Registry& registry);
 
 }  // namespace cimxml
 
