@@ -11,6 +11,7 @@
 #include "om/broker.h"
 #include "om/registry.h"
 #include "om/scope.h"
+#include "value_text.h"
 
 namespace {
 
@@ -97,220 +98,59 @@ class Test_Link {
 )mof",
                     "link.mof")
                   .ok());
-  struct Expected {
-    const char* where;
-    const cimxml::Qualifiers* qualifiers;
-    const char* name;
-    CMPIType type;
-    bool array, null;
-    std::vector<std::string> values;
-    bool overridable, to_subclass, translatable;
+  // A qualifier as "type value(s) flavor".
+  auto described = [](const cimxml::QualifierDecl& q) {
+    std::string text = std::string(cimxml::type_name(q.type)) + (q.array ? "[] " : " ");
+    for (std::size_t i = 0; i < q.values.size(); ++i) text += (i ? "," : "") + q.values[i];
+    if (q.null) text += "null";
+    text += q.overridable ? " EnableOverride" : " DisableOverride";
+    text += q.to_subclass ? " ToSubclass" : " Restricted";
+    return text + (q.translatable ? " Translatable" : "");
   };
   const cimxml::ClassDecl* base = d.find("Test_Base");
   const cimxml::ClassDecl* thing = d.find("Test_Thing");
   const cimxml::ClassDecl* link = d.find("Test_Link");
   ASSERT_TRUE(base && thing && link);
   const cimxml::MethodDecl* sw = thing->method("Switch");
-  const Expected expected[] = {
-      {"class",
-       &base->qualifiers,
-       "Abstract",
-       CMPI_boolean,
-       false,
-       false,
-       {"TRUE"},
-       true,
-       false,
-       false},
-      {"class",
-       &base->qualifiers,
-       "Description",
-       CMPI_string,
-       false,
-       false,
-       {"Base \"quoted\" (class)"},
-       true,
-       true,
-       true},
-      {"property",
-       &base->property("InstanceID")->qualifiers,
-       "Key",
-       CMPI_boolean,
-       false,
-       false,
-       {"TRUE"},
-       false,
-       true,
-       false},
-      {"property",
-       &base->property("InstanceID")->qualifiers,
-       "MaxLen",
-       CMPI_uint32,
-       false,
-       false,
-       {"256"},
-       true,
-       true,
-       false},
-      {"method",
-       &sw->qualifiers,
-       "ValueMap",
-       CMPI_string,
-       true,
-       false,
-       {"0", "1"},
-       true,
-       true,
-       false},
-      {"method",
-       &sw->qualifiers,
-       "Values",
-       CMPI_string,
-       true,
-       false,
-       {"Off", "On"},
-       true,
-       true,
-       true},
-      {"parameter",
-       &sw->parameters[1].qualifiers,
-       "In",
-       CMPI_boolean,
-       false,
-       false,
-       {"FALSE"},
-       false,
-       true,
-       false},
-      {"parameter",
-       &sw->parameters[4].qualifiers,
-       "EmbeddedInstance",
-       CMPI_string,
-       false,
-       false,
-       {"Test_Base"},
-       true,
-       true,
-       false},
-      {"parameter",
-       &sw->parameters[5].qualifiers,
-       "EmbeddedObject",
-       CMPI_boolean,
-       false,
-       false,
-       {"TRUE"},
-       false,
-       true,
-       false},
-      {"class",
-       &link->qualifiers,
-       "Association",
-       CMPI_boolean,
-       false,
-       false,
-       {"TRUE"},
-       false,
-       true,
-       false},
-      {"class",
-       &link->qualifiers,
-       "Site",
-       CMPI_string,
-       false,
-       false,
-       {"northwing"},
-       true,
-       true,
-       false},
-      {"class", &link->qualifiers, "Weight", CMPI_sint64, false, false, {"5"}, true, true, false},
-      {"class", &link->qualifiers, "Ratio", CMPI_real64, false, false, {"0.5"}, true, true, false},
-      {"class",
-       &link->qualifiers,
-       "Flags",
-       CMPI_boolean,
-       true,
-       false,
-       {"TRUE", "FALSE"},
-       true,
-       true,
-       false},
-      {"property",
-       &link->property("InstanceID")->qualifiers,
-       "Key",
-       CMPI_boolean,
-       false,
-       false,
-       {"TRUE"},
-       false,
-       true,
-       false},
-      {"property",
-       &link->property("InstanceID")->qualifiers,
-       "Override",
-       CMPI_string,
-       false,
-       false,
-       {"InstanceID"},
-       true,
-       false,
-       false},
-      {"property",
-       &link->property("InstanceID")->qualifiers,
-       "Description",
-       CMPI_string,
-       false,
-       true,
-       {},
-       true,
-       true,
-       true},
-      {"property",
-       &link->property("Password")->qualifiers,
-       "OctetString",
-       CMPI_boolean,
-       false,
-       false,
-       {"TRUE"},
-       false,
-       true,
-       false},
+  const cimxml::Qualifiers& id = base->property("InstanceID")->qualifiers;
+  const cimxml::Qualifiers& link_id = link->property("InstanceID")->qualifiers;
+  const struct {
+    const cimxml::Qualifiers* on;
+    const char* name;
+    const char* described;
+  } expected[] = {
+      {&base->qualifiers, "Abstract", "boolean TRUE EnableOverride Restricted"},
+      {&base->qualifiers, "Description",
+       "string Base \"quoted\" (class) EnableOverride ToSubclass Translatable"},
+      {&id, "Key", "boolean TRUE DisableOverride ToSubclass"},
+      {&id, "MaxLen", "uint32 256 EnableOverride ToSubclass"},
+      {&sw->qualifiers, "ValueMap", "string[] 0,1 EnableOverride ToSubclass"},
+      {&sw->qualifiers, "Values", "string[] Off,On EnableOverride ToSubclass Translatable"},
+      {&sw->parameters[1].qualifiers, "In", "boolean FALSE DisableOverride ToSubclass"},
+      {&sw->parameters[4].qualifiers, "EmbeddedInstance",
+       "string Test_Base EnableOverride ToSubclass"},
+      {&sw->parameters[5].qualifiers, "EmbeddedObject", "boolean TRUE DisableOverride ToSubclass"},
+      {&link->qualifiers, "Association", "boolean TRUE DisableOverride ToSubclass"},
+      {&link->qualifiers, "Site", "string northwing EnableOverride ToSubclass"},
+      {&link->qualifiers, "Weight", "sint64 5 EnableOverride ToSubclass"},
+      {&link->qualifiers, "Ratio", "real64 0.5 EnableOverride ToSubclass"},
+      {&link->qualifiers, "Flags", "boolean[] TRUE,FALSE EnableOverride ToSubclass"},
+      {&link_id, "Key", "boolean TRUE DisableOverride ToSubclass"},
+      {&link_id, "Override", "string InstanceID EnableOverride Restricted"},
+      {&link_id, "Description", "string null EnableOverride ToSubclass Translatable"},
+      {&link->property("Password")->qualifiers, "OctetString",
+       "boolean TRUE DisableOverride ToSubclass"},
   };
-  for (const Expected& e : expected) {
-    SCOPED_TRACE(std::string(e.where) + " " + e.name);
-    const cimxml::QualifierDecl* q = cimxml::find_qualifier(*e.qualifiers, e.name);
-    ASSERT_NE(q, nullptr);
+  for (const auto& e : expected) {
+    const cimxml::QualifierDecl* q = cimxml::find_qualifier(*e.on, e.name);
+    ASSERT_NE(q, nullptr) << e.name;
     EXPECT_EQ(q->name, e.name) << "the standard spelling";
-    EXPECT_EQ(q->type, e.type);
-    EXPECT_EQ(q->array, e.array);
-    EXPECT_EQ(q->null, e.null);
-    EXPECT_EQ(q->values, e.values);
-    EXPECT_EQ(q->overridable, e.overridable);
-    EXPECT_EQ(q->to_subclass, e.to_subclass);
-    EXPECT_EQ(q->translatable, e.translatable);
+    EXPECT_EQ(described(*q), e.described) << e.name;
   }
   EXPECT_EQ(base->qualifiers.size(), 2u);
   EXPECT_TRUE(thing->qualifiers.empty());
   EXPECT_TRUE(sw->parameters[3].qualifiers.empty()) << "nothing is added that is not declared";
   EXPECT_TRUE(link->property("instanceid")->key) << "a lower-case key qualifier";
-
-  struct Broken {
-    const char* text;
-    const char* message_part;
-  } broken[] = {
-      {"class A { [Key(\"yes\")] string X; };", "qualifier Key takes true or false"},
-      {"class A { [MaxLen(\"long\")] string X; };", "qualifier MaxLen takes a number"},
-      {"[Description(true)] class A {};", "qualifier Description takes a string"},
-      {"[Description {\"a\", \"b\"}] class A {};", "qualifier Description takes one value"},
-      {"[Key, key] class A {};", "qualifier Key is given twice"},
-      {"[Odd {1, \"a\"}] class A {};", "qualifier Odd mixes its values"},
-      {"[Odd(maybe)] class A {};", "expected a value, found 'maybe'"},
-  };
-  for (const Broken& b : broken) {
-    cimxml::Declarations none;
-    om::Status st = none.add(b.text, "t.mof");
-    EXPECT_FALSE(st.ok()) << b.text;
-    EXPECT_NE(st.message.find(b.message_part), std::string::npos) << st.message;
-  }
 }
 
 TEST(CimxmlDeclarationsTest, RejectsBrokenTextWithItsPlace) {
@@ -330,6 +170,13 @@ TEST(CimxmlDeclarationsTest, RejectsBrokenTextWithItsPlace) {
       {"[Description(\"open)] class A {};", "unterminated string"},
       {"class A { string X @; };", "unexpected character '@'"},
       {"class A {};\nclass a {};", "t.mof:2: class a is already declared at t.mof:1"},
+      {"class A { [Key(\"yes\")] string X; };", "qualifier Key takes true or false"},
+      {"class A { [MaxLen(\"long\")] string X; };", "qualifier MaxLen takes a number"},
+      {"[Description(true)] class A {};", "qualifier Description takes a string"},
+      {"[Description {\"a\", \"b\"}] class A {};", "qualifier Description takes one value"},
+      {"[Key, key] class A {};", "qualifier Key is given twice"},
+      {"[Odd {1, \"a\"}] class A {};", "qualifier Odd mixes its values"},
+      {"[Odd(maybe)] class A {};", "expected a value, found 'maybe'"},
   };
   for (const Case& c : cases) {
     cimxml::Declarations d;
