@@ -2,11 +2,14 @@
 // exported functions through which code outside this library derives the
 // health of a fan or a power supply from the sensors that watch it.
 //
-// Departures from the plain reading of the functions' contract: the
-// numeric (threshold) sensors count as well as the discrete ones, so a fan
-// is judged by its speed sensor; and the store's sensor rows are read once
-// per call rather than once per sensor (each table only when a sensor of
-// its class is asked about).
+// PH_DeviceInstance judges a device by its discrete sensors (the CIM_Sensor
+// instances) alone, the contract its outside callers were written against;
+// a numeric sensor's threshold state shows in the device classes' own
+// health instead.  The store's sensor rows are read once per
+// call rather than once per sensor (each table only when a sensor of its
+// class is asked about).
+
+#include "DeviceHealth.h"
 
 #include <strings.h>
 
@@ -18,7 +21,6 @@
 #include <vector>
 
 #include "ClassModule.h"
-#include "DeviceHealth.h"
 #include "LiveReading.h"
 #include "SensorRecord.h"
 #include "SensorStates.h"
@@ -219,8 +221,7 @@ std::string class_of(const CMPIInstance *inst) {
 std::string string_property(const CMPIInstance *inst, const char *name) {
   CMPIStatus rc{CMPI_RC_OK, nullptr};
   CMPIData d = inst->ft->getProperty(inst, name, &rc);
-  if (rc.rc != CMPI_RC_OK || d.type != CMPI_string || (d.state & CMPI_nullValue) ||
-      !d.value.string)
+  if (rc.rc != CMPI_RC_OK || d.type != CMPI_string || (d.state & CMPI_nullValue) || !d.value.string)
     return "";
   const char *text = d.value.string->ft->getCharPtr(d.value.string, nullptr);
   return text ? text : "";
@@ -239,15 +240,12 @@ int associated(SensorRows &rows, const CMPIInstance *sensor, const CMPIInstance 
              : -1;
 }
 
-// The instances of one sensor class as its instance array gives them.
-CMPIArray *sensor_array(const CMPIBroker *b, const CMPIContext *ctx, const char *cls,
-                        const char **properties) {
+// The CIM_Sensor instances as their instance array gives them.
+CMPIArray *discrete_sensors(const CMPIBroker *b, const CMPIContext *ctx, const char **properties) {
   CMPIStatus rc{CMPI_RC_OK, nullptr};
-  CMPIObjectPath *path = b->eft->newObjectPath(b, "root/cimv2", cls, &rc);
+  CMPIObjectPath *path = b->eft->newObjectPath(b, "root/cimv2", "CIM_Sensor", &rc);
   if (!path || rc.rc != CMPI_RC_OK) return nullptr;
-  CMPIArray *array = std::strcmp(cls, "CIM_Sensor") == 0
-                         ? PH_Sensor_GetInstArray(path, b, ctx, properties)
-                         : PH_NumericSensor_GetInstArray(path, b, ctx, properties);
+  CMPIArray *array = PH_Sensor_GetInstArray(path, b, ctx, properties);
   cw::release(path);
   return array;
 }
@@ -328,21 +326,18 @@ int PH_DeviceInstance(const CMPIBroker *b, const CMPIContext *ctx, const void *,
         if (!b || !health || !status) return -1;
         if (!hw::kind_of_class(hw::class_of(device).c_str())) return -1;
         hw::SensorRows rows;
+        if (!rows.load(hw::Table::kCompact)) return -1;
+        CMPIArray *array = hw::discrete_sensors(b, ctx, properties);
+        const CMPICount n = array ? array->ft->getSize(array, nullptr) : 0;
         bool matched = false;
-        for (const char *cls : {"CIM_Sensor", "CIM_NumericSensor"}) {
-          // A class whose rows cannot be read has no sensor of the device.
-          if (!rows.load(*hw::table_of_class(cls))) continue;
-          CMPIArray *array = hw::sensor_array(b, ctx, cls, properties);
-          const CMPICount n = array ? array->ft->getSize(array, nullptr) : 0;
-          for (CMPICount i = 0; i < n; ++i) {
-            CMPIData d = array->ft->getElementAt(array, i, nullptr);
-            if ((d.state & CMPI_nullValue) || d.type != CMPI_instance || !d.value.inst) continue;
-            if (hw::associated(rows, d.value.inst, device) != 0) continue;
-            matched |=
-                hw::raise_health(hw::string_property(d.value.inst, "CurrentState"), health, status);
-          }
-          cw::release(array);
+        for (CMPICount i = 0; i < n; ++i) {
+          CMPIData d = array->ft->getElementAt(array, i, nullptr);
+          if ((d.state & CMPI_nullValue) || d.type != CMPI_instance || !d.value.inst) continue;
+          if (hw::associated(rows, d.value.inst, device) != 0) continue;
+          matched |=
+              hw::raise_health(hw::string_property(d.value.inst, "CurrentState"), health, status);
         }
+        cw::release(array);
         return matched ? 0 : -1;
       },
       [] { return -1; });

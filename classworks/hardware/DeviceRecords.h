@@ -9,8 +9,8 @@
  * instance of the power-supply entity that the sensor rows name; the store
  * keeps no other description of them.  The health of a fan or a power
  * supply comes from the sensors that watch it, through
- * logdev_health_state_mapping, the same way PH_DeviceInstance derives it
- * for outside callers.
+ * logdev_health_state_mapping, the table PH_DeviceInstance derives it from
+ * for outside callers (from the discrete sensors alone).
  */
 #ifndef HARDWARE_DEVICERECORDS_H
 #define HARDWARE_DEVICERECORDS_H
@@ -106,9 +106,10 @@ BMC_EXPORT extern const LogDevHealthState logdev_health_state_mapping[LOGDEV_HEA
 BMC_EXPORT int IsAssociated(const CMPIInstance *sensor, const CMPIInstance *device);
 
 /* Raises *health and *operational_status to the highest values that the
-   current states of the device's sensors map to; 0 when any sensor state
-   is in the table, else -1 (outputs untouched).  The property list must
-   name DeviceID and CurrentState, or be NULL. */
+   current states of the device's discrete sensors (CIM_Sensor; numeric
+   sensors are not looked at) map to; 0 when any such state is in the
+   table, else -1 (outputs untouched).  The property list must name
+   DeviceID and CurrentState, or be NULL. */
 BMC_EXPORT int PH_DeviceInstance(const CMPIBroker *broker, const CMPIContext *context,
                                  const void *unused, const CMPIInstance *device,
                                  const char **properties, int32_t *health,

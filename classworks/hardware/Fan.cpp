@@ -12,9 +12,8 @@
 //   one instance (the first row's).
 // - The health of a threshold (full-row) fan sensor follows the state its
 //   sensor publishes through the device-health table (a fan below a lower
-//   threshold is HealthState 15 and OperationalStatus {3}), as
-//   PH_DeviceInstance judges the same fan; a discrete (compact-row) one is
-//   5 and {2} after a good reading.
+//   threshold is HealthState 15 and OperationalStatus {3}); a discrete
+//   (compact-row) one is 5 and {2} after a good reading.
 // - An enumeration opens one IPMI session for all fans, and none for names.
 
 #include <algorithm>

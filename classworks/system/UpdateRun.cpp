@@ -271,10 +271,16 @@ void end_abandoned_updates() {
 
 }  // namespace fwupdate
 
-namespace cw {
+namespace {
 
+// Ends in Exception the jobs of the firmware updates that an earlier object
+// manager left Running (it stopped before their flasher ended): the object
+// manager's start is where their end is first seen.
 void end_abandoned_firmware_updates() {
-  guarded([] { fwupdate::end_abandoned_updates(); }, [] {});
+  cw::guarded([] { fwupdate::end_abandoned_updates(); }, [] {});
 }
 
-}  // namespace cw
+[[gnu::used, gnu::section("cw_startup")]] constexpr cw::StartupStep kEndAbandonedUpdates{
+    end_abandoned_firmware_updates};
+
+}  // namespace

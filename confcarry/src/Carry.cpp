@@ -66,9 +66,8 @@ void carry_selector(int bmc, int selector, PreserveEntry &entry, const Partition
       break;
     case PRESERVE_NETWORK:
       carry_all({"dns.conf", "tsig.private", "dns.tmp", "hostname", "hostname.conf",
-                 "vlaninterfaces", "vlansetting.conf", "bond.conf", "interfaces",
-                 "interfaces.tmp", "activeslave.conf", "hosts", "hosts.allow", "hosts.deny",
-                 "resolv.conf"},
+                 "vlaninterfaces", "vlansetting.conf", "bond.conf", "interfaces", "interfaces.tmp",
+                 "activeslave.conf", "hosts", "hosts.allow", "hosts.deny", "resolv.conf"},
                 tree);
       if (on(g_corefeatures.dhcpv6_support)) carry_all({"dhcp6c-script", "dhcp6c.conf"}, tree);
       if (on(g_corefeatures.ncsi_support)) carry("ncsicfg.conf", tree);
@@ -140,7 +139,8 @@ void CarryPreserved() {
 
   for (int bmc = 1; bmc <= g_run.instances; ++bmc)
     for (int i = 0; i < g_run.count; ++i)
-      if (g_run.list[i].Status == PRESERVE_KEEP) CarrySelector(bmc, g_run.list[i].Selector, i, g_run.list);
+      if (g_run.list[i].Status == PRESERVE_KEEP)
+        CarrySelector(bmc, g_run.list[i].Selector, i, g_run.list);
 }
 
 void CarrySelector(int bmc, int selector, int index, PreserveEntry *list) {

@@ -21,7 +21,6 @@ struct Run {
   PreserveEntry *list = nullptr;
   int count = 0;
   int instances = 0;
-  bool failed = false;  // something that was to be done was not
 };
 extern Run g_run;
 
@@ -35,8 +34,8 @@ struct Where {
 void log_error(Where where, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void log_runtime(Where where, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// What the program does to files, each failure logged and remembered in
-// g_run.failed.  Paths are BMC paths, rooted when used.
+// What the program does to files, each failure logged (the program goes on
+// with the rest).  Paths are BMC paths, rooted when used.
 
 // Copies a file; a source that does not exist is nothing to copy.
 void copy(const std::string &from, const std::string &to);

@@ -45,7 +45,6 @@ void walk(const std::string &root, const std::string &sub, const std::string &na
     // A tree that is not there has nothing to copy.
     if (errno != ENOENT || !sub.empty()) {
       log_error({}, "Fail to open the directory %s\n", directory.c_str());
-      g_run.failed = true;
     }
     return;
   }
@@ -56,7 +55,6 @@ void walk(const std::string &root, const std::string &sub, const std::string &na
     struct stat st;
     if (lstat(rooted(path).c_str(), &st) != 0) {
       log_error({}, "Fail to find file system status %s\n", path.c_str());
-      g_run.failed = true;
       break;
     }
     if (S_ISDIR(st.st_mode))
@@ -112,7 +110,6 @@ void copy(const std::string &from, const std::string &to) {
   if (absent(from)) return;
   if (copyFile(from.c_str(), to.c_str()) != 0) {
     log_error({}, "Fail to copy %s to %s\n", from.c_str(), to.c_str());
-    g_run.failed = true;
   }
 }
 
@@ -123,7 +120,6 @@ void copy_into(const std::string &from, const std::string &to) {
   std::filesystem::create_directories(rooted(folder), error);
   if (error) {
     log_error({}, "Fail to make the folder %s\n", folder.c_str());
-    g_run.failed = true;
     return;
   }
   copy(from, to);
@@ -132,7 +128,6 @@ void copy_into(const std::string &from, const std::string &to) {
 void remove(const std::string &path) {
   if (unlink(rooted(path).c_str()) != 0 && errno != ENOENT) {
     log_error({}, "Fail to remove %s: %s\n", path.c_str(), std::strerror(errno));
-    g_run.failed = true;
   }
 }
 
@@ -140,7 +135,6 @@ bool shell(const std::string &command) {
   int status = bmc_system(command.c_str());
   if (status != 0) {
     log_error({}, "Command failed (status %d): %s\n", status, command.c_str());
-    g_run.failed = true;
     return false;
   }
   return true;
@@ -159,7 +153,6 @@ bool name_in_tree(const PreserveEntry &entry) {
   }
   if (!inside) {
     log_error({}, "Refused file name in the preservation list: \"%.64s\"\n", name.c_str());
-    g_run.failed = true;
   }
   return inside;
 }

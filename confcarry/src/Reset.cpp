@@ -32,14 +32,15 @@ void restore_all(std::initializer_list<const char *> names) {
 void ResetNonPreserved() {
   shell("iptables -F");
   shell("ip6tables -F");
-  for (const char *name : {"iptables.conf", "ip6tables.conf", "actualcert.pem",
-                           "actualprivkey.pem", "tsig.private"})
+  for (const char *name :
+       {"iptables.conf", "ip6tables.conf", "actualcert.pem", "actualprivkey.pem", "tsig.private"})
     remove(kConf + name);
   if (on(g_corefeatures.hpm_support)) restore("hpm.conf");
 
   for (int bmc = 1; bmc <= g_run.instances; ++bmc)
     for (int i = 0; i < g_run.count; ++i)
-      if (g_run.list[i].Status == PRESERVE_RESET) ResetSelector(bmc, g_run.list[i].Selector, i, g_run.list);
+      if (g_run.list[i].Status == PRESERVE_RESET)
+        ResetSelector(bmc, g_run.list[i].Selector, i, g_run.list);
 }
 
 void ResetSelector(int bmc, int selector, int index, PreserveEntry *list) {
@@ -87,8 +88,8 @@ void ResetSelector(int bmc, int selector, int index, PreserveEntry *list) {
       break;
     case PRESERVE_SSH:
       restore("sshd_config");
-      for (const char *name : {"ssh_host_dsa_key", "ssh_host_dsa_key.pub", "ssh_host_rsa_key",
-                               "ssh_host_rsa_key.pub"})
+      for (const char *name :
+           {"ssh_host_dsa_key", "ssh_host_dsa_key.pub", "ssh_host_rsa_key", "ssh_host_rsa_key.pub"})
         remove(kConf + name);
       break;
     case PRESERVE_KVM:

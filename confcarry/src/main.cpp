@@ -1,7 +1,8 @@
 // confcarry MODE: 1 after a configuration reset, 2 during a firmware update
-// (see ConfCarry.h).  Exit status 0 when everything that was to be done was
-// done, 1 when something failed (each failure is in the debug log), 2 for a
-// wrong command line.
+// (see ConfCarry.h).  The exit status is always 0: the reset and update
+// scripts that run the program go on whatever it did, so a failure is only
+// told in the debug log (naming the file or command and what failed), and a
+// wrong command line ends the program at once, having done nothing.
 
 #include <iniparser.h>
 
@@ -33,22 +34,9 @@ bool parse_mode(const char *text, int *mode) {
   return error == std::errc() && at == end && (*mode == kReset || *mode == kUpdate);
 }
 
-// Counts the BMC instances of the tree's BMC.conf into g_run.instances.
-// A BMC.conf that cannot be read, or that has no section, counts as the one
-// BMC every board has: the items of BMC1 are still reset or carried, rather
-// than all of them dropped without a word.
-void count_instances(const char *directory) {
-  CountBmcInstances(directory);
-  if (g_run.instances <= 0) {
-    log_error({}, "%s/BMC.conf names no BMC: handling BMC1 alone\n", directory);
-    g_run.instances = 1;
-  }
-}
-
 void get_list(int (*source)(PreserveEntry **, int *)) {
   if (source(&g_run.list, &g_run.count) != 0) {
     log_error({}, "No preservation list: nothing is preserved\n");
-    g_run.failed = true;
     g_run.list = nullptr;
     g_run.count = 0;
   }
@@ -56,6 +44,10 @@ void get_list(int (*source)(PreserveEntry **, int *)) {
 
 }  // namespace
 
+// The number of BMC instances is the number of sections of the tree's
+// BMC.conf.  Without a BMC.conf that can be read the count stays 0, so no
+// selector runs: which BMCn folders hold what is not known, and resetting
+// BMC1 on a guess would wipe configuration the list may mean to keep.
 int CountBmcInstances(const char *directory) {
   g_run.instances = 0;
   std::string path = bmc::rooted(std::string(directory) + "/BMC.conf");
@@ -73,12 +65,12 @@ int main(int argc, char **argv) {
   int mode = 0;
   if (argc != 2 || !parse_mode(argv[1], &mode)) {
     std::fprintf(stderr, "usage: confcarry 1|2   (1: configuration reset, 2: firmware update)\n");
-    return 2;
+    return 0;
   }
   RetrieveCoreFeatures(&g_corefeatures);
 
   if (mode == kReset) {
-    count_instances("/conf");
+    CountBmcInstances("/conf");
     get_list(GetFileOverride);
     log_runtime({}, "ZOQ Preserve Conf Count : %d\n", g_run.count);
     for (int i = 0; i < g_run.count; ++i) {
@@ -88,11 +80,11 @@ int main(int argc, char **argv) {
     }
     ResetNonPreserved();
   } else {
-    count_instances("/mnt/oldconf");
+    CountBmcInstances("/mnt/oldconf");
     get_list(GetFileOverrideForUpdate);
     CarryPreserved();
   }
 
   std::free(g_run.list);
-  return g_run.failed ? 1 : 0;
+  return 0;
 }

@@ -45,10 +45,13 @@ class DeclaredTypes {
 
   // Checks every instance the manager's providers return from now on,
   // with the manager's registration for the parents a declaration leaves
-  // out.  This object must outlive the manager's requests.
+  // out, and spells requests' key and property names as the classes
+  // declare them, as cimomd does.  This object must outlive the manager's
+  // requests.
   void check(om::ObjectManager &manager) {
     check_ = std::make_unique<cimxml::TypeCheck>(declarations_, manager.registry());
     manager.set_instance_check(check_->as_instance_check());
+    manager.set_property_spelling(cimxml::property_spelling(declarations_, manager.registry()));
   }
   const cimxml::TypeCheck *type_check() const { return check_.get(); }
 

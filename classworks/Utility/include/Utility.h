@@ -154,10 +154,16 @@ CMPIArray *uint16_array(const CMPIBroker *broker, std::span<const int32_t> value
 // This library's own build-feature record, as PH_Init filled it, whatever
 // record of the exported name another library exports.
 const CoreFeatures &core_features();
-// Ends in Exception the jobs of the firmware updates that an earlier object
-// manager left Running (it stopped before their flasher ended); PH_Init
-// runs it.  Defined with the firmware update (system/UpdateRun.cpp).
-void end_abandoned_firmware_updates();
+
+// A step that PH_Init runs once the records are filled, for a class module
+// that has something to settle when the object manager starts.  A module
+// adds its step as constant data in the library's section "cw_startup", so
+// the framework names no module and no static constructor runs:
+//   [[gnu::used, gnu::section("cw_startup")]] constexpr cw::StartupStep kStart{my_start};
+// The steps run in link order; each must not throw.
+struct StartupStep {
+  void (*run)();
+};
 }  // namespace cw
 #endif
 

@@ -1,8 +1,9 @@
 // Library initialisation: the hook table and the build-feature record, both
 // filled once by PH_Init (which the entry library runs when its instance
-// provider is created) and only read afterwards.  PH_Init also ends the
-// jobs of firmware updates that a stopped object manager left Running, as
-// the object manager's start is where their end is first seen.
+// provider is created) and only read afterwards.  PH_Init then runs the
+// start-up steps the class modules placed in the section "cw_startup" (see
+// cw::StartupStep): the linker gathers them between __start_cw_startup and
+// __stop_cw_startup, so the framework depends on no module.
 //
 // Both entry libraries export a g_corefeatures of their own, which they
 // never fill; the dynamic linker would bind this library's references to
@@ -29,11 +30,20 @@ extern CoreFeatures own_corefeatures __attribute__((alias("g_corefeatures")));
 
 void *g_fp[PH_HOOK_SLOTS] = {};
 
+// Bounds of the start-up section, defined by the linker when any module adds
+// a step (weak: none when no module does); hidden, so that they are this
+// library's own section whatever another library loaded beside it has.
+extern "C" {
+extern const cw::StartupStep __start_cw_startup[] __attribute__((weak, visibility("hidden")));
+extern const cw::StartupStep __stop_cw_startup[] __attribute__((weak, visibility("hidden")));
+}
+
 const CoreFeatures &cw::core_features() { return own_corefeatures; }
 
 int PH_Init(void) {
   Get_Function_Pointer(g_fp);
   RetrieveCoreFeatures(&own_corefeatures);
-  cw::end_abandoned_firmware_updates();
+  for (const cw::StartupStep *step = __start_cw_startup; step && step != __stop_cw_startup; ++step)
+    step->run();
   return 0;
 }

@@ -70,11 +70,16 @@ class Devices : public HardwareRoot {
   // An SDR row of the store's form, for either table.
   static json sdr(const char *device_id, int number, int entity, int instance, int ipmi_type,
                   int reading_type, const char *name, int a = 32, int b = 0) {
-    return {{"device_id", device_id},   {"owner_id", a},
-            {"owner_lun", b},           {"sensor_number", number},
-            {"entity_id", entity},      {"entity_instance", instance},
-            {"ipmi_sensor_type", ipmi_type}, {"cim_sensor_type", 1},
-            {"event_reading_type", reading_type}, {"sensor_name", name}};
+    return {{"device_id", device_id},
+            {"owner_id", a},
+            {"owner_lun", b},
+            {"sensor_number", number},
+            {"entity_id", entity},
+            {"entity_instance", instance},
+            {"ipmi_sensor_type", ipmi_type},
+            {"cim_sensor_type", 1},
+            {"event_reading_type", reading_type},
+            {"sensor_name", name}};
   }
 
   const CMPIInstance *find(const char *cls, const char *key, const std::string &value) {
@@ -305,8 +310,8 @@ TEST_F(Devices, PowerSupplyKeysThatDoNotParse) {
   const struct {
     const char *device_id;
     bool found;
-  } gets[] = {{"10:2:2", true}, {"10:2", false},  {"10:1:2", false}, {"a:b:c", false},
-              {"10:2:2x", false}, {"", false},    {"10:2:3", false}};
+  } gets[] = {{"10:2:2", true},   {"10:2", false}, {"10:1:2", false}, {"a:b:c", false},
+              {"10:2:2x", false}, {"", false},     {"10:2:3", false}};
   for (const auto &g : gets) {
     om::Status st;
     const CMPIInstance *got = get(host_device_path("CIM_PowerSupply", g.device_id), &st);
@@ -319,9 +324,11 @@ TEST_F(Devices, PowerSupplyKeysThatDoNotParse) {
     const char *text;
     int rc;
     int32_t first, second, third;
-  } parses[] = {{"1:2:3", 0, 1, 2, 3},       {"::1:::2:3", 0, 1, 2, 3}, {"1:2:3:4", 0, 1, 2, 3},
-                {"-1:2:3", 0, -1, 2, 3},     {"1:2", -1, 0, 0, 0},      {"1:x:3", -1, 0, 0, 0},
-                {"1:2:3 ", -1, 0, 0, 0},     {"99999999999:1:1", -1, 0, 0, 0}, {"", -1, 0, 0, 0}};
+  } parses[] = {{"1:2:3", 0, 1, 2, 3},   {"::1:::2:3", 0, 1, 2, 3},
+                {"1:2:3:4", 0, 1, 2, 3}, {"-1:2:3", 0, -1, 2, 3},
+                {"1:2", -1, 0, 0, 0},    {"1:x:3", -1, 0, 0, 0},
+                {"1:2:3 ", -1, 0, 0, 0}, {"99999999999:1:1", -1, 0, 0, 0},
+                {"", -1, 0, 0, 0}};
   for (const auto &p : parses) {
     int32_t a = 0, b = 0, c = 0;
     EXPECT_EQ(ParseDeviceID(p.text, &a, &b, &c), p.rc) << p.text;
@@ -362,9 +369,9 @@ TEST_F(Devices, SensorsAreAssociatedByTheirRows) {
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.sensor_class) + " " + c.sensor_id + " / " + c.device_class + " " +
                  c.device_id);
-    EXPECT_EQ(IsAssociated(instance(c.sensor_class, c.sensor_id),
-                           instance(c.device_class, c.device_id)),
-              c.associated);
+    EXPECT_EQ(
+        IsAssociated(instance(c.sensor_class, c.sensor_id), instance(c.device_class, c.device_id)),
+        c.associated);
   }
   EXPECT_EQ(IsAssociated(nullptr, instance("CIM_Fan", "29:1:Fan")), -1);
 
@@ -383,26 +390,37 @@ TEST_F(Devices, SensorsAreAssociatedByTheirRows) {
   }
 }
 
-// The health of a device is the highest of each column over its sensors.
+// The health of a device is the highest of each column over its discrete
+// sensors; its numeric sensors are not looked at.
 TEST_F(Devices, DeviceHealthFromItsSensors) {
-  int32_t health = 0, status = 0;
+  int32_t health = 7, status = 7;
   const CMPIInstance *fan = find("CIM_Fan", "DeviceID", "29:2:Fan");
   ASSERT_NE(fan, nullptr);
-  EXPECT_EQ(health_of(fan, &health, &status), 0) << "its speed sensor is a numeric one";
-  EXPECT_EQ(health, 5);
-  EXPECT_EQ(status, 2);
+  EXPECT_EQ(health_of(fan, &health, &status), -1) << "its speed sensor is a numeric one";
+  EXPECT_EQ(health, 7);
+  EXPECT_EQ(status, 7);
 
-  // PSU1 absent (presence deasserted: 10, 12) while its input power is above
-  // its upper non-critical threshold (15, 3).
+  // PSU1 present (5, 2) while its input power is above its upper critical
+  // threshold (a numeric sensor, whose state maps to 15, 3).
   reseed_bmc([](json &bmc) {
-    sensor(bmc, 5)["asserted_states"] = json::array();
-    sensor(bmc, 17)["nominal"] = 780;
+    sensor(bmc, 17)["nominal"] = 820;
     sensor(bmc, 17)["variation"] = 0;
   });
   CMPIInstance *supply = instance("CIM_PowerSupply", "0:1:PowerSupply");
   health = status = 0;
   EXPECT_EQ(health_of(supply, &health, &status), 0);
-  EXPECT_EQ(health, 15);
+  EXPECT_EQ(health, 5);
+  EXPECT_EQ(status, 2);
+
+  // PSU1 absent: presence deasserted (10, 12).
+  reseed_bmc([](json &bmc) {
+    sensor(bmc, 5)["asserted_states"] = json::array();
+    sensor(bmc, 17)["nominal"] = 820;
+    sensor(bmc, 17)["variation"] = 0;
+  });
+  health = status = 0;
+  EXPECT_EQ(health_of(supply, &health, &status), 0);
+  EXPECT_EQ(health, 10);
   EXPECT_EQ(status, 12);
   health = 30;
   status = 0;
@@ -414,10 +432,11 @@ TEST_F(Devices, DeviceHealthFromItsSensors) {
   health = status = 0;
   EXPECT_EQ(PH_DeviceInstance(capitals.get(), nullptr, nullptr, supply, nullptr, &health, &status),
             0);
-  EXPECT_EQ(health, 15);
+  EXPECT_EQ(health, 10);
   EXPECT_EQ(status, 12);
 
-  // The numeric sensors' rows cannot be read: the discrete ones still tell.
+  // The numeric sensors' rows are not needed; without the discrete ones'
+  // there is no health.
   {
     Unreadable full_rows(*this, "full_sdr");
     health = status = 0;
@@ -425,16 +444,24 @@ TEST_F(Devices, DeviceHealthFromItsSensors) {
     EXPECT_EQ(health, 10);
     EXPECT_EQ(status, 12);
   }
+  {
+    Unreadable compact_rows(*this, "compact_sdr");
+    health = status = 7;
+    EXPECT_EQ(health_of(supply, &health, &status), -1);
+    EXPECT_EQ(health, 7);
+    EXPECT_EQ(status, 7);
+  }
 
   // Devices without sensors, and no sensors at all: -1, outputs untouched.
   health = status = 7;
   EXPECT_EQ(health_of(instance("CIM_Fan", "29:9:Fan"), &health, &status), -1);
   EXPECT_EQ(health_of(instance("CIM_Chassis", "29:1:Fan"), &health, &status), -1);
   seed_store({});
-  EXPECT_EQ(health_of(fan, &health, &status), -1);
+  EXPECT_EQ(health_of(supply, &health, &status), -1);
   EXPECT_EQ(health, 7);
   EXPECT_EQ(status, 7);
-  EXPECT_EQ(PH_DeviceInstance(om::broker(), nullptr, nullptr, fan, nullptr, nullptr, &status), -1);
+  EXPECT_EQ(PH_DeviceInstance(om::broker(), nullptr, nullptr, supply, nullptr, nullptr, &status),
+            -1);
 }
 
 // Every row of the table: each CurrentState text with the HealthState and

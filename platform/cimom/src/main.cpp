@@ -110,7 +110,10 @@ int serve(const cimom::Options& o) {
       say("authorization: " + problem);
   }
   om::ObjectManager manager(std::move(registry));
-  if (type_check) manager.set_instance_check(type_check->as_instance_check());
+  if (type_check) {
+    manager.set_instance_check(type_check->as_instance_check());
+    manager.set_property_spelling(cimxml::property_spelling(declarations, manager.registry()));
+  }
   cimxml::ListenerExports::Options export_options;
   export_options.log = [](const std::string& line) { say("indication export: " + line); };
   cimxml::ListenerExports exports(export_options);

@@ -4,6 +4,7 @@
 
 #include "cimxml/declarations.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,7 @@ struct Token {
   enum Kind { kEnd, kName, kLiteral, kPunct } kind = kEnd;
   std::string text;
   int line = 0;
+  bool quoted = false;  // a string literal, not a number
 };
 
 struct Failure {
@@ -47,6 +49,7 @@ class Lexer {
       t.text = s_.substr(start, pos_ - start);
     } else if (c == '"') {
       t.kind = Token::kLiteral;
+      t.quoted = true;
       ++pos_;
       while (pos_ < s_.size() && s_[pos_] != '"') {
         if (s_[pos_] == '\\' && pos_ + 1 < s_.size()) ++pos_;
@@ -100,12 +103,53 @@ class Lexer {
   int line_ = 1;
 };
 
-struct Qualifiers {
-  bool key = false;
-  bool embedded = false;
-  bool in = true;
-  bool out = false;
+// The qualifiers of DSP0004 that declarations use, with their type and
+// flavor; any other qualifier takes its type from its value and the
+// default flavor (EnableOverride, ToSubclass).
+struct StandardQualifier {
+  const char* name;
+  CMPIType type;
+  bool array, overridable, to_subclass, translatable;
 };
+
+constexpr StandardQualifier kStandardQualifiers[] = {
+    {"Abstract", CMPI_boolean, false, true, false, false},
+    {"Aggregate", CMPI_boolean, false, false, true, false},
+    {"Aggregation", CMPI_boolean, false, false, true, false},
+    {"Association", CMPI_boolean, false, false, true, false},
+    {"Deprecated", CMPI_string, true, true, false, false},
+    {"Description", CMPI_string, false, true, true, true},
+    {"DisplayName", CMPI_string, false, true, true, true},
+    {"EmbeddedInstance", CMPI_string, false, true, true, false},
+    {"EmbeddedObject", CMPI_boolean, false, false, true, false},
+    {"Experimental", CMPI_boolean, false, true, false, false},
+    {"In", CMPI_boolean, false, false, true, false},
+    {"Indication", CMPI_boolean, false, false, true, false},
+    {"Key", CMPI_boolean, false, false, true, false},
+    {"MaxLen", CMPI_uint32, false, true, true, false},
+    {"ModelCorrespondence", CMPI_string, true, true, true, false},
+    {"OctetString", CMPI_boolean, false, false, true, false},
+    {"Out", CMPI_boolean, false, false, true, false},
+    {"Override", CMPI_string, false, true, false, false},
+    {"Required", CMPI_boolean, false, false, true, false},
+    {"Static", CMPI_boolean, false, false, true, false},
+    {"Units", CMPI_string, false, true, true, true},
+    {"ValueMap", CMPI_string, true, true, true, false},
+    {"Values", CMPI_string, true, true, true, true},
+    {"Version", CMPI_string, false, true, false, true},
+    {"Write", CMPI_boolean, false, true, true, false},
+};
+
+const StandardQualifier* standard_qualifier(std::string_view name) {
+  for (const StandardQualifier& q : kStandardQualifiers)
+    if (bmc::equal_ignoring_case(q.name, name)) return &q;
+  return nullptr;
+}
+
+bool is_true(const QualifierDecl* q) {
+  return q && !q->null && q->type == CMPI_boolean && !q->array && q->values.size() == 1 &&
+         q->values[0] == "TRUE";
+}
 
 class Reader {
  public:
@@ -138,57 +182,143 @@ class Reader {
     return n;
   }
 
-  // [Name, Name(literal), Name {literal, ...}, ...]
+  // [Name, Name(value), Name {value, ...}, ...]
   Qualifiers qualifiers() {
-    Qualifiers q;
-    if (!at("[")) return q;
+    Qualifiers out;
+    if (!at("[")) return out;
     advance();
     for (;;) {
-      std::string qualifier = name("a qualifier name");
-      bool value = true;
-      if (at("(")) {
-        advance();
-        value = literal_is_true();
-        expect(")");
-      } else if (at("{")) {
-        literal_is_true();  // an array value: nothing we keep
-      }
-      if (bmc::equal_ignoring_case(qualifier, "Key")) q.key = value;
-      if (bmc::equal_ignoring_case(qualifier, "In")) q.in = value;
-      if (bmc::equal_ignoring_case(qualifier, "Out")) q.out = value;
-      // Their value names the embedded class: present means embedded.
-      if (bmc::equal_ignoring_case(qualifier, "EmbeddedInstance") ||
-          bmc::equal_ignoring_case(qualifier, "EmbeddedObject"))
-        q.embedded = true;
+      QualifierDecl q = qualifier();
+      if (find_qualifier(out, q.name)) fail("qualifier " + q.name + " is given twice");
+      out.push_back(std::move(q));
       if (at("]")) break;
       expect(",");
     }
     advance();
+    return out;
+  }
+
+  // The kind of a value as written.
+  enum class Written { kBoolean, kString, kNumber, kNull };
+
+  QualifierDecl qualifier() {
+    QualifierDecl q;
+    q.name = name("a qualifier name");
+    std::vector<Written> kinds;
+    if (at("(")) {
+      advance();
+      kinds.push_back(value(q));
+      expect(")");
+    } else if (at("{")) {
+      advance();
+      q.array = true;
+      while (!at("}")) {
+        kinds.push_back(value(q));
+        if (!at("}")) expect(",");
+      }
+      advance();
+    } else {
+      q.values.push_back("TRUE");  // present means true
+      kinds.push_back(Written::kBoolean);
+    }
+    type_qualifier(q, kinds);
     return q;
   }
 
-  // A qualifier value or a default value: a literal (adjacent string
-  // literals make one), a name (true, false, null) or a brace list of
-  // literals; true when it is the word true.
-  bool literal_is_true() {
+  // One value of a qualifier (adjacent string literals make one), added to
+  // its values; null marks the qualifier null.
+  Written value(QualifierDecl& q) {
+    if (token_.kind == Token::kName) {
+      const std::string word = token_.text;
+      advance();
+      if (bmc::equal_ignoring_case(word, "null")) {
+        q.null = true;
+        return Written::kNull;
+      }
+      if (bmc::equal_ignoring_case(word, "true") || bmc::equal_ignoring_case(word, "false")) {
+        q.values.push_back(bmc::equal_ignoring_case(word, "true") ? "TRUE" : "FALSE");
+        return Written::kBoolean;
+      }
+      fail("expected a value, found '" + word + "'");
+    }
+    if (token_.kind != Token::kLiteral) fail("expected a value");
+    const bool quoted = token_.quoted;
+    std::string text = token_.text;
+    advance();
+    while (quoted && token_.kind == Token::kLiteral && token_.quoted) {
+      text += token_.text;
+      advance();
+    }
+    q.values.push_back(std::move(text));
+    return quoted ? Written::kString : Written::kNumber;
+  }
+
+  // The type and flavor of a standard qualifier, whose values must fit its
+  // type; any other takes its type from how its values are written.
+  void type_qualifier(QualifierDecl& q, const std::vector<Written>& kinds) {
+    Written kind = Written::kNull;
+    for (Written k : kinds) {
+      if (k == Written::kNull) continue;
+      if (kind != Written::kNull && k != kind) fail("qualifier " + q.name + " mixes its values");
+      kind = k;
+    }
+    if (q.null && !q.values.empty()) fail("qualifier " + q.name + " mixes its values");
+    const StandardQualifier* standard = standard_qualifier(q.name);
+    if (!standard) {
+      const bool real = kind == Written::kNumber &&
+                        std::any_of(q.values.begin(), q.values.end(), [](const std::string& v) {
+                          return v.find_first_of(".eE") != std::string::npos;
+                        });
+      q.type = kind == Written::kBoolean  ? CMPI_boolean
+               : kind == Written::kNumber ? (real ? CMPI_real64 : CMPI_sint64)
+                                          : CMPI_string;
+      return;
+    }
+    if (q.array && !standard->array) fail("qualifier " + q.name + " takes one value");
+    const Written wanted = standard->type == CMPI_boolean  ? Written::kBoolean
+                           : standard->type == CMPI_string ? Written::kString
+                                                           : Written::kNumber;
+    if (kind != Written::kNull && kind != wanted)
+      fail("qualifier " + q.name + " takes " +
+           (wanted == Written::kBoolean  ? "true or false"
+            : wanted == Written::kString ? "a string"
+                                         : "a number"));
+    q.name = standard->name;
+    q.type = standard->type;
+    q.array = standard->array;
+    q.overridable = standard->overridable;
+    q.to_subclass = standard->to_subclass;
+    q.translatable = standard->translatable;
+  }
+
+  // A default value: a literal (adjacent string literals make one), a name
+  // (true, false, null) or a brace list of them; read and dropped.
+  void default_value() {
     if (at("{")) {
       advance();
       while (!at("}")) {
         if (token_.kind != Token::kLiteral && token_.kind != Token::kName)
-          fail("expected a literal in a qualifier's value list");
+          fail("expected a literal in a value list");
         advance();
         if (at(",")) advance();
       }
       advance();
-      return false;
+      return;
     }
-    if (token_.kind != Token::kLiteral && token_.kind != Token::kName)
-      fail("expected a value");
-    bool is_true = token_.kind == Token::kName && bmc::equal_ignoring_case(token_.text, "true");
+    if (token_.kind != Token::kLiteral && token_.kind != Token::kName) fail("expected a value");
     const bool literal = token_.kind == Token::kLiteral;
     advance();
     while (literal && token_.kind == Token::kLiteral) advance();
-    return is_true;
+  }
+
+  // The fields the object manager reads, from the qualifiers.
+  static void mark(FeatureDecl& f) {
+    f.key = is_true(find_qualifier(f.qualifiers, "Key"));
+    if (const QualifierDecl* in = find_qualifier(f.qualifiers, "In")) f.in = is_true(in);
+    f.out = is_true(find_qualifier(f.qualifiers, "Out"));
+    const QualifierDecl* instance = find_qualifier(f.qualifiers, "EmbeddedInstance");
+    f.embedded =
+        (instance && !instance->null) || is_true(find_qualifier(f.qualifiers, "EmbeddedObject"));
   }
 
   // A type: a CIM type name, or a class name followed by REF.
@@ -213,20 +343,18 @@ class Reader {
   }
 
   FeatureDecl parameter() {
-    Qualifiers q = qualifiers();
     FeatureDecl p;
+    p.qualifiers = qualifiers();
     type(p);
     p.name = name("a parameter name");
     p.array = array_brackets();
-    p.in = q.in;
-    p.out = q.out;
-    p.embedded = q.embedded;
+    mark(p);
     return p;
   }
 
   ClassDecl read_class() {
-    qualifiers();  // class qualifiers (Abstract, Description, ...) carry nothing we keep
     ClassDecl c;
+    c.qualifiers = qualifiers();
     c.origin = std::string(origin_) + ":" + std::to_string(token_.line);
     if (token_.kind != Token::kName || !bmc::equal_ignoring_case(token_.text, "class"))
       fail("expected 'class', found '" + token_.text + "'");
@@ -239,14 +367,14 @@ class Reader {
     expect("{");
     while (!at("}")) {
       if (token_.kind == Token::kEnd) fail("class " + c.name + " is not closed");
-      Qualifiers q = qualifiers();
       FeatureDecl f;
+      f.qualifiers = qualifiers();
       type(f);
       f.name = name("a property or method name");
       if (at("(")) {
         if (f.type == CMPI_ref) fail("method " + f.name + " returns a reference");
         advance();
-        MethodDecl m{f.name, f.type, {}};
+        MethodDecl m{f.name, f.type, {}, std::move(f.qualifiers)};
         while (!at(")")) {
           m.parameters.push_back(parameter());
           if (!at(")")) expect(",");
@@ -256,11 +384,10 @@ class Reader {
         c.methods.push_back(std::move(m));
       } else {
         f.array = array_brackets();
-        f.key = q.key;
-        f.embedded = q.embedded;
+        mark(f);
         if (at("=")) {  // a default value: nothing we keep
           advance();
-          literal_is_true();
+          default_value();
         }
         if (c.property(f.name)) fail("property " + f.name + " is declared twice");
         c.properties.push_back(std::move(f));
@@ -278,6 +405,12 @@ class Reader {
 };
 
 }  // namespace
+
+const QualifierDecl* find_qualifier(const Qualifiers& qualifiers, std::string_view name) {
+  for (const QualifierDecl& q : qualifiers)
+    if (bmc::equal_ignoring_case(q.name, name)) return &q;
+  return nullptr;
+}
 
 const FeatureDecl* ClassDecl::property(std::string_view n) const {
   for (const FeatureDecl& p : properties)
@@ -356,6 +489,14 @@ const MethodDecl* Declarations::method(std::string_view cls, std::string_view na
     if (const ClassDecl* decl = find(c))
       if (const MethodDecl* m = decl->method(name)) return m;
   return nullptr;
+}
+
+om::PropertySpelling property_spelling(const Declarations& declarations,
+                                       const om::Registry& registry) {
+  return [&declarations, &registry](std::string_view cls, std::string_view name) {
+    const FeatureDecl* p = declarations.property(cls, name, registry);
+    return p ? p->name : std::string();
+  };
 }
 
 }  // namespace cimxml

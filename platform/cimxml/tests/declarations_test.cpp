@@ -11,6 +11,7 @@
 #include "om/broker.h"
 #include "om/registry.h"
 #include "om/scope.h"
+#include "value_text.h"
 
 namespace {
 
@@ -83,6 +84,75 @@ TEST(CimxmlDeclarationsTest, ReadsTheMofSubset) {
   }
 }
 
+// Every qualifier is kept where it is declared, the standard ones with
+// their DSP0004 type and flavor, any other typed by its value.
+TEST(CimxmlDeclarationsTest, KeepsEveryQualifierWithItsTypeAndFlavor) {
+  cimxml::Declarations d;
+  ASSERT_TRUE(d.add(kMof, "test.mof").ok());
+  ASSERT_TRUE(d.add(R"mof(
+[Association, Site("north" "wing"), Weight(5), Ratio(0.5), Flags {true, false}]
+class Test_Link {
+  [key, Override("InstanceID"), Description(null)] string InstanceID;
+  [OctetString] string Password[];
+};
+)mof",
+                    "link.mof")
+                  .ok());
+  // A qualifier as "type value(s) flavor".
+  auto described = [](const cimxml::QualifierDecl& q) {
+    std::string text = std::string(cimxml::type_name(q.type)) + (q.array ? "[] " : " ");
+    for (std::size_t i = 0; i < q.values.size(); ++i) text += (i ? "," : "") + q.values[i];
+    if (q.null) text += "null";
+    text += q.overridable ? " EnableOverride" : " DisableOverride";
+    text += q.to_subclass ? " ToSubclass" : " Restricted";
+    return text + (q.translatable ? " Translatable" : "");
+  };
+  const cimxml::ClassDecl* base = d.find("Test_Base");
+  const cimxml::ClassDecl* thing = d.find("Test_Thing");
+  const cimxml::ClassDecl* link = d.find("Test_Link");
+  ASSERT_TRUE(base && thing && link);
+  const cimxml::MethodDecl* sw = thing->method("Switch");
+  const cimxml::Qualifiers& id = base->property("InstanceID")->qualifiers;
+  const cimxml::Qualifiers& link_id = link->property("InstanceID")->qualifiers;
+  const struct {
+    const cimxml::Qualifiers* on;
+    const char* name;
+    const char* described;
+  } expected[] = {
+      {&base->qualifiers, "Abstract", "boolean TRUE EnableOverride Restricted"},
+      {&base->qualifiers, "Description",
+       "string Base \"quoted\" (class) EnableOverride ToSubclass Translatable"},
+      {&id, "Key", "boolean TRUE DisableOverride ToSubclass"},
+      {&id, "MaxLen", "uint32 256 EnableOverride ToSubclass"},
+      {&sw->qualifiers, "ValueMap", "string[] 0,1 EnableOverride ToSubclass"},
+      {&sw->qualifiers, "Values", "string[] Off,On EnableOverride ToSubclass Translatable"},
+      {&sw->parameters[1].qualifiers, "In", "boolean FALSE DisableOverride ToSubclass"},
+      {&sw->parameters[4].qualifiers, "EmbeddedInstance",
+       "string Test_Base EnableOverride ToSubclass"},
+      {&sw->parameters[5].qualifiers, "EmbeddedObject", "boolean TRUE DisableOverride ToSubclass"},
+      {&link->qualifiers, "Association", "boolean TRUE DisableOverride ToSubclass"},
+      {&link->qualifiers, "Site", "string northwing EnableOverride ToSubclass"},
+      {&link->qualifiers, "Weight", "sint64 5 EnableOverride ToSubclass"},
+      {&link->qualifiers, "Ratio", "real64 0.5 EnableOverride ToSubclass"},
+      {&link->qualifiers, "Flags", "boolean[] TRUE,FALSE EnableOverride ToSubclass"},
+      {&link_id, "Key", "boolean TRUE DisableOverride ToSubclass"},
+      {&link_id, "Override", "string InstanceID EnableOverride Restricted"},
+      {&link_id, "Description", "string null EnableOverride ToSubclass Translatable"},
+      {&link->property("Password")->qualifiers, "OctetString",
+       "boolean TRUE DisableOverride ToSubclass"},
+  };
+  for (const auto& e : expected) {
+    const cimxml::QualifierDecl* q = cimxml::find_qualifier(*e.on, e.name);
+    ASSERT_NE(q, nullptr) << e.name;
+    EXPECT_EQ(q->name, e.name) << "the standard spelling";
+    EXPECT_EQ(described(*q), e.described) << e.name;
+  }
+  EXPECT_EQ(base->qualifiers.size(), 2u);
+  EXPECT_TRUE(thing->qualifiers.empty());
+  EXPECT_TRUE(sw->parameters[3].qualifiers.empty()) << "nothing is added that is not declared";
+  EXPECT_TRUE(link->property("instanceid")->key) << "a lower-case key qualifier";
+}
+
 TEST(CimxmlDeclarationsTest, RejectsBrokenTextWithItsPlace) {
   struct Case {
     const char* text;
@@ -100,6 +170,13 @@ TEST(CimxmlDeclarationsTest, RejectsBrokenTextWithItsPlace) {
       {"[Description(\"open)] class A {};", "unterminated string"},
       {"class A { string X @; };", "unexpected character '@'"},
       {"class A {};\nclass a {};", "t.mof:2: class a is already declared at t.mof:1"},
+      {"class A { [Key(\"yes\")] string X; };", "qualifier Key takes true or false"},
+      {"class A { [MaxLen(\"long\")] string X; };", "qualifier MaxLen takes a number"},
+      {"[Description(true)] class A {};", "qualifier Description takes a string"},
+      {"[Description {\"a\", \"b\"}] class A {};", "qualifier Description takes one value"},
+      {"[Key, key] class A {};", "qualifier Key is given twice"},
+      {"[Odd {1, \"a\"}] class A {};", "qualifier Odd mixes its values"},
+      {"[Odd(maybe)] class A {};", "expected a value, found 'maybe'"},
   };
   for (const Case& c : cases) {
     cimxml::Declarations d;
@@ -187,7 +264,8 @@ class Test_Copied {
 // parent; a cycle ends the walk.
 TEST(CimxmlDeclarationsTest, LineageFollowsTheDeclarationThenTheRegistration) {
   cimxml::Declarations d;
-  ASSERT_TRUE(d.add("class A {}; class B : A {}; class C {}; class X : Y {}; class Y : X {};").ok());
+  ASSERT_TRUE(
+      d.add("class A {}; class B : A {}; class C {}; class X : Y {}; class Y : X {};").ok());
   om::Registry r;
   ASSERT_TRUE(r.add("a - - - - -\nb c - - - -\nc a - - - -\nd c - - - -\n", "reg").ok());
   using Names = std::vector<std::string>;

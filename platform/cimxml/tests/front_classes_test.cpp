@@ -76,7 +76,10 @@ TEST_F(CimxmlClassesTest, ClassesCarryWhatTheFlagsAsk) {
             "TRUE");
   EXPECT_EQ(xpath1(a.body, "//CLASS[@NAME='CimTest_Widget']/METHOD/@NAME"), "Exchange");
   EXPECT_TRUE(xpath(a.body, "//@CLASSORIGIN").empty());
-  EXPECT_TRUE(xpath(a.body, "//@PROPAGATED").empty());
+  EXPECT_TRUE(
+      xpath(a.body, "//PROPERTY/@PROPAGATED | //METHOD/@PROPAGATED | //CLASS/QUALIFIER/@PROPAGATED")
+          .empty())
+      << "only what each class defines, and only its own class qualifiers";
 
   // Everything, inherited features marked; no qualifiers.
   cimxml::Answer all = call(
@@ -103,6 +106,84 @@ TEST_F(CimxmlClassesTest, ClassesCarryWhatTheFlagsAsk) {
                    "//CLASS[@NAME='CimTest_Widget']/PROPERTY[@NAME='Name']/"
                    "@CLASSORIGIN"),
             "CimTest_Widget");
+}
+
+// GetClass with everything: which features and qualifiers are the class's
+// own and which it inherits (PROPAGATED, CLASSORIGIN), each qualifier with
+// its type, value and flavor.
+TEST_F(CimxmlClassesTest, QualifiersAndOriginsFollowTheInheritance) {
+  const std::string everything = flag("LocalOnly", false) + flag("IncludeClassOrigin", true);
+  cimxml::Answer widget =
+      call("GetClass", iparam("ClassName", class_name("CimTest_Widget")) + everything);
+  ASSERT_EQ(xpath1(widget.body, "//ERROR/@CODE"), "<none>") << widget.body;
+  const std::string w = "//CLASS[@NAME='CimTest_Widget']";
+  EXPECT_EQ(xpath(widget.body, w + "/QUALIFIER/@NAME"), (Names{"Description"}))
+      << "its own description; Abstract stays with the base";
+  EXPECT_EQ(xpath1(widget.body, w + "/QUALIFIER/VALUE"), "A widget");
+  EXPECT_EQ(xpath1(widget.body, w + "/QUALIFIER/@PROPAGATED"), "<none>");
+  EXPECT_EQ(xpath1(widget.body, w + "/QUALIFIER/@TRANSLATABLE"), "true");
+  const std::string caption = w + "/PROPERTY[@NAME='Caption']";
+  EXPECT_EQ(xpath1(widget.body, caption + "/@CLASSORIGIN"), "CimTest_Base")
+      << "declared again without Override";
+  EXPECT_EQ(xpath1(widget.body, caption + "/@PROPAGATED"), "true");
+  EXPECT_EQ(xpath1(widget.body, caption + "/QUALIFIER[@NAME='MaxLen']/@TYPE"), "uint32");
+  EXPECT_EQ(xpath1(widget.body, caption + "/QUALIFIER[@NAME='MaxLen']/VALUE"), "64");
+  EXPECT_EQ(xpath1(widget.body, caption + "/QUALIFIER[@NAME='MaxLen']/@PROPAGATED"), "true");
+  const std::string key = w + "/PROPERTY[@NAME='Name']/QUALIFIER[@NAME='Key']";
+  EXPECT_EQ(xpath1(widget.body, key + "/@TYPE"), "boolean");
+  EXPECT_EQ(xpath1(widget.body, key + "/VALUE"), "TRUE");
+  EXPECT_EQ(xpath1(widget.body, key + "/@OVERRIDABLE"), "false");
+  EXPECT_EQ(xpath1(widget.body, key + "/@TOSUBCLASS"), "true");
+  EXPECT_EQ(xpath1(widget.body, key + "/@TRANSLATABLE"), "false");
+  EXPECT_EQ(xpath1(widget.body, key + "/@PROPAGATED"), "<none>");
+  const std::string exchange = w + "/METHOD[@NAME='Exchange']";
+  EXPECT_EQ(xpath(widget.body, exchange + "/PARAMETER[@NAME='Echo']/QUALIFIER/@NAME"),
+            (Names{"In", "Out"}));
+  EXPECT_EQ(xpath(widget.body, exchange + "/PARAMETER[@NAME='Echo']/QUALIFIER/VALUE"),
+            (Names{"FALSE", "TRUE"}));
+  EXPECT_EQ(xpath(widget.body, exchange + "/PARAMETER.REFERENCE[@NAME='Target']/QUALIFIER/@NAME"),
+            (Names{"In"}));
+
+  cimxml::Answer all =
+      call("GetClass", iparam("ClassName", class_name("CimTest_AllTypes")) + everything);
+  ASSERT_EQ(xpath1(all.body, "//ERROR/@CODE"), "<none>") << all.body;
+  const std::string a = "//CLASS[@NAME='CimTest_AllTypes']";
+  EXPECT_EQ(xpath(all.body, a + "/QUALIFIER/@NAME"), (Names{"Description"}));
+  EXPECT_EQ(xpath1(all.body, a + "/QUALIFIER/VALUE"), "The base");
+  EXPECT_EQ(xpath1(all.body, a + "/QUALIFIER/@PROPAGATED"), "true");
+  const std::string overridden = a + "/PROPERTY[@NAME='Caption']";
+  EXPECT_EQ(xpath1(all.body, overridden + "/@CLASSORIGIN"), "CimTest_AllTypes");
+  EXPECT_EQ(xpath(all.body, overridden + "/QUALIFIER/@NAME"), (Names{"MaxLen", "Override"}));
+  EXPECT_EQ(xpath(all.body, overridden + "/QUALIFIER/@PROPAGATED"), (Names{"true"}))
+      << "MaxLen comes from the base, Override is its own";
+  const std::string embedded = a + "/PROPERTY[@NAME='Embedded']/QUALIFIER";
+  EXPECT_EQ(xpath1(all.body, embedded + "[@NAME='EmbeddedInstance']/@TYPE"), "string");
+  EXPECT_EQ(xpath1(all.body, embedded + "[@NAME='EmbeddedInstance']/VALUE"), "CimTest_Embedded");
+
+  // LocalOnly (the default) leaves out the inherited Caption of the widget,
+  // and the class qualifiers a class inherits; the base keeps its own.
+  struct Local {
+    const char* cls;
+    Names class_qualifiers, properties;
+  } locals[] = {
+      {"CimTest_Widget",
+       {"Description"},
+       {"Name", "Value", "Note", "SeenPrincipal", "SeenFlags", "SeenProperties"}},
+      {"CimTest_Base", {"Abstract", "Description"}, {"Caption"}},
+  };
+  for (const Local& l : locals) {
+    cimxml::Answer got = call("GetClass", iparam("ClassName", class_name(l.cls)));
+    ASSERT_EQ(xpath1(got.body, "//ERROR/@CODE"), "<none>") << got.body;
+    EXPECT_EQ(xpath(got.body, "//CLASS/QUALIFIER/@NAME"), l.class_qualifiers) << l.cls;
+    EXPECT_EQ(xpath(got.body, "//CLASS/PROPERTY/@NAME"), l.properties) << l.cls;
+  }
+  cimxml::Answer local_all = call("GetClass", iparam("ClassName", class_name("CimTest_AllTypes")));
+  EXPECT_TRUE(xpath(local_all.body, "//CLASS/QUALIFIER").empty()) << "its description is inherited";
+  EXPECT_EQ(xpath1(local_all.body, "//PROPERTY[@NAME='Caption']/@NAME"), "Caption");
+
+  cimxml::Answer bare = call("GetClass", iparam("ClassName", class_name("CimTest_AllTypes")) +
+                                             flag("IncludeQualifiers", false));
+  EXPECT_TRUE(xpath(bare.body, "//QUALIFIER").empty()) << bare.body;
 }
 
 TEST_F(CimxmlClassesTest, UnknownClassesAndNamespacesAreRefused) {

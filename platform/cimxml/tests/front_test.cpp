@@ -103,6 +103,16 @@ TEST_F(CimxmlFrontTest, PropertyListReachesTheProviderAndFiltersTheAnswer) {
             (std::vector<std::string>{"Value", "SeenProperties"}));
   EXPECT_EQ(xpath1(a.body, "//PROPERTY[@NAME='SeenProperties']/VALUE"), "Value,SeenProperties");
 
+  // Names in another case reach the provider as the class declares them.
+  cimxml::Answer cased = get("w2", iparam("PropertyList",
+                                          "<VALUE.ARRAY><VALUE>vALUE</VALUE><VALUE>seenproperties"
+                                          "</VALUE><VALUE>NoSuch</VALUE></VALUE.ARRAY>"));
+  ASSERT_EQ(error_code(cased), "<none>") << cased.body;
+  EXPECT_EQ(xpath(cased.body, "//INSTANCE/PROPERTY/@NAME"),
+            (std::vector<std::string>{"Value", "SeenProperties"}));
+  EXPECT_EQ(xpath1(cased.body, "//PROPERTY[@NAME='SeenProperties']/VALUE"),
+            "Value,SeenProperties,NoSuch");
+
   cimxml::Answer e =
       call("EnumerateInstances", iparam("ClassName", class_name("CimTest_Widget")) +
                                      iparam("PropertyList", "<VALUE.ARRAY></VALUE.ARRAY>"));

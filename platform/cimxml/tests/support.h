@@ -36,6 +36,7 @@ class FrontFixture : public ::testing::Test {
     ASSERT_TRUE(type_check_->problems().empty()) << type_check_->problems().front();
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
     manager_->set_instance_check(type_check_->as_instance_check());
+    manager_->set_property_spelling(cimxml::property_spelling(declarations_, manager_->registry()));
     front_ = std::make_unique<cimxml::Front>(*manager_, &declarations_);
   }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "bmc/text.h"
 #include "objects.h"
 #include "provider_loader.h"
 #include "result.h"
@@ -60,17 +61,24 @@ Status call_provider(const CMPIContext* ctx, std::string_view name_space, F&& ca
   return Status{st.rc, detail::string_text(st.msg)};
 }
 
-// The request's path when it names `cls` exactly as registered, else a copy
-// (in the current scope) that does: providers build symbol names and
-// messages from the class name, so they get the registered spelling
-// whatever case the client used.
-const CMPIObjectPath* path_naming(const CMPIObjectPath* op, const ObjectPathObj& path,
-                                  const std::string& cls) {
-  if (path.class_name == cls) return op;
-  auto* copy = detail::make_scoped<ObjectPathObj>(path);
-  copy->class_name = cls;
-  return copy->cmpi();
-}
+// A request's property list as a provider gets it: each name spelled by
+// `spell`; no list stays no list, an empty one empty.
+class SpelledList {
+ public:
+  template <class Spell>
+  SpelledList(const char** given, Spell&& spell) : given_(given) {
+    if (!given) return;
+    for (const char** p = given; *p; ++p) names_.push_back(spell(*p));
+    for (const std::string& n : names_) pointers_.push_back(n.c_str());
+    pointers_.push_back(nullptr);
+  }
+  const char** get() { return given_ ? pointers_.data() : nullptr; }
+
+ private:
+  const char** given_;
+  std::vector<std::string> names_;
+  std::vector<const char*> pointers_;
+};
 
 CMPIStatus missing_function(const std::string& provider, const char* function) {
   return CMPIStatus{
@@ -126,6 +134,42 @@ struct ObjectManager::Impl {
   InstanceCheck instance_check;  // set before requests run
   std::deque<detail::InstanceObj*> delivered;
   std::deque<std::string> delivered_ns;
+  PropertySpelling spelling;  // set before requests run
+
+  // A key or property name as class `cls` spells it: a registered key's
+  // spelling, else the declared one, else the name as given.
+  std::string spelled(const std::string& cls, std::string_view name) const {
+    for (const std::string& key : registry.key_names(cls))
+      if (bmc::equal_ignoring_case(key, name)) return key;
+    if (spelling) {
+      std::string declared = spelling(cls, name);
+      if (!declared.empty()) return declared;
+    }
+    return std::string(name);
+  }
+
+  // The request's path when it names `cls` and its keys exactly as the
+  // class spells them, else a copy (in the current scope) that does:
+  // providers build symbol names and messages from the class name and
+  // look their keys up by name, so they get the class's spelling whatever
+  // case the client used.
+  const CMPIObjectPath* provider_path(const CMPIObjectPath* op, const ObjectPathObj& path,
+                                      const std::string& cls) const {
+    std::vector<std::pair<std::size_t, std::string>> respelled;
+    for (std::size_t i = 0; i < path.keys.size(); ++i) {
+      std::string name = spelled(cls, path.keys.name_at(i));
+      if (name != path.keys.name_at(i)) respelled.emplace_back(i, std::move(name));
+    }
+    if (path.class_name == cls && respelled.empty()) return op;
+    auto* copy = detail::make_scoped<ObjectPathObj>(path);
+    copy->class_name = cls;
+    for (auto& [i, name] : respelled) copy->keys.rename_at(i, std::move(name));
+    return copy->cmpi();
+  }
+
+  SpelledList spelled_list(const std::string& cls, const char** properties) const {
+    return SpelledList(properties, [&](const char* name) { return spelled(cls, name); });
+  }
 
   // The checks every request starts with.  On success `path` is the live
   // path object.
@@ -166,7 +210,7 @@ struct ObjectManager::Impl {
     if (!mi) return st;
     return checked(result, [&](const CMPIResult* r) {
       return call_provider(ctx, path->name_space, [&](const CMPIContext* c) {
-        return call(mi, c, path_naming(op, *path, entry->name), *entry, r);
+        return call(mi, c, provider_path(op, *path, entry->name), *entry, r);
       });
     });
   }
@@ -238,7 +282,7 @@ struct ObjectManager::Impl {
     return each(ctx, *path, result, targets, kInstanceProvider,
                 [&](void* mi, const CMPIContext* c, const ClassEntry& target, const CMPIResult* r) {
                   return call(static_cast<CMPIInstanceMI*>(mi), c,
-                              path_naming(op, *path, target.name), target, r);
+                              provider_path(op, *path, target.name), target, r);
                 });
   }
 };
@@ -280,7 +324,8 @@ Status ObjectManager::enumerate_instances(const CMPIContext* ctx, const CMPIObje
       [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
           const CMPIResult* r) {
         if (!mi->ft->enumerateInstances) return missing_function(e.provider, "enumerateInstances");
-        return mi->ft->enumerateInstances(mi, c, r, p, properties);
+        SpelledList list = impl_->spelled_list(e.name, properties);
+        return mi->ft->enumerateInstances(mi, c, r, p, list.get());
       });
 }
 
@@ -298,8 +343,15 @@ Status ObjectManager::exec_query(const CMPIContext* ctx, const CMPIObjectPath* c
 
 Status ObjectManager::get_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
                                    const char** properties, const CMPIResult* result) {
-  return impl_->instance_call<&CMPIInstanceMIFT::getInstance>("getInstance", ctx, path, result,
-                                                              properties);
+  return impl_->single(
+      ctx, path, result, kInstanceProvider,
+      [&](void* m, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
+          const CMPIResult* r) {
+        auto* mi = static_cast<CMPIInstanceMI*>(m);
+        if (!mi->ft->getInstance) return missing_function(e.provider, "getInstance");
+        SpelledList list = impl_->spelled_list(e.name, properties);
+        return mi->ft->getInstance(mi, c, r, p, list.get());
+      });
 }
 
 Status ObjectManager::create_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
@@ -311,8 +363,15 @@ Status ObjectManager::create_instance(const CMPIContext* ctx, const CMPIObjectPa
 Status ObjectManager::modify_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
                                       const CMPIInstance* instance, const char** properties,
                                       const CMPIResult* result) {
-  return impl_->instance_call<&CMPIInstanceMIFT::modifyInstance>("modifyInstance", ctx, path,
-                                                                 result, instance, properties);
+  return impl_->single(
+      ctx, path, result, kInstanceProvider,
+      [&](void* m, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
+          const CMPIResult* r) {
+        auto* mi = static_cast<CMPIInstanceMI*>(m);
+        if (!mi->ft->modifyInstance) return missing_function(e.provider, "modifyInstance");
+        SpelledList list = impl_->spelled_list(e.name, properties);
+        return mi->ft->modifyInstance(mi, c, r, p, instance, list.get());
+      });
 }
 
 Status ObjectManager::delete_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
@@ -367,13 +426,16 @@ Status ObjectManager::associator_names(const CMPIContext* ctx, const CMPIObjectP
   }
   // Only the object manager's own association instances, of which there are none.
   if (targets.empty()) return {};
+  const ClassEntry* own = registry.find(source->class_name);
+  const std::string& own_name = own ? own->name : source->class_name;
   return impl_->each(ctx, *source, result, targets, kAssociationProvider,
                      [&](void* m, const CMPIContext* c, const ClassEntry& e, const CMPIResult* r) {
                        auto* mi = static_cast<CMPIAssociationMI*>(m);
                        if (!mi->ft->associatorNames)
                          return missing_function(e.provider, "associatorNames");
-                       return mi->ft->associatorNames(mi, c, r, path, e.name.c_str(),
-                                                      result_class, role, result_role);
+                       return mi->ft->associatorNames(
+                           mi, c, r, impl_->provider_path(path, *source, own_name), e.name.c_str(),
+                           result_class, role, result_role);
                      });
 }
 
@@ -400,6 +462,10 @@ Status ObjectManager::deliver_indication(std::string_view name_space,
 
 void ObjectManager::set_instance_check(InstanceCheck check) {
   impl_->instance_check = std::move(check);
+}
+
+void ObjectManager::set_property_spelling(PropertySpelling spelling) {
+  impl_->spelling = std::move(spelling);
 }
 
 void ObjectManager::set_indication_sink(IndicationSink sink) {

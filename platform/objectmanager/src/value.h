@@ -60,6 +60,7 @@ class NamedValues {
   void erase_if_not(const std::vector<std::string>& keep);
   std::size_t size() const { return items_.size(); }
   const std::string& name_at(std::size_t i) const { return items_[i].first; }
+  void rename_at(std::size_t i, std::string name) { items_[i].first = std::move(name); }
   const CMPIData& data_at(std::size_t i) const { return items_[i].second; }
 
  private:

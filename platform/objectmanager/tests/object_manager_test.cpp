@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "bmc/text.h"
 #include "test_support.h"
 
 using om_test::b;
@@ -191,6 +192,39 @@ TEST_F(OmManagerTest, PropertyListReachesTheProvider) {
   EXPECT_EQ(rc.rc, CMPI_RC_ERR_NO_SUCH_PROPERTY);
   EXPECT_EQ(CMGetProperty(first, "Value", &rc).type, CMPI_uint32);
   EXPECT_EQ(str(CMGetProperty(first, "Name", nullptr)), "c1") << "keys are always kept";
+}
+
+// Key and property names match without regard to case: the provider gets
+// them as the class spells them (registered keys, else the declared
+// spelling), whatever case the request used; names the class does not know
+// stay as given.
+TEST_F(OmManagerTest, KeyAndPropertyNamesReachTheProviderAsTheClassSpellsThem) {
+  auto echo = [&](const char* cls, const char* key, const char** properties) {
+    CMPIObjectPath* op = path("root/cimv2", cls);
+    CMAddKey(op, key, "echo", CMPI_chars);
+    CMAddKey(op, "oTHER", "x", CMPI_chars);
+    om::Recorder out;
+    return manager_->get_instance(ctx_.get(), op, properties, out).message;
+  };
+  const char* properties[] = {"vALUE", "extra", "Unknown", nullptr};
+  const char* none[] = {nullptr};
+  EXPECT_EQ(echo("OmTest_Parent", "NAME", properties),
+            "keys Name,oTHER; properties vALUE,extra,Unknown")
+      << "the registered key alone";
+
+  manager_->set_property_spelling([](std::string_view cls, std::string_view name) -> std::string {
+    const bool child = cls == "OmTest_Child";
+    for (const char* declared : {"Name", "Value", "Other", child ? "Extra" : ""})
+      if (*declared && bmc::equal_ignoring_case(declared, name)) return declared;
+    return "";
+  });
+  EXPECT_EQ(echo("OmTest_Parent", "NAME", properties),
+            "keys Name,Other; properties Value,extra,Unknown");
+  EXPECT_EQ(echo("omtest_child", "name", properties),
+            "keys Name,Other; properties Value,Extra,Unknown")
+      << "each class as it spells them";
+  EXPECT_EQ(echo("OmTest_Child", "Name", none), "keys Name,Other; properties ");
+  EXPECT_EQ(echo("OmTest_Child", "Name", nullptr), "keys Name,Other; properties *");
 }
 
 TEST_F(OmManagerTest, RequestsAreCheckedBeforeRouting) {

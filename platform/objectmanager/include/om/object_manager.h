@@ -40,7 +40,12 @@
 // of the named class only, and a class without a provider of the needed
 // kind answers CMPI_RC_ERR_NOT_SUPPORTED.  Each
 // provider gets a path naming its own class with the registered spelling
-// (a copy when the request's path differs).  When several providers are
+// and its keys as the class spells them (a copy when the request's path
+// differs), and a property list whose names are spelled so too: names
+// match without regard to case, as DSP0004 has it, and providers compare
+// them as spelled.  A key's spelling is the registered one, else the one
+// the class declares (set_property_spelling); a name of neither stays as
+// given.  When several providers are
 // asked, answers of CMPI_RC_ERR_NOT_SUPPORTED are passed over as long as
 // another provider serves the request; any other failure ends the request
 // with that status.
@@ -92,6 +97,10 @@ struct DeliveredIndication {
 // Decides whether an instance a provider returned may reach the caller: an
 // OK status lets it pass, any other refuses it (see "Checked answers").
 using InstanceCheck = std::function<Status(const CMPIInstance* instance)>;
+
+// The spelling class `cls` declares for a property (any case given), or ""
+// when it declares none of that name.
+using PropertySpelling = std::function<std::string(std::string_view cls, std::string_view name)>;
 
 // Receives each indication a provider delivers; its status is what the
 // provider's deliverIndication call answers.
@@ -156,6 +165,11 @@ class ObjectManager {
   // Checks every instance providers return from now on (null: none).  Set
   // it before requests run; the check may be called from any thread.
   void set_instance_check(InstanceCheck check);
+
+  // Spells the key and property-list names of requests as the classes
+  // declare them from now on (null: the registered key names only).  Set
+  // it before requests run; it may be called from any thread.
+  void set_property_spelling(PropertySpelling spelling);
 
   // What the broker's deliverIndication does: keeps a clone (the latest
   // 256 are kept) and passes the indication to the sink.  Without a sink

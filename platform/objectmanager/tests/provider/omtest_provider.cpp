@@ -15,6 +15,9 @@
 //                  "broken" asks for a child that does not exist and passes
 //                  the broker's status on.
 //   OmTest_ParentChild  association: p1 -> c1, p2 -> c2, c3.
+//   Get of the name "echo" (a parent or a child) answers CMPI_RC_ERR_NOT_FOUND with the
+//   key names and the property list it was given, as spelled: "keys A,B;
+//   properties C,D" ("properties *" for no list).
 // Create, modify and delete work on an in-memory list that each instance
 // factory call resets.
 
@@ -69,6 +72,21 @@ std::string name_key(const CMPIObjectPath* op) {
   CMPIStatus rc;
   CMPIData key = CMGetKey(op, "Name", &rc);
   return rc.rc == CMPI_RC_OK && key.type == CMPI_string ? text(key.value.string) : "";
+}
+
+// The key names of a path and a property list, as given.
+std::string echo(const CMPIObjectPath* op, const char** properties) {
+  std::string out = "keys ";
+  const CMPICount keys = CMGetKeyCount(op, nullptr);
+  for (CMPICount i = 0; i < keys; ++i) {
+    CMPIString* key = nullptr;
+    CMGetKeyAt(op, i, &key, nullptr);
+    out += (i ? "," : "") + text(key);
+  }
+  out += "; properties ";
+  if (!properties) return out + "*";
+  for (const char** p = properties; *p; ++p) out += (p == properties ? "" : ",") + std::string(*p);
+  return out;
 }
 
 CMPIObjectPath* make_path(const std::string& ns, const std::string& cls, const std::string& name) {
@@ -171,6 +189,7 @@ CMPIStatus get_instance(CMPIInstanceMI*, const CMPIContext* ctx, const CMPIResul
     return rc;
   }
   if (name == "denied") return status(CMPI_RC_ERR_ACCESS_DENIED, "denied by the test provider");
+  if (name == "echo") return status(CMPI_RC_ERR_NOT_FOUND, echo(op, properties));
   for (const Record& r : records_of(cls)) {
     if (r.name == name) {
       CMReturnInstance(rslt, make_instance(ns, r, properties));
