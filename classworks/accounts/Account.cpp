@@ -27,6 +27,7 @@
 #include "AccountRecord.h"
 #include "AccountsCommon.h"
 #include "ScopedAccess.h"
+#include "bmc/account_name.h"
 #include "hookgate.h"
 
 namespace {
@@ -40,7 +41,7 @@ void set_keys(R &r, const std::string &system_name, int id) {
   cw::copy_text(r.SystemCreationClassName, "CIM_SPComputerSystem");
   cw::copy_text(r.SystemName, system_name.c_str());
   cw::copy_text(r.CreationClassName, "CIM_Account");
-  std::snprintf(r.Name, sizeof r.Name, "IPMI User-%d", id);
+  cw::copy_text(r.Name, bmc::ipmi_account_name(id).c_str());
 }
 
 void release(R **records, int count) {

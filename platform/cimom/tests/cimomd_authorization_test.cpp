@@ -54,6 +54,10 @@ const std::string kHostPower =
     "CIM_PowerManagementService.SystemCreationClassName=\"CIM_HostComputerSystem\","
     "CreationClassName=\"CIM_PowerManagementService\","
     "SystemName=\"Unknown.IPMI BMC DeviceID.32\",Name=\"Host Power Management Service\"";
+const std::string kBmcPower =
+    "CIM_PowerManagementService.SystemCreationClassName=\"CIM_SPComputerSystem\","
+    "CreationClassName=\"CIM_PowerManagementService\","
+    "SystemName=\"IPMI Controller 32\",Name=\"SP Power Management Service\"";
 const std::string kTimeService =
     "CIM_TimeService.SystemCreationClassName=\"CIM_SPComputerSystem\","
     "CreationClassName=\"CIM_TimeService\",SystemName=\"IPMI Controller 32\","
@@ -268,6 +272,32 @@ TEST_F(AuthorizationE2E, EachLoginMayDoWhatItsPrivilegeAllowsAndARefusalChangesN
              "CIM_BootSourceSetting.InstanceID=\"HostBootSource:PXE\""};
        },
        kOperator, true, "ChangeBootOrder: 0"},
+      // The same two classes have an instance for the BMC itself.
+      {"reboot the BMC through its power service",
+       [](const Login& l) {
+         return A{"cm", as(l, kBmcPower),
+                  "RequestPowerStateChange.PowerState=5,ManagedElement=root/cimv2:" + kBmc};
+       },
+       kAdministrator, true, "RequestPowerStateChange: 0"},
+      {"the same with the host's scoping keys",
+       [](const Login& l) {
+         return A{
+             "cm",
+             as(l,
+                "CIM_PowerManagementService.SystemCreationClassName=\"CIM_HostComputerSystem\","
+                "CreationClassName=\"CIM_PowerManagementService\","
+                "SystemName=\"Unknown.IPMI BMC DeviceID.32\",Name=\"SP Power Management "
+                "Service\""),
+             "RequestPowerStateChange.PowerState=5,ManagedElement=root/cimv2:" + kBmc};
+       },
+       kAdministrator, false},
+      {"boot the BMC's other firmware image",
+       [](const Login& l) {
+         return A{"cm", as(l, "CIM_BootConfigSetting.InstanceID=\"SPBootConfigSetting\""),
+                  "ChangeBootOrder.Source=CIM_BootSourceSetting.InstanceID=\"SPBootSource:Image2\","
+                  "CIM_BootSourceSetting.InstanceID=\"SPBootSource:Image1\""};
+       },
+       kAdministrator, true, "ChangeBootOrder: 0"},
       {"disable SSH",
        [](const Login& l) {
          return A{"cm", as(l, scoped("CIM_ProtocolService", "SSHProtocolService")),
@@ -373,6 +403,12 @@ TEST_F(AuthorizationE2E, EachLoginMayDoWhatItsPrivilegeAllowsAndARefusalChangesN
     }
   }
   EXPECT_TRUE(logs_in(kAdmin.name, kAdmin.password)) << "the administrator's password stands";
+  // The BMC rebooted once: for the administrator alone.
+  std::ifstream log(root_->path() / "var/log/commands.log");
+  std::string line;
+  int reboots = 0;
+  while (std::getline(log, line)) reboots += line.find("reboot") != std::string::npos;
+  EXPECT_EQ(reboots, 1);
   // A refusal is logged with user, peer and what was refused.
   const std::string logged = daemon_->process().wait_for_line(
       "request of user \"reader\" from 127.0.0.1 refused: access denied: method "
