@@ -42,8 +42,8 @@ BMC_EXPORT void PH_Fill_AccountManagementService(AccountManagementServiceRecord 
 BMC_EXPORT int PH_Get_Empty_Slot(IPMISession *session, uint8_t *user_id);
 BMC_EXPORT int create_account(AccountRecord *record);
 BMC_EXPORT int PH_Create_Account(const CMPIBroker *broker, const CMPIResult *result,
-                                 const CMPIArgs *in, CMPIArgs *out,
-                                 const CMPIObjectPath *service, CMPIStatus *status);
+                                 const CMPIArgs *in, CMPIArgs *out, const CMPIObjectPath *service,
+                                 CMPIStatus *status);
 BMC_END_C
 
 namespace {
