@@ -145,11 +145,17 @@ class AuthorizationE2E : public cimom_test::WbemSuite<AuthorizationE2E> {
  protected:
   static void SetUpTestSuite() {
     setenv("BMC_SLEEP_SCALE", "0", 1);  // jobs and services wait for nothing
-    start({}, {}, [] {
-      if (cimom_test::wbemcli().empty()) return;
-      if (make_account(kReader) != kReaderAccount)
-        throw std::runtime_error("the reader's account was not made");
-    });
+    start(
+        {},
+        [] {
+          // Few finished jobs kept, to show the store bounded.
+          root_->write("/conf/jobs.conf", "[jobs]\nfinished_kept = 3\n");
+        },
+        [] {
+          if (cimom_test::wbemcli().empty()) return;
+          if (make_account(kReader) != kReaderAccount)
+            throw std::runtime_error("the reader's account was not made");
+        });
   }
   static void TearDownTestSuite() {
     stop();
@@ -416,6 +422,45 @@ TEST_F(AuthorizationE2E, EachLoginMayDoWhatItsPrivilegeAllowsAndARefusalChangesN
       "this login has User",
       std::chrono::seconds(5));
   EXPECT_NE(logged, "") << daemon_->process().output();
+}
+
+// Every InstanceID of a job in wbemcli's output.
+std::vector<std::string> job_ids(const std::string& output) {
+  std::vector<std::string> ids;
+  const std::string marker = "CIM_ConcreteJob.InstanceID=\"";
+  for (std::size_t at = output.find(marker); at != std::string::npos;
+       at = output.find(marker, at)) {
+    at += marker.size();
+    ids.push_back(output.substr(at, output.find('"', at) - at));
+  }
+  return ids;
+}
+
+TEST_F(AuthorizationE2E, AReaderCannotFillTheJobStore) {
+  // The store's jobs as the reader lists them, the CLP daemon's left out,
+  // in the order the store numbered them.
+  auto listed = [] {
+    std::vector<std::pair<long, std::string>> jobs;
+    for (const std::string& id : job_ids(wbemcli({"ein", as(kReader, "CIM_ConcreteJob")}).output))
+      if (id.find("clp-job") == std::string::npos)
+        jobs.emplace_back(std::stol(id.substr(id.rfind(':') + 1)), id);
+    std::sort(jobs.begin(), jobs.end());
+    std::vector<std::string> ids;
+    for (const auto& job : jobs) ids.push_back(job.second);
+    return ids;
+  };
+  // Reading the time runs under a job; the root keeps three finished jobs.
+  std::vector<std::string> made;
+  for (int i = 0; i < 6; ++i) {
+    cimom_test::Run r = wbemcli({"cm", as(kReader, kTimeService),
+                                 "ManageTime.GetRequest=true,ManagedElement=root/cimv2:" + kBmc});
+    ASSERT_NE(r.output.find("ManageTime: 0"), std::string::npos) << r.output;
+    const std::vector<std::string> now = listed();
+    ASSERT_FALSE(now.empty());
+    EXPECT_EQ(now.back().rfind("TimeService-ManageTime:", 0), 0u) << now.back();
+    made.push_back(now.back());
+  }
+  EXPECT_EQ(listed(), std::vector<std::string>(made.end() - 3, made.end()));
 }
 
 TEST_F(AuthorizationE2E, EveryLoginSetsItsOwnPasswordAndNoOneElses) {
