@@ -9,7 +9,8 @@
 // the number in the Name and then compares every key.  UserID and
 // ElementName are published even when empty, UserPassword always without
 // a value, PasswordExpiration without a value when the password never
-// expires.  DeleteInstance empties the user's slot (users 1 and 2 stay),
+// expires.  DeleteInstance empties the user's slot (users 1 and 2, and the
+// last enabled user with the Administrator privilege, stay),
 // ModifyInstance renames the user or sets its password, and the method
 // RequestStateChange is accepted and changes nothing (ReturnValue 1, and
 // the result is left open).

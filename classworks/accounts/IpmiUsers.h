@@ -10,9 +10,13 @@
  * - Passwords only travel from a client's request to the user-modify hook;
  *   every copy the providers make is wiped before it is freed.
  *
- * Who may change the users is decided by the object manager's login alone:
- * the account and role classes do not look at the request's principal, so
- * every user who logs in may create, rename, delete and re-role users.
+ * Who may change the users is decided before the classes are asked, by the
+ * object manager's authorization policy from the login's IPMI privilege:
+ * creating, renaming, deleting and re-roling users are the Administrator's,
+ * and every user may set its own password; the account and role classes do
+ * not look at the request's principal.  Whoever asks, no change takes away
+ * the last enabled user with the Administrator privilege (see
+ * administrators_after), so that a CIM login can always administer.
  */
 #ifndef ACCOUNTS_IPMIUSERS_H
 #define ACCOUNTS_IPMIUSERS_H

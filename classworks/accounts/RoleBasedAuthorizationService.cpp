@@ -12,7 +12,9 @@
 // The routines here meet the users and the store: an identity must exist
 // before a role is assigned to it, an IPMI role sets the user's privilege
 // limit and keeps its enable state, and a role name without an IPMI
-// privilege level, or a BMC that refuses the change, fails the assignment.
+// privilege level, a role that would leave no enabled user with the
+// Administrator privilege, or a BMC that refuses the change, fails the
+// assignment.
 
 #include <cstdio>
 #include <cstring>

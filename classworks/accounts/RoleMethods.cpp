@@ -5,7 +5,10 @@
 //
 // A method that cannot build the output it owes fails (ReturnValue 2)
 // rather than answering success with nothing.  A failure of the role or
-// privilege lookup is reported by ReturnValue 2 alone.
+// privilege lookup is reported by ReturnValue 2 alone.  AssignRoles answers
+// every failure with one message, but for an assignment refused because it
+// would leave no enabled user with the Administrator privilege, which says
+// so.
 
 #include <cstdio>
 #include <cstring>
