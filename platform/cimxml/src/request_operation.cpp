@@ -1,8 +1,9 @@
 // What a request asks, as the authorization policy sees it (see
 // request.h): the operation, the class it addresses with that class's
 // ancestors, a method call's scalar arguments, the keys of the instance it
-// addresses, and what a ModifyInstance would change.  Paths, instances and arguments are decoded as
-// the operations decode them, so the policy judges what the providers would be given.
+// addresses, and what a ModifyInstance would change.  Paths, instances and
+// arguments are decoded as the operations decode them, so the policy judges
+// what the providers would be given.
 
 #include <cmpimacs.h>
 
