@@ -9,7 +9,8 @@
 // the number in the Name and then compares every key.  UserID and
 // ElementName are published even when empty, UserPassword always without
 // a value, PasswordExpiration without a value when the password never
-// expires.  DeleteInstance empties the user's slot (users 1 and 2 stay),
+// expires.  DeleteInstance empties the user's slot (users 1 and 2, and the
+// last enabled user with the Administrator privilege, stay),
 // ModifyInstance renames the user or sets its password, and the method
 // RequestStateChange is accepted and changes nothing (ReturnValue 1, and
 // the result is left open).
@@ -27,6 +28,7 @@
 #include "AccountRecord.h"
 #include "AccountsCommon.h"
 #include "ScopedAccess.h"
+#include "bmc/account_name.h"
 #include "hookgate.h"
 
 namespace {
@@ -40,7 +42,7 @@ void set_keys(R &r, const std::string &system_name, int id) {
   cw::copy_text(r.SystemCreationClassName, "CIM_SPComputerSystem");
   cw::copy_text(r.SystemName, system_name.c_str());
   cw::copy_text(r.CreationClassName, "CIM_Account");
-  std::snprintf(r.Name, sizeof r.Name, "IPMI User-%d", id);
+  cw::copy_text(r.Name, bmc::ipmi_account_name(id).c_str());
 }
 
 void release(R **records, int count) {
@@ -130,6 +132,15 @@ CMPIStatus remove(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *,
   if (!session.open()) return failed(b, "DeleteInstance Failed");
   uint8_t id = found.record->user_id & 0x3F;
   if (id == 1 || id == 2) return failed(b, "Cannot delete default users");
+  auto lock = accounts::lock_administrator_changes();
+  switch (accounts::administrators_after(id, std::nullopt)) {
+    case accounts::Administrators::kKept:
+      break;
+    case accounts::Administrators::kNoneLeft:
+      return failed(b, accounts::kLastAdministratorRefused);
+    case accounts::Administrators::kUnread:
+      return failed(b, "DeleteInstance Failed");
+  }
   if (CIM_DelUser(session.get(), id, accounts::kHookTimeout) != 0)
     return failed(b, "DeleteInstance Failed");
   return CMPIStatus{CMPI_RC_OK, nullptr};
@@ -162,7 +173,8 @@ CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *ctx,
       changes.count == 0)
     return failed(b, "Invalid parameters / No modifyable properties");
   // Nothing is changed when any part of the request is refused.
-  if (refused[0] != '\0') return failed(b, ("Invalid Property(s): " + std::string(refused)).c_str());
+  if (refused[0] != '\0')
+    return failed(b, ("Invalid Property(s): " + std::string(refused)).c_str());
   int password_flag = 0, name_flag = 0;
   if (PH_Fill_Account_Struct_for_MI(found.record, &changes, &password_flag, &name_flag) != 0)
     return failed(b, "Invalid property values \n");
@@ -216,8 +228,7 @@ bool publish_expiration(const CMPIBroker *b, const CMPIInstance *inst, const cha
   return cw::set_value(inst, name, v, CMPI_dateTime);
 }
 
-bool publish_algorithm(const CMPIBroker *, const CMPIInstance *inst, const char *name,
-                       const R &r) {
+bool publish_algorithm(const CMPIBroker *, const CMPIInstance *inst, const char *name, const R &r) {
   if (!accounts::password_encryption()) return true;
   return cw::set_value(inst, name, cw::value_of<CMPI_uint16>(r.UserPasswordEncryptionAlgorithm),
                        CMPI_uint16);
@@ -237,7 +248,8 @@ constexpr cw::Property<R> kProperties[] = {
     accounts::text_even_empty<&R::ElementName>("ElementName"),
     cw::uint16<&R::RequestedState>("RequestedState"),
     cw::uint16<&R::EnabledState>("EnabledState"),
-    cw::custom<R, accounts::publish_texts<ACCOUNT_TEXTS, R, &R::OrganizationName>>("OrganizationName"),
+    cw::custom<R, accounts::publish_texts<ACCOUNT_TEXTS, R, &R::OrganizationName>>(
+        "OrganizationName"),
     cw::custom<R, publish_expiration>("PasswordExpiration"),
     cw::custom<R, publish_algorithm>("UserPasswordEncryptionAlgorithm"),
     cw::uint32<&R::UserPasswordEncoding>("UserPasswordEncoding"),
@@ -323,8 +335,8 @@ int PH_Fill_Account_Struct_from_CMPI_Inst(AccountRecord *r, const CMPIInstance *
   return rc.rc == CMPI_RC_OK && take_passwords(r, password) ? 0 : -1;
 }
 
-int PH_Fill_Account_Struct_for_MI(AccountRecord *r, const DefaultList *changes,
-                                  int *password_flag, int *name_flag) {
+int PH_Fill_Account_Struct_for_MI(AccountRecord *r, const DefaultList *changes, int *password_flag,
+                                  int *name_flag) {
   if (!r || !changes || !password_flag || !name_flag) return -1;
   for (int i = 0; i < changes->count && i < DEFAULT_LIST_MAX; ++i) {
     const DefaultEntry &e = changes->entries[i];
@@ -351,6 +363,11 @@ int PH_RequestStateChange(const CMPIBroker *b, const CMPIObjectPath *op, uint32_
                           .name = r.Name,
                           .privilege = r.privilege,
                           .enable = state == 2};
+        auto lock = accounts::lock_administrator_changes();
+        if (accounts::administrators_after(change.id,
+                                           accounts::UserAccess{change.enable, change.privilege}) !=
+            accounts::Administrators::kKept)
+          return -1;
         return accounts::change_user(session.get(), change) == 0 ? 0 : -1;
       },
       [] { return -1; });

@@ -22,6 +22,7 @@
 #include "AccountRecord.h"
 #include "AccountsCommon.h"
 #include "ScopedAccess.h"
+#include "bmc/account_name.h"
 #include "hookgate.h"
 #include "smashstore.h"
 
@@ -41,8 +42,8 @@ BMC_EXPORT void PH_Fill_AccountManagementService(AccountManagementServiceRecord 
 BMC_EXPORT int PH_Get_Empty_Slot(IPMISession *session, uint8_t *user_id);
 BMC_EXPORT int create_account(AccountRecord *record);
 BMC_EXPORT int PH_Create_Account(const CMPIBroker *broker, const CMPIResult *result,
-                                 const CMPIArgs *in, CMPIArgs *out,
-                                 const CMPIObjectPath *service, CMPIStatus *status);
+                                 const CMPIArgs *in, CMPIArgs *out, const CMPIObjectPath *service,
+                                 CMPIStatus *status);
 BMC_END_C
 
 namespace {
@@ -236,7 +237,7 @@ int PH_Create_Account(const CMPIBroker *b, const CMPIResult *result, const CMPIA
   if (!problem) {
     // The reference names the new account as the account class lists it,
     // so that it resolves.
-    std::snprintf(r->Name, sizeof r->Name, "IPMI User-%d", r->user_id);
+    cw::copy_text(r->Name, bmc::ipmi_account_name(r->user_id).c_str());
     CMPIStatus made{CMPI_RC_OK, nullptr};
     CMPIObjectPath *path = PH_MakePath_Account(b, nullptr, service, r, &made);
     if (!path || made.rc != CMPI_RC_OK || !out ||

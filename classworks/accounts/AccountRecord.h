@@ -63,7 +63,8 @@ BMC_EXPORT int PH_Fill_Account_Struct_from_CMPI_Inst(AccountRecord *record,
 BMC_EXPORT int PH_Fill_Account_Struct_for_MI(AccountRecord *record, const DefaultList *changes,
                                              int *password_flag, int *name_flag);
 
-/* Enables (2) or disables (3) the account's user; 0 or -1. */
+/* Enables (2) or disables (3) the account's user; 0 or -1 (also for the
+   last enabled user with the Administrator privilege, who stays enabled). */
 BMC_EXPORT int PH_RequestStateChange(const CMPIBroker *broker, const CMPIObjectPath *account,
                                      uint32_t state);
 

@@ -50,7 +50,9 @@ BMC_EXPORT int PH_IsValidRole(const char *name, const char *creation_class_name)
 BMC_EXPORT int PH_UpdateCLPUserRole(const char *instance_id, const char *role_name);
 /* Sets the privilege limit of the IPMI role ("IPMI User" ... "IPMI No
    Access") on the user the InstanceID's number addresses; the user keeps
-   its enable state.  An unknown role name or a refusal of the BMC fails. */
+   its enable state.  An unknown role name, a change that would leave no
+   enabled user with the Administrator privilege, or a refusal of the BMC
+   fails. */
 BMC_EXPORT int PH_UpdateIPMIUserRole(const char *instance_id, const char *role_name);
 /* The role name of the identity on the service, into role_name (256
    bytes).  An IPMI privilege level without a role leaves it as it was. */
@@ -67,18 +69,16 @@ BMC_EXPORT int PH_RoleBasedAuthorizationService_AssignRole(const CMPIBroker *bro
                                                            CMPIStatus *status);
 /* The roles (and, on the CLP service, the privilege) of the identity, or
    every role of the service without one, as output arguments. */
-BMC_EXPORT int PH_ShowRoles(const char *instance_id, const char *target,
-                            const CMPIBroker *broker, const CMPIObjectPath *service,
-                            CMPIArgs *out);
+BMC_EXPORT int PH_ShowRoles(const char *instance_id, const char *target, const CMPIBroker *broker,
+                            const CMPIObjectPath *service, CMPIArgs *out);
 BMC_EXPORT int PH_RoleBasedAuthorizationService_ShowRoles(const CMPIBroker *broker,
                                                           const CMPIResult *result,
                                                           const CMPIObjectPath *service,
                                                           const CMPIArgs *in, CMPIArgs *out,
                                                           CMPIStatus *status);
 /* The privilege of the identity's CLP role as the output "Privileges". */
-BMC_EXPORT int PH_ShowAccess(const char *instance_id, const char *target,
-                             const CMPIBroker *broker, const CMPIObjectPath *service,
-                             CMPIArgs *out);
+BMC_EXPORT int PH_ShowAccess(const char *instance_id, const char *target, const CMPIBroker *broker,
+                             const CMPIObjectPath *service, CMPIArgs *out);
 BMC_EXPORT int PH_RoleBasedAuthorizationService_ShowAccess(const CMPIBroker *broker,
                                                            const CMPIResult *result,
                                                            const CMPIObjectPath *service,
@@ -86,5 +86,19 @@ BMC_EXPORT int PH_RoleBasedAuthorizationService_ShowAccess(const CMPIBroker *bro
                                                            CMPIStatus *status);
 
 BMC_END_C
+
+#ifdef __cplusplus
+
+namespace accounts {
+
+// What an IPMI role update came to: PH_UpdateIPMIUserRole's 0 or -1, with
+// the refusal of a change that would leave no administrator told apart
+// (see administrators_after).
+enum class RoleUpdate { kDone, kFailed, kLastAdministrator };
+RoleUpdate update_ipmi_role(const char *instance_id, const char *role_name);
+
+}  // namespace accounts
+
+#endif  // __cplusplus
 
 #endif /* ACCOUNTS_AUTHORIZATIONSERVICE_H */

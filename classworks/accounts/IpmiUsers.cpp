@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ScopedAccess.h"
@@ -21,6 +22,9 @@ namespace accounts {
 namespace {
 
 constexpr uint8_t kChannelOfSession = 14;
+constexpr uint8_t kPrivilegeLimit = 0x0F;  // of the channel-access byte
+
+std::mutex g_administrator_changes;
 constexpr uint8_t kEnabledBit = 0x40;  // byte 2 of Get User Access
 constexpr const char *kAnonymous = "anonymous";
 
@@ -38,8 +42,7 @@ std::optional<std::string> read_name(IPMISession *session, uint8_t id) {
 bool read_access(IPMISession *session, IPMIUserEntry *entry) {
   GetUserAccessReq_T request{kChannelOfSession, entry->id};
   GetUserAccessRes_T reply{};
-  if (CIM_GetUserAccess(session, &request, &reply, kHookTimeout) != 0 ||
-      reply.CompletionCode != 0)
+  if (CIM_GetUserAccess(session, &request, &reply, kHookTimeout) != 0 || reply.CompletionCode != 0)
     return false;
   entry->enabled = (reply.EnabledUserIDs & kEnabledBit) ? 1 : 0;
   entry->privilege = reply.ChannelAccess;
@@ -47,8 +50,7 @@ bool read_access(IPMISession *session, IPMIUserEntry *entry) {
 }
 
 void set_name(IPMIUserEntry *entry, const std::string &name) {
-  std::snprintf(entry->name, sizeof entry->name, "%s",
-                entry->id == 1 ? kAnonymous : name.c_str());
+  std::snprintf(entry->name, sizeof entry->name, "%s", entry->id == 1 ? kAnonymous : name.c_str());
 }
 
 // 1 found (entry filled), 0 no user has the name, -1 the table is unread.
@@ -67,6 +69,11 @@ int find_by_name(const char *text, IPMIUserEntry *entry) {
     }
   }
   return 0;
+}
+
+bool administers(uint8_t id, const UserAccess &access) {
+  const uint8_t level = access.privilege & kPrivilegeLimit;
+  return id != 1 && access.enabled && (level == kPrivilegeAdministrator || level == kPrivilegeOem);
 }
 
 }  // namespace
@@ -113,13 +120,34 @@ int change_user(IPMISession *session, const UserChange &c) {
     std::size_t n = ::strnlen(c.password, kMaxPassword + 1);
     if (n > 16 && n <= kMaxPassword) id |= kPassword20Form;
   }
-  return CIM_ModUser(session, id, c.password ? 1 : 0, c.name ? c.name : "", c.password,
-                     c.privilege, c.privilege, c.enable ? 1 : 0, c.set_name ? 1 : 0,
-                     c.new_user ? 1 : 0, c.timeout);
+  return CIM_ModUser(session, id, c.password ? 1 : 0, c.name ? c.name : "", c.password, c.privilege,
+                     c.privilege, c.enable ? 1 : 0, c.set_name ? 1 : 0, c.new_user ? 1 : 0,
+                     c.timeout);
 }
 
 void wipe(char *text) {
   if (text) explicit_bzero(text, std::strlen(text));
+}
+
+Administrators administrators_after(uint8_t id, std::optional<UserAccess> after) {
+  int count = 0;
+  IPMIUserEntry *users = nullptr;
+  if (PH_Get_All_Users(PH_USERS_ACCESS, &count, &users) != 0) return Administrators::kUnread;
+  std::unique_ptr<IPMIUserEntry, decltype(&std::free)> owned(users, &std::free);
+  bool now = false, later = false;
+  for (int i = 0; i < count; ++i) {
+    const UserAccess access{users[i].enabled != 0, users[i].privilege};
+    now = now || administers(users[i].id, access);
+    if (users[i].id != id)
+      later = later || administers(users[i].id, access);
+    else if (after)
+      later = later || administers(id, *after);
+  }
+  return now && !later ? Administrators::kNoneLeft : Administrators::kKept;
+}
+
+std::unique_lock<std::mutex> lock_administrator_changes() {
+  return std::unique_lock<std::mutex>(g_administrator_changes);
 }
 
 }  // namespace accounts
@@ -176,7 +204,7 @@ int PH_Get_User(int mode, const char *text, IPMIUserEntry *entry) {
 
 int64_t PH_GetPasswordExpiry(int32_t days) {
   time_t now = bmc_time();
-  struct tm utc{};
+  struct tm utc {};
   gmtime_r(&now, &utc);
   return static_cast<int64_t>(now) - utc.tm_hour * 3600 - utc.tm_min * 60 - utc.tm_sec +
          (static_cast<int64_t>(days) + 1) * 86400;

@@ -10,9 +10,13 @@
  * - Passwords only travel from a client's request to the user-modify hook;
  *   every copy the providers make is wiped before it is freed.
  *
- * Who may change the users is decided by the object manager's login alone:
- * the account and role classes do not look at the request's principal, so
- * every user who logs in may create, rename, delete and re-role users.
+ * Who may change the users is decided before the classes are asked, by the
+ * object manager's authorization policy from the login's IPMI privilege:
+ * creating, renaming, deleting and re-roling users are the Administrator's,
+ * and every user may set its own password; the account and role classes do
+ * not look at the request's principal.  Whoever asks, no change takes away
+ * the last enabled user with the Administrator privilege (see
+ * administrators_after), so that a CIM login can always administer.
  */
 #ifndef ACCOUNTS_IPMIUSERS_H
 #define ACCOUNTS_IPMIUSERS_H
@@ -64,6 +68,7 @@ BMC_END_C
 
 #ifdef __cplusplus
 
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -120,6 +125,33 @@ int change_user(IPMISession *session, const UserChange &change);
 
 // Overwrites a password text before its memory is given back.
 void wipe(char *text);
+
+// A user as a change leaves it.
+struct UserAccess {
+  bool enabled = false;
+  uint8_t privilege = kPrivilegeNoAccess;  // the privilege limit
+};
+
+// Whether the BMC keeps an administrator, a user who can administer it
+// through a CIM login: a named user (the anonymous user 1 has no such
+// login), enabled, whose privilege limit is Administrator or OEM
+// Proprietary (which the authorization policy ranks above it).
+enum class Administrators { kKept, kNoneLeft, kUnread };
+
+// What a change of user `id` to `after` (nothing: the user is deleted)
+// leaves of the administrators.  kNoneLeft only when it takes away the
+// last one: a BMC that has none already is not kept from other changes.
+// kUnread when the users cannot be read.
+Administrators administrators_after(uint8_t id, std::optional<UserAccess> after);
+
+// Held from that check to the end of the change it allows, so that two
+// changes made at once cannot each take away one of the last two
+// administrators.
+std::unique_lock<std::mutex> lock_administrator_changes();
+
+// The refusal of a change that would leave no administrator.
+constexpr const char *kLastAdministratorRefused =
+    "Refused: the change would leave no enabled user with the Administrator privilege";
 
 }  // namespace accounts
 

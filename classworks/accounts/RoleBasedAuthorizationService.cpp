@@ -12,7 +12,9 @@
 // The routines here meet the users and the store: an identity must exist
 // before a role is assigned to it, an IPMI role sets the user's privilege
 // limit and keeps its enable state, and a role name without an IPMI
-// privilege level, or a BMC that refuses the change, fails the assignment.
+// privilege level, a role that would leave no enabled user with the
+// Administrator privilege, or a BMC that refuses the change, fails the
+// assignment.
 
 #include <cstdio>
 #include <cstring>
@@ -218,30 +220,42 @@ int PH_UpdateCLPUserRole(const char *instance_id, const char *role_name) {
   return store.open() && db_set_assign_role(store.get(), &record) == 0 ? 0 : -1;
 }
 
-int PH_UpdateIPMIUserRole(const char *instance_id, const char *role_name) {
-  if (!instance_id || !role_name) return -1;
+accounts::RoleUpdate accounts::update_ipmi_role(const char *instance_id, const char *role_name) {
+  if (!instance_id || !role_name) return RoleUpdate::kFailed;
   return cw::guarded(
       [&] {
         IPMIUserEntry user{};
-        if (PH_Get_User(PH_USER_BY_NUMBER, instance_id, &user) != 0) return -1;
+        if (PH_Get_User(PH_USER_BY_NUMBER, instance_id, &user) != 0) return RoleUpdate::kFailed;
         const IpmiRole *role = nullptr;
         for (const IpmiRole &r : kIpmiRoles)
           if (std::strcmp(r.name, role_name) == 0) role = &r;
-        if (!role) return -1;
+        if (!role) return RoleUpdate::kFailed;
+        UserChange change{.id = user.id,
+                          .name = instance_id,
+                          .privilege = role->level,
+                          .enable = user.enabled != 0,
+                          .timeout = kRoleTimeout};
+        auto lock = lock_administrator_changes();
+        switch (administrators_after(user.id, UserAccess{change.enable, change.privilege})) {
+          case Administrators::kKept:
+            break;
+          case Administrators::kNoneLeft:
+            return RoleUpdate::kLastAdministrator;
+          case Administrators::kUnread:
+            return RoleUpdate::kFailed;
+        }
         cw::Session session;
-        if (!session.open()) return -1;
-        accounts::UserChange change{.id = user.id,
-                                    .name = instance_id,
-                                    .privilege = role->level,
-                                    .enable = user.enabled != 0,
-                                    .timeout = kRoleTimeout};
-        return accounts::change_user(session.get(), change) == 0 ? 0 : -1;
+        if (!session.open()) return RoleUpdate::kFailed;
+        return change_user(session.get(), change) == 0 ? RoleUpdate::kDone : RoleUpdate::kFailed;
       },
-      [] { return -1; });
+      [] { return RoleUpdate::kFailed; });
 }
 
-int PH_GetRoleNameFromIdentity(const char *instance_id, const char *service_name,
-                               char *role_name) {
+int PH_UpdateIPMIUserRole(const char *instance_id, const char *role_name) {
+  return accounts::update_ipmi_role(instance_id, role_name) == accounts::RoleUpdate::kDone ? 0 : -1;
+}
+
+int PH_GetRoleNameFromIdentity(const char *instance_id, const char *service_name, char *role_name) {
   if (!instance_id || !service_name || !role_name) return -1;
   return cw::guarded(
       [&] {

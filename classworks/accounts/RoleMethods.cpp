@@ -5,7 +5,10 @@
 //
 // A method that cannot build the output it owes fails (ReturnValue 2)
 // rather than answering success with nothing.  A failure of the role or
-// privilege lookup is reported by ReturnValue 2 alone.
+// privilege lookup is reported by ReturnValue 2 alone.  AssignRoles answers
+// every failure with one message, but for an assignment refused because it
+// would leave no enabled user with the Administrator privilege, which says
+// so.
 
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "AuthorizationService.h"
+#include "IpmiUsers.h"
 #include "RoleRecords.h"
 
 namespace {
@@ -46,13 +50,14 @@ bool add_instances(const CMPIBroker *b, CMPIArgs *out, const char *name,
       b->eft->newArray(b, static_cast<CMPICount>(instances.size()), CMPI_instance, &rc);
   if (!array || rc.rc != CMPI_RC_OK) return false;
   for (std::size_t i = 0; i < instances.size(); ++i)
-    if (array->ft->setElementAt(array, static_cast<CMPICount>(i),
-                                reinterpret_cast<const CMPIValue *>(&instances[i]), CMPI_instance)
+    if (array->ft
+            ->setElementAt(array, static_cast<CMPICount>(i),
+                           reinterpret_cast<const CMPIValue *>(&instances[i]), CMPI_instance)
             .rc != CMPI_RC_OK)
       return false;
-  return out && out->ft->addArg(out, name, reinterpret_cast<const CMPIValue *>(&array),
-                                CMPI_instanceA)
-                        .rc == CMPI_RC_OK;
+  return out &&
+         out->ft->addArg(out, name, reinterpret_cast<const CMPIValue *>(&array), CMPI_instanceA)
+                 .rc == CMPI_RC_OK;
 }
 
 // The privilege of a role as the one-element output "Privileges"; 0, or -1
@@ -83,12 +88,16 @@ int fail_method(const CMPIBroker *b, const CMPIResult *result, CMPIStatus *statu
 
 }  // namespace
 
-int PH_AssignRolesForIdentity(const CMPIBroker *b, const CMPIObjectPath *identity, CMPIData roles,
-                              const char *service_name, CMPIStatus *status) {
+namespace {
+
+// PH_AssignRolesForIdentity, saying whether the assignment was refused
+// because it would leave no administrator (its status then says so).
+int assign_roles(const CMPIBroker *b, const CMPIObjectPath *identity, CMPIData roles,
+                 const char *service_name, CMPIStatus *status, bool *last_administrator) {
   return cw::guarded(
       [&] {
-        auto refuse = [&] {
-          if (status) *status = cw::status(b, CMPI_RC_ERR_FAILED, "Failed in PH_AssignRolesForIdentity");
+        auto refuse = [&](const char *message = "Failed in PH_AssignRolesForIdentity") {
+          if (status) *status = cw::status(b, CMPI_RC_ERR_FAILED, message);
           return -1;
         };
         std::string id = accounts::key_text(identity, "InstanceID");
@@ -100,21 +109,37 @@ int PH_AssignRolesForIdentity(const CMPIBroker *b, const CMPIObjectPath *identit
             array->ft->getSize(array, nullptr) != 1)
           return refuse();
         CMPIData role = array->ft->getElementAt(array, 0, nullptr);
-        if (role.type != CMPI_ref || !role.value.ref || !accounts::class_is(role.value.ref, "CIM_Role"))
+        if (role.type != CMPI_ref || !role.value.ref ||
+            !accounts::class_is(role.value.ref, "CIM_Role"))
           return refuse();
         std::string name = accounts::key_text(role.value.ref, "Name");
         std::string cls = accounts::key_text(role.value.ref, "CreationClassName");
         if (name.empty() || cls.empty() || PH_IsValidRole(name.c_str(), cls.c_str()) != 0)
           return refuse();
-        int updated = -1;
         if (std::strcmp(service_name, CLP_RBA_SERVICE) == 0 && starts_with(name.c_str(), "SM CLP"))
-          updated = PH_UpdateCLPUserRole(id.c_str(), name.c_str());
-        else if (std::strcmp(service_name, IPMI_RBA_SERVICE) == 0 &&
-                 starts_with(name.c_str(), "IPMI"))
-          updated = PH_UpdateIPMIUserRole(id.c_str(), name.c_str());
-        return updated == 0 ? 0 : refuse();
+          return PH_UpdateCLPUserRole(id.c_str(), name.c_str()) == 0 ? 0 : refuse();
+        if (std::strcmp(service_name, IPMI_RBA_SERVICE) != 0 || !starts_with(name.c_str(), "IPMI"))
+          return refuse();
+        switch (accounts::update_ipmi_role(id.c_str(), name.c_str())) {
+          case accounts::RoleUpdate::kDone:
+            return 0;
+          case accounts::RoleUpdate::kLastAdministrator:
+            *last_administrator = true;
+            return refuse(accounts::kLastAdministratorRefused);
+          case accounts::RoleUpdate::kFailed:
+            break;
+        }
+        return refuse();
       },
       [] { return -1; });
+}
+
+}  // namespace
+
+int PH_AssignRolesForIdentity(const CMPIBroker *b, const CMPIObjectPath *identity, CMPIData roles,
+                              const char *service_name, CMPIStatus *status) {
+  bool last_administrator = false;
+  return assign_roles(b, identity, roles, service_name, status, &last_administrator);
 }
 
 int PH_RoleBasedAuthorizationService_AssignRole(const CMPIBroker *b, const CMPIResult *result,
@@ -125,12 +150,17 @@ int PH_RoleBasedAuthorizationService_AssignRole(const CMPIBroker *b, const CMPIR
   const CMPIObjectPath *identity = in ? reference(in, "Identity", "CIM_Identity") : nullptr;
   CMPIStatus rc{CMPI_RC_OK, nullptr};
   CMPIData roles = in ? in->ft->getArg(in, "Roles", &rc) : CMPIData{};
+  bool last_administrator = false;
   bool ok = identity && rc.rc == CMPI_RC_OK && (roles.type & CMPI_ARRAY) &&
             !(roles.state & CMPI_nullValue) &&
-            PH_AssignRolesForIdentity(b, identity, roles, service_name(service).c_str(), status) ==
-                0;
+            assign_roles(b, identity, roles, service_name(service).c_str(), status,
+                         &last_administrator) == 0;
+  // Any failure is told by one message, but for the reason an administrator
+  // must hear.
   if (!ok)
-    return fail_method(b, result, status, "Failed in PH_RoleBasedAuthorizationService_AssignRole");
+    return fail_method(
+        b, result, status,
+        last_administrator ? nullptr : "Failed in PH_RoleBasedAuthorizationService_AssignRole");
   accounts::return_value(result, 0);
   return 0;
 }

@@ -1,5 +1,6 @@
 // CIM_Error: the errors of failed jobs.  The job service writes one error
-// record per failed job into the temporary store; this module lists them
+// record per failed job into the temporary store (and removes it with its
+// job when the job leaves the store for newer ones); this module lists them
 // with the CLP daemon's errors and answers a get from the store alone.
 // Unlike other classes its paths carry no key, and its one key property,
 // ErrorSource, is published only when the property list names it.  The

@@ -5,7 +5,8 @@
  * CIM_Error on failure) and hands the job back as the output reference
  * "Job", answering ReturnValue 0 when done and 2 when failed.  A method
  * whose work outlasts its answer leaves the job Running and answers 0; what
- * carries the work on ends the job later.
+ * carries the work on ends the job later.  The store keeps the newest
+ * finished jobs only, as many as /conf/jobs.conf says (JobService.cpp).
  */
 #ifndef JOBSERVICE_H
 #define JOBSERVICE_H
@@ -18,7 +19,9 @@ BMC_BEGIN_C
    and writes its InstanceID into instance_id (64 bytes). */
 BMC_EXPORT int PH_CreateJobInstance(const char *job_name, char *instance_id, int job_state,
                                     const char *operational_status);
-/* Moves a job to a new state (7 completed, 10 exception, 4 running). */
+/* Moves a job to a new state (7 completed, 10 exception, 4 running); a
+   finished job makes the oldest finished ones beyond the number kept leave
+   the store. */
 BMC_EXPORT int PH_ModifyConcreteJob(const char *instance_id, int job_state,
                                     const char *operational_status);
 /* Records the CIM_Error of a failed job. */

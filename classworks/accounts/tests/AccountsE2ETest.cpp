@@ -48,15 +48,16 @@ TEST_F(AccountsE2E, EveryClassListsTheDefaultServer) {
     const char *cls;
     std::vector<std::string> expected;
   } cases[] = {
-      {"CIM_Account", {"-UserID=\"anonymous\"", "-UserID=\"admin\"", "-UserID=\"operator\"",
-                       "-Name=\"IPMI User-3\"", "-OrganizationName=\"zoq\""}},
+      {"CIM_Account",
+       {"-UserID=\"anonymous\"", "-UserID=\"admin\"", "-UserID=\"operator\"",
+        "-Name=\"IPMI User-3\"", "-OrganizationName=\"zoq\""}},
       {"CIM_Identity", {"-InstanceID=\"admin\"", "-ElementName=\"Identity for user: operator\""}},
       {"CIM_AccountManagementService", {"-ElementName=\"BMC account management\""}},
       {"CIM_AccountManagementCapabilities",
        {"-OperationsSupported=2,3,4", "-MaximumAccountsSupported=10"}},
       {"CIM_AccountSettingData", {"-InstanceID=\"AccountSettingData1\""}},
-      {"CIM_Role", {"-Name=\"SM CLP Admin\"", "-Name=\"SM CLP Read Only\"",
-                    "-Name=\"IPMI Administrator\""}},
+      {"CIM_Role",
+       {"-Name=\"SM CLP Admin\"", "-Name=\"SM CLP Read Only\"", "-Name=\"IPMI Administrator\""}},
       {"CIM_Privilege",
        {"-InstanceID=\"SM CLP Operator\"", "-ActivityQualifiers=\"show\",\"set\",\"reset\""}},
       {"CIM_RoleBasedManagementCapabilities",
@@ -73,15 +74,15 @@ TEST_F(AccountsE2E, AnAccountFromCreationToDeletion) {
   const std::string first = "First-pass-1", second = "Second-pass-2";
   ASSERT_FALSE(logs_in("carol", first));
 
-  cimom_test::Run created = wbemcli(
-      {"cm", url(scoped("CIM_AccountManagementService", "Account Management Service")),
-       "CreateAccount.AccountTemplate=\"<INSTANCE CLASSNAME='CIM_Account'>"
-       "<PROPERTY NAME='UserID' TYPE='string'><VALUE>carol</VALUE></PROPERTY>"
-       "<PROPERTY.ARRAY NAME='UserPassword' TYPE='string'><VALUE.ARRAY><VALUE>" +
-           first +
-           "</VALUE></VALUE.ARRAY></PROPERTY.ARRAY></INSTANCE>\","
-           "System=root/cimv2:CIM_SPComputerSystem.Name=\"" +
-           system_name() + "\",CreationClassName=\"CIM_SPComputerSystem\""});
+  cimom_test::Run created =
+      wbemcli({"cm", url(scoped("CIM_AccountManagementService", "Account Management Service")),
+               "CreateAccount.AccountTemplate=\"<INSTANCE CLASSNAME='CIM_Account'>"
+               "<PROPERTY NAME='UserID' TYPE='string'><VALUE>carol</VALUE></PROPERTY>"
+               "<PROPERTY.ARRAY NAME='UserPassword' TYPE='string'><VALUE.ARRAY><VALUE>" +
+                   first +
+                   "</VALUE></VALUE.ARRAY></PROPERTY.ARRAY></INSTANCE>\","
+                   "System=root/cimv2:CIM_SPComputerSystem.Name=\"" +
+                   system_name() + "\",CreationClassName=\"CIM_SPComputerSystem\""});
   ASSERT_EQ(created.status, 0) << created.output;
   EXPECT_NE(created.output.find("CreateAccount: 0"), std::string::npos) << created.output;
   EXPECT_NE(created.output.find("CIM_Account.Name=\"IPMI User-4\""), std::string::npos);
@@ -99,17 +100,16 @@ TEST_F(AccountsE2E, AnAccountFromCreationToDeletion) {
 
   const std::string ipmi =
       scoped("CIM_RoleBasedAuthorizationService", "IPMI Role Based Authorization Service");
-  cimom_test::Run assigned = wbemcli(
-      {"cm", url(ipmi),
-       "AssignRoles.Identity=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-4\","
-       "Roles=root/cimv2:CIM_Role.Name=\"IPMI Operator\",CreationClassName=\"CIM_Role\""});
+  cimom_test::Run assigned =
+      wbemcli({"cm", url(ipmi),
+               "AssignRoles.Identity=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-4\","
+               "Roles=root/cimv2:CIM_Role.Name=\"IPMI Operator\",CreationClassName=\"CIM_Role\""});
   EXPECT_NE(assigned.output.find("AssignRoles: 0"), std::string::npos) << assigned.output;
-  cimom_test::Run shown = wbemcli(
-      {"cm", url(ipmi, "carol", second),
-       "ShowRoles.Subject=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-4\""});
+  cimom_test::Run shown =
+      wbemcli({"cm", url(ipmi, "carol", second),
+               "ShowRoles.Subject=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-4\""});
   EXPECT_NE(shown.output.find("ShowRoles: 0"), std::string::npos) << shown.output;
-  EXPECT_NE(shown.output.find("<VALUE>IPMI Operator</VALUE>"), std::string::npos)
-      << shown.output;
+  EXPECT_NE(shown.output.find("<VALUE>IPMI Operator</VALUE>"), std::string::npos) << shown.output;
   EXPECT_TRUE(logs_in("carol", second)) << "a role keeps the user enabled";
 
   cimom_test::Run deleted = wbemcli({"di", url(account)});
@@ -143,14 +143,20 @@ TEST_F(AccountsE2E, BadInputIsRefusedWithItsReason) {
       {{"di", url(scoped("CIM_Account", "IPMI User-2"))}, "Cannot delete default users"},
       {{"mi", url(scoped("CIM_Account", "IPMI User-3")), "UserID=\"two words\""},
        "Invalid property values"},
-      {{"mi", url(scoped("CIM_Account", "IPMI User-3")), "UserPassword=\"" + std::string(21, 'x') +
-                                                             "\""},
+      {{"mi", url(scoped("CIM_Account", "IPMI User-3")),
+        "UserPassword=\"" + std::string(21, 'x') + "\""},
        "Invalid property values"},
       {{"cm",
         url(scoped("CIM_RoleBasedAuthorizationService", "IPMI Role Based Authorization Service")),
         "ShowAccess.Subject=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-2\","
         "Target=root/cimv2:CIM_SPComputerSystem.Name=\"x\""},
        "No explicit privilege available for IPMI Service"},
+      // The fixture's admin is its one administrator.
+      {{"cm",
+        url(scoped("CIM_RoleBasedAuthorizationService", "IPMI Role Based Authorization Service")),
+        "AssignRoles.Identity=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-2\","
+        "Roles=root/cimv2:CIM_Role.Name=\"IPMI No Access\",CreationClassName=\"CIM_Role\""},
+       "Refused: the change would leave no enabled user with the Administrator privilege"},
   };
   for (const Case &c : cases) {
     cimom_test::Run r = wbemcli(c.args);
@@ -158,6 +164,7 @@ TEST_F(AccountsE2E, BadInputIsRefusedWithItsReason) {
     EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
   }
   EXPECT_TRUE(logs_in("operator", "fixture-operator"));
+  EXPECT_TRUE(logs_in("admin", "fixture-admin"));
 }
 
 // With the password-encryption build feature on, the password algorithm

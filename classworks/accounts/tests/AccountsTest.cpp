@@ -6,11 +6,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "AccountsRoot.h"
+
+// The exported routine that enables or disables a user, which no class
+// method calls.
+extern "C" int PH_RequestStateChange(const CMPIBroker *broker, const CMPIObjectPath *account,
+                                     uint32_t state);
 
 namespace {
 
@@ -180,27 +185,55 @@ TEST_F(Accounts, RefusedModifiesChangeNothing) {
     const char **list;
     std::string message;
   } cases[] = {
-      {"a property that cannot change", account(3), {{"ElementName", text_value("x")}},
-       element_name, "Invalid parameters / No modifyable properties"},
-      {"a new name with a changed ElementName", account(3),
-       {{"UserID", text_value("renamed")}, {"ElementName", text_value("renamed")}}, nullptr,
-       "Invalid Property(s): ElementName"},
-      {"nothing changed", account(3), {{"UserID", text_value("operator")}}, nullptr,
+      {"a property that cannot change",
+       account(3),
+       {{"ElementName", text_value("x")}},
+       element_name,
        "Invalid parameters / No modifyable properties"},
-      {"a free slot", account(5), {{"UserID", text_value("ghost")}, {"UserPassword",
-       passwords({"ghost-pw"})}}, nullptr, "Given instance does not exit\n"},
-      {"another user's name", account(3), {{"UserID", text_value("admin")}}, user_id,
+      {"a new name with a changed ElementName",
+       account(3),
+       {{"UserID", text_value("renamed")}, {"ElementName", text_value("renamed")}},
+       nullptr,
+       "Invalid Property(s): ElementName"},
+      {"nothing changed",
+       account(3),
+       {{"UserID", text_value("operator")}},
+       nullptr,
+       "Invalid parameters / No modifyable properties"},
+      {"a free slot",
+       account(5),
+       {{"UserID", text_value("ghost")}, {"UserPassword", passwords({"ghost-pw"})}},
+       nullptr,
+       "Given instance does not exit\n"},
+      {"another user's name",
+       account(3),
+       {{"UserID", text_value("admin")}},
+       user_id,
        "Unable to modify property\n"},
-      {"a single password text", account(3), {{"UserPassword", single}}, password,
+      {"a single password text",
+       account(3),
+       {{"UserPassword", single}},
+       password,
        "Invalid property values \n"},
-      {"no password at all", account(3), {{"UserPassword", passwords({})}}, password,
+      {"no password at all",
+       account(3),
+       {{"UserPassword", passwords({})}},
+       password,
        "Invalid property values \n"},
-      {"an empty password", account(3), {{"UserPassword", passwords({""})}}, password,
+      {"an empty password",
+       account(3),
+       {{"UserPassword", passwords({""})}},
+       password,
        "Invalid property values \n"},
-      {"a password of 21 characters", account(3),
-       {{"UserPassword", passwords({std::string(21, 'p')})}}, password,
+      {"a password of 21 characters",
+       account(3),
+       {{"UserPassword", passwords({std::string(21, 'p')})}},
+       password,
        "Invalid property values \n"},
-      {"a path with a bad key", account("IPMI User-3\""), {{"UserID", text_value("x")}}, user_id,
+      {"a path with a bad key",
+       account("IPMI User-3\""),
+       {{"UserID", text_value("x")}},
+       user_id,
        "Invalid input Object Path\n"},
   };
   for (const Case &c : cases) {
@@ -210,9 +243,9 @@ TEST_F(Accounts, RefusedModifiesChangeNothing) {
     EXPECT_EQ(st.message, c.message);
     EXPECT_EQ(table(), before);
   }
-  for (std::string name : {std::string(""), std::string(17, 'n'), std::string("two words"),
-                           std::string("caf\xc3\xa9"), std::string("anonymous"),
-                           std::string("o'brien"), std::string("a:b")}) {
+  for (std::string name :
+       {std::string(""), std::string(17, 'n'), std::string("two words"), std::string("caf\xc3\xa9"),
+        std::string("anonymous"), std::string("o'brien"), std::string("a:b")}) {
     SCOPED_TRACE(name);
     om::Status st = modify(account(3), {{"UserID", text_value(name.c_str())}}, user_id);
     EXPECT_EQ(st.message, "Invalid property values \n");
@@ -243,6 +276,32 @@ TEST_F(Accounts, DeleteEmptiesTheSlotButKeepsTheDefaultUsers) {
   EXPECT_EQ(name_of(3), "");
   EXPECT_NE(login("operator", "fixture-operator"), 0);
   EXPECT_EQ(enumerate("CIM_Account").size(), 3u);
+}
+
+TEST_F(Accounts, TheLastAdministratorIsNeitherDeletedNorDisabled) {
+  const std::string refusal =
+      "Refused: the change would leave no enabled user with the Administrator privilege";
+  // User 3 the one administrator: the fixture's admin (user 2, whom no
+  // delete reaches) and the mail daemon's login (user 10) operators.
+  state_run("UPDATE user_access SET privilege = 4 WHERE user_id = 3");
+  state_run("UPDATE user_access SET privilege = 3 WHERE user_id IN (2, 10)");
+  out_.clear();
+  EXPECT_EQ(manager_->delete_instance(nullptr, account(3), out_).message, refusal);
+  EXPECT_EQ(name_of(3), "operator");
+  EXPECT_EQ(PH_RequestStateChange(om::broker(), account(3), 3), -1);
+  EXPECT_EQ(enabled(3), 1);
+  // Its name and password are its to change.
+  ASSERT_TRUE(modify(account(3), {{"UserID", text_value("boss")}}).ok());
+  EXPECT_EQ(name_of(3), "boss");
+  EXPECT_EQ(enabled(3), 1);
+
+  // With another administrator, either goes.
+  state_run("UPDATE user_access SET privilege = 4 WHERE user_id = 2");
+  EXPECT_EQ(PH_RequestStateChange(om::broker(), account(3), 3), 0);
+  EXPECT_EQ(enabled(3), 0);
+  out_.clear();
+  ASSERT_TRUE(manager_->delete_instance(nullptr, account(3), out_).ok());
+  EXPECT_EQ(name_of(3), "");
 }
 
 TEST_F(Accounts, RequestStateChangeIsAcceptedAndChangesNothing) {
@@ -377,8 +436,8 @@ TEST_F(Accounts, ServiceElementNameIsTheOnlyChange) {
   CMPIData state{};
   state.type = CMPI_uint16;
   state.value.uint16 = 3;
-  om::Status st = modify(management_service(), {{"ElementName", text_value("Accounts")}},
-                         element_name);
+  om::Status st =
+      modify(management_service(), {{"ElementName", text_value("Accounts")}}, element_name);
   ASSERT_TRUE(st.ok()) << st.message;
   st = modify(management_service(), {{"RequestedState", state}}, requested);
   EXPECT_EQ(st.message, "Invalid Property: RequestedState ");
@@ -410,8 +469,8 @@ TEST_F(Accounts, PasswordAlgorithmsFollowTheBuildFeature) {
 }
 
 TEST_F(Accounts, FailuresOfTheBmcFailTheRequest) {
-  ASSERT_TRUE(bmcsim::set_fault({"IPMICMD_GetUserAccess", bmcsim::FaultMode::kCompletionCode, 0xC3,
-                                 -1}));
+  ASSERT_TRUE(
+      bmcsim::set_fault({"IPMICMD_GetUserAccess", bmcsim::FaultMode::kCompletionCode, 0xC3, -1}));
   om::Status st;
   EXPECT_TRUE(enumerate("CIM_Account", &st).empty()) << "no user whose access is unread";
   EXPECT_TRUE(st.ok());
@@ -423,8 +482,8 @@ TEST_F(Accounts, FailuresOfTheBmcFailTheRequest) {
   EXPECT_EQ(st.rc, CMPI_RC_ERR_FAILED);
   EXPECT_EQ(names("CIM_AccountManagementCapabilities", &st).size(), 1u) << "names need no BMC";
   ASSERT_TRUE(bmcsim::clear_faults());
-  ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_ModUser", bmcsim::FaultMode::kCompletionCode, 0xCC,
-                                 -1}));
+  ASSERT_TRUE(
+      bmcsim::set_fault({"LIBIPMI_HL_ModUser", bmcsim::FaultMode::kCompletionCode, 0xCC, -1}));
   const char *password[] = {"UserPassword", nullptr};
   st = modify(account(3), {{"UserPassword", passwords({"new-pw"})}}, password);
   EXPECT_EQ(st.message, "Unable to modify property\n");
@@ -445,8 +504,7 @@ TEST_F(Accounts, NoPasswordIsKeptInTheClear) {
     std::stringstream bytes;
     bytes << in.rdbuf();
     for (const char *secret : {"Secret-One-1", "Secret-Two-2"})
-      EXPECT_EQ(bytes.str().find(secret), std::string::npos) << entry.path() << " holds "
-                                                             << secret;
+      EXPECT_EQ(bytes.str().find(secret), std::string::npos) << entry.path() << " holds " << secret;
   }
 }
 

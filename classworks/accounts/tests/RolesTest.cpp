@@ -92,9 +92,9 @@ TEST_F(Roles, DefaultServerDefinitions) {
   om::Status st;
   const CMPIInstance *admin = get(keyed("CIM_Privilege", "InstanceID", "SM CLP Admin"), &st);
   ASSERT_NE(admin, nullptr) << st.message;
-  EXPECT_EQ(texts(admin, "ActivityQualifiers"),
-            (std::vector<std::string>{"show", "set", "reset", "start", "stop", "create",
-                                      "delete"}));
+  EXPECT_EQ(
+      texts(admin, "ActivityQualifiers"),
+      (std::vector<std::string>{"show", "set", "reset", "start", "stop", "create", "delete"}));
   EXPECT_EQ(ints(admin, "QualifierFormats").size(), 7u);
   // Empty lists are left out, never published as texts.
   const CMPIInstance *user = get(keyed("CIM_Privilege", "InstanceID", "IPMI User"), &st);
@@ -134,17 +134,27 @@ TEST_F(Roles, DefaultServerDefinitions) {
 TEST_F(Roles, StoreRowsAsPublished) {
   const std::string long_id(70, 'L');
   seed_store({{"role",
-               {{{"creation_class_name", "CIM_Role"}, {"name", "SM CLP One"},
-                 {"role_characteristics", ""}, {"common_name", ""}, {"element_name", ""}}}},
+               {{{"creation_class_name", "CIM_Role"},
+                 {"name", "SM CLP One"},
+                 {"role_characteristics", ""},
+                 {"common_name", ""},
+                 {"element_name", ""}}}},
               {"privilege",
-               {{{"instance_id", long_id}, {"privilege_granted", 0x101}, {"activities", ""},
-                 {"activity_qualifiers", ""}, {"qualifier_formats", ""},
-                 {"represents_authorization_rights", 0}, {"element_name", "Long"}}}},
+               {{{"instance_id", long_id},
+                 {"privilege_granted", 0x101},
+                 {"activities", ""},
+                 {"activity_qualifiers", ""},
+                 {"qualifier_formats", ""},
+                 {"represents_authorization_rights", 0},
+                 {"element_name", "Long"}}}},
               {"RBMcapabilities",
                {{{"instance_id", "Spare Role Based Management Capabilities"},
-                 {"shared_privilege_supported", 1}, {"activities_supported", ""},
-                 {"activity_qualifiers_supported", " a, b"}, {"supported_methods", ""},
-                 {"qualifier_formats_supported", ""}, {"element_name", ""}}}},
+                 {"shared_privilege_supported", 1},
+                 {"activities_supported", ""},
+                 {"activity_qualifiers_supported", " a, b"},
+                 {"supported_methods", ""},
+                 {"qualifier_formats_supported", ""},
+                 {"element_name", ""}}}},
               {"concrete_collection", {{{"instance_id", long_id}, {"element_name", "C"}}}}});
   om::Status st;
   const CMPIInstance *role = get(this->role("SM CLP One"), &st);
@@ -171,8 +181,7 @@ TEST_F(Roles, StoreRowsAsPublished) {
   EXPECT_EQ(texts(caps[0], "ActivityQualifiersSupported"), (std::vector<std::string>{"a", "b"}));
   for (const char *absent : {"SupportedMethods", "ActivitiesSupported", "ElementName"})
     EXPECT_FALSE(has(caps[0], absent)) << absent;
-  EXPECT_EQ(get(keyed("CIM_RoleBasedManagementCapabilities", "InstanceID", "Spare"), &st),
-            nullptr);
+  EXPECT_EQ(get(keyed("CIM_RoleBasedManagementCapabilities", "InstanceID", "Spare"), &st), nullptr);
   EXPECT_EQ(enumerate("CIM_AccountManagementService", &st).size(), 0u) << "no service row";
   EXPECT_TRUE(st.ok());
 }
@@ -213,10 +222,16 @@ TEST_F(Roles, AssignIpmiRolesSetThePrivilegeAndKeepTheEnableState) {
   EXPECT_EQ(enabled(3), 0) << "a disabled user stays disabled";
 
   seed_store({{"role",
-               {{{"creation_class_name", "CIM_Role"}, {"name", "IPMI Callback"},
-                 {"role_characteristics", "2"}, {"common_name", ""}, {"element_name", ""}},
-                {{"creation_class_name", "CIM_Role"}, {"name", "IPMI User"},
-                 {"role_characteristics", "2"}, {"common_name", ""}, {"element_name", ""}}}}});
+               {{{"creation_class_name", "CIM_Role"},
+                 {"name", "IPMI Callback"},
+                 {"role_characteristics", "2"},
+                 {"common_name", ""},
+                 {"element_name", ""}},
+                {{"creation_class_name", "CIM_Role"},
+                 {"name", "IPMI User"},
+                 {"role_characteristics", "2"},
+                 {"common_name", ""},
+                 {"element_name", ""}}}}});
   struct Case {
     const char *what;
     CMPIArgs *in;
@@ -233,11 +248,57 @@ TEST_F(Roles, AssignIpmiRolesSetThePrivilegeAndKeepTheEnableState) {
     EXPECT_EQ(privilege(3), IPMI_PRIV_ADMIN);
     EXPECT_EQ(privilege(7), IPMI_PRIV_NO_ACCESS);
   }
-  ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_ModUser", bmcsim::FaultMode::kCompletionCode, 0xCC,
-                                 -1}));
+  ASSERT_TRUE(
+      bmcsim::set_fault({"LIBIPMI_HL_ModUser", bmcsim::FaultMode::kCompletionCode, 0xCC, -1}));
   Call refused_by_bmc = invoke(ipmi(), "AssignRoles", assign("IPMI User-3", {role("IPMI User")}));
   EXPECT_EQ(refused_by_bmc.value, 2) << "the BMC's refusal is a failure";
   EXPECT_EQ(privilege(3), IPMI_PRIV_ADMIN);
+}
+
+TEST_F(Roles, NoRoleAssignmentTakesAwayTheLastAdministrator) {
+  // The fixture's admin, user 2, is its one administrator.
+  for (const char *lower : {"IPMI No Access", "IPMI User", "IPMI Operator"}) {
+    SCOPED_TRACE(lower);
+    Call c = invoke(ipmi(), "AssignRoles", assign("IPMI User-2", {role(lower)}));
+    EXPECT_EQ(c.value, 2);
+    EXPECT_EQ(c.status.rc, CMPI_RC_ERR_FAILED);
+    EXPECT_EQ(c.status.message,
+              "Refused: the change would leave no enabled user with the Administrator privilege");
+    EXPECT_EQ(privilege(2), IPMI_PRIV_ADMIN);
+  }
+  // Who else counts: an enabled named user of Administrator or OEM
+  // privilege; not a disabled one, nor the anonymous user.
+  struct Case {
+    const char *other;  // the state of the other users, as SQL
+    bool allowed;
+  } cases[] = {
+      {"UPDATE users SET enabled = 0 WHERE id = 3;"
+       "UPDATE user_access SET privilege = 4 WHERE user_id = 3",
+       false},
+      {"UPDATE users SET enabled = 1 WHERE id = 1;"
+       "UPDATE user_access SET privilege = 4 WHERE user_id = 1",
+       false},
+      {"UPDATE user_access SET privilege = 5 WHERE user_id = 3", true},
+      {"UPDATE user_access SET privilege = 4 WHERE user_id = 3", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.other);
+    seed();
+    state_run(c.other);
+    Call call = invoke(ipmi(), "AssignRoles", assign("IPMI User-2", {role("IPMI User")}));
+    EXPECT_EQ(call.value, c.allowed ? 0 : 2) << call.status.message;
+    EXPECT_EQ(privilege(2), c.allowed ? IPMI_PRIV_USER : IPMI_PRIV_ADMIN);
+  }
+  // A BMC without an administrator is not kept from other role changes,
+  // nor an administrator from another role of its rank.
+  seed();
+  state_run("UPDATE user_access SET privilege = 3 WHERE user_id = 2");
+  EXPECT_EQ(invoke(ipmi(), "AssignRoles", assign("IPMI User-3", {role("IPMI User")})).value, 0);
+  seed();
+  EXPECT_EQ(
+      invoke(ipmi(), "AssignRoles", assign("IPMI User-2", {role("IPMI OEM Proprietary")})).value,
+      0);
+  EXPECT_EQ(privilege(2), IPMI_PRIV_OEM);
 }
 
 TEST_F(Roles, ShowRolesOfAnIdentityOrOfTheService) {
@@ -262,8 +323,11 @@ TEST_F(Roles, ShowRolesOfAnIdentityOrOfTheService) {
   // Without an identity: the service's roles, in store order, without gaps.
   json rows = json::array();
   for (const char *name : {"IPMI A", "SM CLP B", "IPMI C", "SM CLP D"})
-    rows.push_back({{"creation_class_name", "CIM_Role"}, {"name", name},
-                    {"role_characteristics", "2"}, {"common_name", ""}, {"element_name", ""}});
+    rows.push_back({{"creation_class_name", "CIM_Role"},
+                    {"name", name},
+                    {"role_characteristics", "2"},
+                    {"common_name", ""},
+                    {"element_name", ""}});
   seed_store({{"role", rows}});
   c = invoke(clp(), "ShowRoles", subject(nullptr));
   EXPECT_EQ(output(c, "Roles", "Name"), (std::vector<std::string>{"SM CLP B", "SM CLP D"}));

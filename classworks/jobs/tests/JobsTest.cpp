@@ -7,11 +7,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "BmcAccess.h"
 #include "ClpClient.h"
 #include "JobService.h"
 #include "clp_testkit.h"
@@ -47,7 +49,8 @@ class Jobs : public ::testing::Test {
     types_.check(*manager_);  // what the classes publish fits their declarations
     // As the object manager program does at start: the instance factory opens
     // libClassWorks, which the method provider relies on.
-    for (const om::Status &loaded : manager_->load_providers()) ASSERT_TRUE(loaded.ok()) << loaded.message;
+    for (const om::Status &loaded : manager_->load_providers())
+      ASSERT_TRUE(loaded.ok()) << loaded.message;
   }
   void TearDown() override { manager_.reset(); }
 
@@ -77,8 +80,8 @@ class Jobs : public ::testing::Test {
     auto fn = reinterpret_cast<Invoke>(dlsym(lib, "PH_IM_TestJobMethod"));
     CMPIArgs *out = CMNewArgs(om::broker(), nullptr);
     om::Recorder rec;
-    CMPIStatus status = fn(om::broker(), nullptr, nullptr, path("CIM_TestJobMethod"), method,
-                           nullptr, rec, out);
+    CMPIStatus status =
+        fn(om::broker(), nullptr, nullptr, path("CIM_TestJobMethod"), method, nullptr, rec, out);
     if (st) *st = status;
     CMPIUint32 rv = 99;
     if (!rec.data().empty()) rv = rec.data()[0].value.uint32;
@@ -139,6 +142,83 @@ TEST_F(Jobs, SucceedingAndFailingMethodsLeaveTheirJobs) {
   EXPECT_EQ(CMGetProperty(e, "CIMStatusCode", nullptr).value.uint32, 1u);
 }
 
+// The InstanceIDs of the temporary store's jobs, and the ErrorSources of its
+// errors, in store order.
+std::vector<std::string> stored_jobs() {
+  DBHandle h = nullptr;
+  std::vector<std::string> ids;
+  concretejob *rows = nullptr;
+  int n = 0;
+  if (PH_CreateTmpDBHandle(&h) == 0 && db_get_all_concretejob(h, &rows, &n) == 0)
+    for (int i = 0; i < n; ++i) ids.emplace_back(rows[i].instance_id);
+  std::free(rows);
+  PH_CloseDBHandle(h);
+  return ids;
+}
+std::vector<std::string> stored_errors() {
+  DBHandle h = nullptr;
+  std::vector<std::string> sources;
+  error_info *rows = nullptr;
+  int n = 0;
+  if (PH_CreateTmpDBHandle(&h) == 0 && db_get_all_error_info(h, &n, &rows) == 0)
+    for (int i = 0; i < n; ++i) sources.emplace_back(rows[i].error_source);
+  std::free(rows);
+  PH_CloseDBHandle(h);
+  return sources;
+}
+
+// Finished jobs beyond the number /conf/jobs.conf keeps leave the store,
+// the oldest first and each with its error; running jobs stay, and a job
+// is never removed as it finishes.
+TEST_F(Jobs, TheStoreKeepsTheNewestFinishedJobsUpToItsSetting) {
+  struct Case {
+    const char *conf;  // nullptr: no file
+    std::size_t kept;
+  } cases[] = {
+      {"[jobs]\nfinished_kept = 3\n", 3},
+      {nullptr, 64},
+      {"[jobs]\nfinished_kept = 0\n", 64},
+      {"[jobs]\nfinished_kept = many\n", 64},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.conf ? c.conf : "no file");
+    std::filesystem::remove_all(root_.path() / "tmp/cimstore");
+    std::filesystem::remove(root_.path() / "conf/jobs.conf");
+    if (c.conf) root_.write("/conf/jobs.conf", c.conf);
+    char lasting[64] = {};
+    ASSERT_EQ(PH_CreateJobInstance("Lasting", lasting, 4, "2"), 0);
+    std::vector<std::string> finished, failed;
+    for (std::size_t i = 0; i < c.kept + 2; ++i) {
+      std::string id;
+      const bool fails = i % 2 == 1;
+      run_method(fails ? "Fail" : "Succeed", &id);
+      ASSERT_FALSE(id.empty());
+      finished.push_back(id);
+      if (fails) failed.push_back(id);
+    }
+    std::vector<std::string> expected{lasting};
+    expected.insert(expected.end(), finished.end() - static_cast<long>(c.kept), finished.end());
+    EXPECT_EQ(stored_jobs(), expected);
+    std::vector<std::string> errors;
+    for (const std::string &id : failed)
+      if (std::find(expected.begin(), expected.end(), id) != expected.end()) errors.push_back(id);
+    EXPECT_EQ(stored_errors(), errors) << "the errors of the jobs kept, and no others";
+  }
+
+  // The lasting job finishes after the others: it stays, the oldest of the
+  // others leaves.
+  root_.write("/conf/jobs.conf", "[jobs]\nfinished_kept = 2\n");
+  std::filesystem::remove_all(root_.path() / "tmp/cimstore");
+  char lasting[64] = {};
+  ASSERT_EQ(PH_CreateJobInstance("Lasting", lasting, 4, "2"), 0);
+  std::string first, second;
+  run_method("Succeed", &first);
+  run_method("Succeed", &second);
+  EXPECT_EQ(stored_jobs(), (std::vector<std::string>{lasting, first, second}));
+  ASSERT_EQ(PH_ModifyConcreteJob(lasting, 7, "17,2"), 0);
+  EXPECT_EQ(stored_jobs(), (std::vector<std::string>{lasting, second}));
+}
+
 TEST_F(Jobs, ArgumentFailureAnswersBeforeAnyJob) {
   CMPIStatus st{CMPI_RC_OK, nullptr};
   std::string id;
@@ -188,9 +268,9 @@ TEST_F(Jobs, KeyOnlyJobRecordsHoldOnlyTheirKey) {
   ASSERT_EQ(count, 1);
   EXPECT_EQ(jobs[0].InstanceID, id);
   const ConcreteJobRecord zero{};
-  EXPECT_EQ(std::memcmp(jobs[0].OperationalStatus, zero.OperationalStatus,
-                        sizeof zero.OperationalStatus),
-            0);
+  EXPECT_EQ(
+      std::memcmp(jobs[0].OperationalStatus, zero.OperationalStatus, sizeof zero.OperationalStatus),
+      0);
   EXPECT_EQ(jobs[0].JobState, 0);
   PH_Clean_ConcreteJob(&jobs);
   EXPECT_EQ(jobs, nullptr);

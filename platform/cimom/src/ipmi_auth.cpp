@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bmc/account_name.h"
 #include "libbmccmd/session.h"
 
 namespace cimom {
@@ -27,7 +28,7 @@ cimxml::LoginResult ipmi_login(const std::string& user, const std::string& passw
     out.login = cimxml::Login::kAccepted;
     out.caller.user = user;
     out.caller.privilege = session.Privilege;
-    out.caller.account = "IPMI User-" + std::to_string(session.UserID);
+    out.caller.account = bmc::ipmi_account_name(session.UserID);
     LIBIPMI_CloseSession(&session);
     return out;
   }

@@ -20,7 +20,7 @@ namespace cimom {
 //
 // An accepted caller carries the user's privilege limit on the LAN channel
 // as the session just opened found it, and the name of the user's own
-// CIM_Account ("IPMI User-<id>"), read afresh at every login.
+// CIM_Account (bmc/account_name.h), read afresh at every login.
 cimxml::LoginResult ipmi_login(const std::string& user, const std::string& password);
 
 }  // namespace cimom

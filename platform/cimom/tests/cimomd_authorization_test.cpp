@@ -54,6 +54,10 @@ const std::string kHostPower =
     "CIM_PowerManagementService.SystemCreationClassName=\"CIM_HostComputerSystem\","
     "CreationClassName=\"CIM_PowerManagementService\","
     "SystemName=\"Unknown.IPMI BMC DeviceID.32\",Name=\"Host Power Management Service\"";
+const std::string kBmcPower =
+    "CIM_PowerManagementService.SystemCreationClassName=\"CIM_SPComputerSystem\","
+    "CreationClassName=\"CIM_PowerManagementService\","
+    "SystemName=\"IPMI Controller 32\",Name=\"SP Power Management Service\"";
 const std::string kTimeService =
     "CIM_TimeService.SystemCreationClassName=\"CIM_SPComputerSystem\","
     "CreationClassName=\"CIM_TimeService\",SystemName=\"IPMI Controller 32\","
@@ -141,11 +145,17 @@ class AuthorizationE2E : public cimom_test::WbemSuite<AuthorizationE2E> {
  protected:
   static void SetUpTestSuite() {
     setenv("BMC_SLEEP_SCALE", "0", 1);  // jobs and services wait for nothing
-    start({}, {}, [] {
-      if (cimom_test::wbemcli().empty()) return;
-      if (make_account(kReader) != kReaderAccount)
-        throw std::runtime_error("the reader's account was not made");
-    });
+    start(
+        {},
+        [] {
+          // Few finished jobs kept, to show the store bounded.
+          root_->write("/conf/jobs.conf", "[jobs]\nfinished_kept = 3\n");
+        },
+        [] {
+          if (cimom_test::wbemcli().empty()) return;
+          if (make_account(kReader) != kReaderAccount)
+            throw std::runtime_error("the reader's account was not made");
+        });
   }
   static void TearDownTestSuite() {
     stop();
@@ -268,6 +278,32 @@ TEST_F(AuthorizationE2E, EachLoginMayDoWhatItsPrivilegeAllowsAndARefusalChangesN
              "CIM_BootSourceSetting.InstanceID=\"HostBootSource:PXE\""};
        },
        kOperator, true, "ChangeBootOrder: 0"},
+      // The same two classes have an instance for the BMC itself.
+      {"reboot the BMC through its power service",
+       [](const Login& l) {
+         return A{"cm", as(l, kBmcPower),
+                  "RequestPowerStateChange.PowerState=5,ManagedElement=root/cimv2:" + kBmc};
+       },
+       kAdministrator, true, "RequestPowerStateChange: 0"},
+      {"the same with the host's scoping keys",
+       [](const Login& l) {
+         return A{
+             "cm",
+             as(l,
+                "CIM_PowerManagementService.SystemCreationClassName=\"CIM_HostComputerSystem\","
+                "CreationClassName=\"CIM_PowerManagementService\","
+                "SystemName=\"Unknown.IPMI BMC DeviceID.32\",Name=\"SP Power Management "
+                "Service\""),
+             "RequestPowerStateChange.PowerState=5,ManagedElement=root/cimv2:" + kBmc};
+       },
+       kAdministrator, false},
+      {"boot the BMC's other firmware image",
+       [](const Login& l) {
+         return A{"cm", as(l, "CIM_BootConfigSetting.InstanceID=\"SPBootConfigSetting\""),
+                  "ChangeBootOrder.Source=CIM_BootSourceSetting.InstanceID=\"SPBootSource:Image2\","
+                  "CIM_BootSourceSetting.InstanceID=\"SPBootSource:Image1\""};
+       },
+       kAdministrator, true, "ChangeBootOrder: 0"},
       {"disable SSH",
        [](const Login& l) {
          return A{"cm", as(l, scoped("CIM_ProtocolService", "SSHProtocolService")),
@@ -373,6 +409,12 @@ TEST_F(AuthorizationE2E, EachLoginMayDoWhatItsPrivilegeAllowsAndARefusalChangesN
     }
   }
   EXPECT_TRUE(logs_in(kAdmin.name, kAdmin.password)) << "the administrator's password stands";
+  // The BMC rebooted once: for the administrator alone.
+  std::ifstream log(root_->path() / "var/log/commands.log");
+  std::string line;
+  int reboots = 0;
+  while (std::getline(log, line)) reboots += line.find("reboot") != std::string::npos;
+  EXPECT_EQ(reboots, 1);
   // A refusal is logged with user, peer and what was refused.
   const std::string logged = daemon_->process().wait_for_line(
       "request of user \"reader\" from 127.0.0.1 refused: access denied: method "
@@ -380,6 +422,45 @@ TEST_F(AuthorizationE2E, EachLoginMayDoWhatItsPrivilegeAllowsAndARefusalChangesN
       "this login has User",
       std::chrono::seconds(5));
   EXPECT_NE(logged, "") << daemon_->process().output();
+}
+
+// Every InstanceID of a job in wbemcli's output.
+std::vector<std::string> job_ids(const std::string& output) {
+  std::vector<std::string> ids;
+  const std::string marker = "CIM_ConcreteJob.InstanceID=\"";
+  for (std::size_t at = output.find(marker); at != std::string::npos;
+       at = output.find(marker, at)) {
+    at += marker.size();
+    ids.push_back(output.substr(at, output.find('"', at) - at));
+  }
+  return ids;
+}
+
+TEST_F(AuthorizationE2E, AReaderCannotFillTheJobStore) {
+  // The store's jobs as the reader lists them, the CLP daemon's left out,
+  // in the order the store numbered them.
+  auto listed = [] {
+    std::vector<std::pair<long, std::string>> jobs;
+    for (const std::string& id : job_ids(wbemcli({"ein", as(kReader, "CIM_ConcreteJob")}).output))
+      if (id.find("clp-job") == std::string::npos)
+        jobs.emplace_back(std::stol(id.substr(id.rfind(':') + 1)), id);
+    std::sort(jobs.begin(), jobs.end());
+    std::vector<std::string> ids;
+    for (const auto& job : jobs) ids.push_back(job.second);
+    return ids;
+  };
+  // Reading the time runs under a job; the root keeps three finished jobs.
+  std::vector<std::string> made;
+  for (int i = 0; i < 6; ++i) {
+    cimom_test::Run r = wbemcli({"cm", as(kReader, kTimeService),
+                                 "ManageTime.GetRequest=true,ManagedElement=root/cimv2:" + kBmc});
+    ASSERT_NE(r.output.find("ManageTime: 0"), std::string::npos) << r.output;
+    const std::vector<std::string> now = listed();
+    ASSERT_FALSE(now.empty());
+    EXPECT_EQ(now.back().rfind("TimeService-ManageTime:", 0), 0u) << now.back();
+    made.push_back(now.back());
+  }
+  EXPECT_EQ(listed(), std::vector<std::string>(made.end() - 3, made.end()));
 }
 
 TEST_F(AuthorizationE2E, EveryLoginSetsItsOwnPasswordAndNoOneElses) {

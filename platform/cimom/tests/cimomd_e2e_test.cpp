@@ -82,7 +82,8 @@ TEST_F(CimomdTest, SaysWhatIsInForce) {
                      "/etc/cimom/authorization"),
             std::string::npos)
       << out;
-  for (const char* problem : {" is not registered", " declares no method "})
+  for (const char* problem :
+       {" is not registered", " declares no method ", " is not a key of class "})
     EXPECT_EQ(out.find(problem), std::string::npos) << "every rule of the staged policy can match\n"
                                                     << out;
 }

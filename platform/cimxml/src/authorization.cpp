@@ -69,16 +69,30 @@ constexpr const char* kIntrinsics[] = {"GetClass",
                                        "CloseEnumeration",
                                        "EnumerationCount"};
 
-constexpr const char* kOwnPassword = "own-password";
-constexpr const char* kPasswordProperty = "UserPassword";
+using Condition = Policy::Condition;
 
 om::Status error(std::string message) { return {CMPI_RC_ERR_FAILED, std::move(message)}; }
 
-std::vector<std::string> words(std::string_view line) {
-  std::vector<std::string> out;
-  std::istringstream in{std::string(line)};
-  for (std::string word; in >> word;) out.push_back(word);
-  return out;
+// The words of a line: separated by blanks, but for blanks within double
+// quotes, which are dropped.  False for a quote left open.
+bool words(std::string_view line, std::vector<std::string>& out) {
+  std::string word;
+  bool quoted = false, in_word = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (!quoted && std::isspace(static_cast<unsigned char>(c))) {
+      if (in_word) out.push_back(std::move(word));
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) out.push_back(std::move(word));
+  return !quoted;
 }
 
 // A CIM name: a letter or '_', then letters, digits and '_'.
@@ -89,7 +103,9 @@ bool is_name(std::string_view s) {
   });
 }
 
-bool is_boolean_word(std::string_view s) { return bmc::equal_ignoring_case(s, "true") || bmc::equal_ignoring_case(s, "false"); }
+bool is_boolean_word(std::string_view s) {
+  return bmc::equal_ignoring_case(s, "true") || bmc::equal_ignoring_case(s, "false");
+}
 
 std::string parse_operation(const std::string& field, Rule& rule) {
   if (field == "*") return {};
@@ -115,29 +131,66 @@ std::string parse_operation(const std::string& field, Rule& rule) {
          "RequestStateChange(), *() or *)";
 }
 
+bool is_method_rule(const Rule& rule) {
+  return rule.operation == Rule::Operation::kMethod ||
+         rule.operation == Rule::Operation::kAnyMethod;
+}
+
+// NAME=VALUE: the name and the value, neither empty; false otherwise.
+bool name_and_value(std::string_view text, Condition& c) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos || !is_name(text.substr(0, equals)) ||
+      equals + 1 == text.size())
+    return false;
+  c.name = text.substr(0, equals);
+  c.value = text.substr(equals + 1);
+  return true;
+}
+
+// The text after `prefix` when the field starts with it, in any case.
+std::optional<std::string_view> after(std::string_view field, std::string_view prefix) {
+  if (field.size() < prefix.size() ||
+      !bmc::equal_ignoring_case(field.substr(0, prefix.size()), prefix))
+    return std::nullopt;
+  return field.substr(prefix.size());
+}
+
 std::string parse_condition(const std::string& field, Rule& rule) {
-  if (bmc::equal_ignoring_case(field, kOwnPassword)) {
-    if (rule.operation != Rule::Operation::kIntrinsic || !bmc::equal_ignoring_case(rule.name, "ModifyInstance"))
-      return std::string(kOwnPassword) + " applies to ModifyInstance only";
-    rule.condition = Rule::Condition::kOwnPassword;
-    return {};
+  Condition c;
+  if (auto key = after(field, "key:")) {
+    c.kind = Condition::Kind::kKey;
+    if (!name_and_value(*key, c)) return "unknown condition '" + field + "' (key:NAME=VALUE)";
+  } else if (auto own = after(field, "own:")) {
+    c.kind = Condition::Kind::kOwn;
+    if (!is_name(*own)) return "unknown condition '" + field + "' (own:NAME)";
+    c.name = *own;
+  } else if (auto changes = after(field, "changes:")) {
+    c.kind = Condition::Kind::kChanges;
+    if (rule.operation != Rule::Operation::kIntrinsic ||
+        !bmc::equal_ignoring_case(rule.name, "ModifyInstance"))
+      return "the condition '" + field + "' applies to ModifyInstance only";
+    std::string_view list = *changes;
+    for (std::size_t start = 0; start <= list.size();) {
+      std::size_t comma = std::min(list.find(',', start), list.size());
+      if (!is_name(list.substr(start, comma - start)))
+        return "unknown condition '" + field + "' (changes:NAME[,NAME...])";
+      c.properties.emplace_back(list.substr(start, comma - start));
+      start = comma + 1;
+    }
+  } else {
+    if (!name_and_value(field, c))
+      return "unknown condition '" + field +
+             "' (NAME=VALUE, key:NAME=VALUE, own:NAME or changes:NAME[,NAME...])";
+    if (!is_method_rule(rule)) return "the condition '" + field + "' applies to method calls only";
   }
-  const std::size_t equals = field.find('=');
-  if (equals == std::string::npos || !is_name(std::string_view(field).substr(0, equals)) ||
-      equals + 1 == field.size())
-    return "unknown condition '" + field + "' (NAME=VALUE or " + kOwnPassword + ")";
-  if (rule.operation != Rule::Operation::kMethod && rule.operation != Rule::Operation::kAnyMethod)
-    return "the condition '" + field + "' applies to method calls only";
-  rule.condition = Rule::Condition::kArgument;
-  rule.argument = field.substr(0, equals);
-  rule.value = field.substr(equals + 1);
+  rule.conditions.push_back(std::move(c));
   return {};
 }
 
 // One line that is not blank; an error message otherwise.
 std::string parse_rule(const std::vector<std::string>& f, Rule& rule) {
-  if (f.size() != 3 && f.size() != 4)
-    return "expected PRIVILEGE OPERATION CLASS [CONDITION], found " + std::to_string(f.size()) +
+  if (f.size() < 3)
+    return "expected PRIVILEGE OPERATION CLASS [CONDITION...], found " + std::to_string(f.size()) +
            (f.size() == 1 ? " field" : " fields");
   auto level = std::find_if(std::begin(kLevels), std::end(kLevels),
                             [&](const Level& l) { return bmc::equal_ignoring_case(l.word, f[0]); });
@@ -149,7 +202,12 @@ std::string parse_rule(const std::vector<std::string>& f, Rule& rule) {
     if (!is_name(f[2])) return "'" + f[2] + "' is not a class name (or *)";
     rule.cls = f[2];
   }
-  return f.size() == 4 ? parse_condition(f[3], rule) : std::string();
+  for (std::size_t i = 3; i < f.size(); ++i)
+    if (std::string problem = parse_condition(f[i], rule); !problem.empty()) return problem;
+  // The condition that may read the instance is looked at last.
+  std::stable_partition(rule.conditions.begin(), rule.conditions.end(),
+                        [](const Condition& c) { return c.kind != Condition::Kind::kChanges; });
+  return {};
 }
 
 bool operation_matches(const Rule& r, const Operation& op) {
@@ -166,23 +224,36 @@ bool operation_matches(const Rule& r, const Operation& op) {
   return false;
 }
 
-bool condition_holds(const Rule& r, const Caller& caller, const Operation& op) {
-  switch (r.condition) {
-    case Rule::Condition::kNone:
-      return true;
-    case Rule::Condition::kArgument:
+bool same_name(std::string_view a, std::string_view b) { return bmc::equal_ignoring_case(a, b); }
+
+// The value of the key `name` of the instance the request addresses.
+std::optional<std::string> key_value(const Operation& op, std::string_view name) {
+  if (!op.keys) return std::nullopt;
+  for (const auto& k : op.keys())
+    if (same_name(k.name, name)) return k.text;
+  return std::nullopt;
+}
+
+bool holds(const Condition& c, const Caller& caller, const Operation& op) {
+  switch (c.kind) {
+    case Condition::Kind::kArgument:
       // A boolean is read in any case, as the providers read one; every
       // other value exactly.
       return std::any_of(op.arguments.begin(), op.arguments.end(), [&](const auto& a) {
-        return bmc::equal_ignoring_case(a.name, r.argument) &&
-               (is_boolean_word(r.value) ? bmc::equal_ignoring_case(a.text, r.value) : a.text == r.value);
+        return same_name(a.name, c.name) &&
+               (is_boolean_word(c.value) ? same_name(a.text, c.value) : a.text == c.value);
       });
-    case Rule::Condition::kOwnPassword: {
-      if (caller.account.empty() || op.target_name != caller.account || !op.changed_properties)
-        return false;
+    case Condition::Kind::kKey:
+      return key_value(op, c.name) == c.value;
+    case Condition::Kind::kOwn:
+      return !caller.account.empty() && key_value(op, c.name) == caller.account;
+    case Condition::Kind::kChanges: {
+      if (!op.changed_properties) return false;
       const std::vector<std::string> changed = op.changed_properties();
-      return std::all_of(changed.begin(), changed.end(),
-                         [](const std::string& p) { return bmc::equal_ignoring_case(p, kPasswordProperty); });
+      return std::all_of(changed.begin(), changed.end(), [&](const std::string& p) {
+        return std::any_of(c.properties.begin(), c.properties.end(),
+                           [&](const std::string& allowed) { return same_name(p, allowed); });
+      });
     }
   }
   return false;
@@ -190,10 +261,12 @@ bool condition_holds(const Rule& r, const Caller& caller, const Operation& op) {
 
 bool matches(const Rule& r, const Caller& caller, const Operation& op) {
   if (!operation_matches(r, op)) return false;
-  if (!r.cls.empty() && std::none_of(op.classes.begin(), op.classes.end(),
-                                     [&](const auto& c) { return bmc::equal_ignoring_case(c, r.cls); }))
+  if (!r.cls.empty() && std::none_of(op.classes.begin(), op.classes.end(), [&](const auto& c) {
+        return bmc::equal_ignoring_case(c, r.cls);
+      }))
     return false;
-  return condition_holds(r, caller, op);
+  return std::all_of(r.conditions.begin(), r.conditions.end(),
+                     [&](const Condition& c) { return holds(c, caller, op); });
 }
 
 }  // namespace
@@ -229,10 +302,11 @@ om::Status Policy::load(std::string_view text, std::string_view origin) {
     start = end + 1;
     ++line_number;
     if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    const std::vector<std::string> fields = words(line);
-    if (fields.empty()) continue;
     Rule rule;
     rule.origin = std::string(origin) + ":" + std::to_string(line_number);
+    std::vector<std::string> fields;
+    if (!words(line, fields)) return error(rule.origin + ": a double quote is not closed");
+    if (fields.empty()) continue;
     if (std::string problem = parse_rule(fields, rule); !problem.empty())
       return error(rule.origin + ": " + problem);
     rules.push_back(std::move(rule));
@@ -250,12 +324,10 @@ std::optional<std::string> Policy::refusal(const Caller& caller, const Operation
   // what a condition may have to read; a conditional rule is looked at only
   // when it could lower the privilege needed.
   for (const Rule& r : rules_)
-    if (r.condition == Rule::Condition::kNone && lowers(r) && matches(r, caller, op))
-      needed = r.privilege;
+    if (r.conditions.empty() && lowers(r) && matches(r, caller, op)) needed = r.privilege;
   if (needed != kNoPrivilege && caller.privilege >= needed) return std::nullopt;
   for (const Rule& r : rules_)
-    if (r.condition != Rule::Condition::kNone && lowers(r) && matches(r, caller, op))
-      needed = r.privilege;
+    if (!r.conditions.empty() && lowers(r) && matches(r, caller, op)) needed = r.privilege;
   if (needed != kNoPrivilege && caller.privilege >= needed) return std::nullopt;
   if (needed == kNoPrivilege) return "access denied: no IPMI privilege allows " + op.describe();
   return "access denied: " + op.describe() + " needs the IPMI privilege " + privilege_name(needed) +
@@ -267,10 +339,19 @@ std::vector<std::string> Policy::problems(const om::Registry& registry,
   std::vector<std::string> out;
   for (const Rule& r : rules_) {
     if (r.cls.empty()) continue;
-    if (!registry.find(r.cls))
+    if (!registry.find(r.cls)) {
       out.push_back(r.origin + ": class " + r.cls + " is not registered");
-    else if (declarations && r.operation == Rule::Operation::kMethod &&
-             !declarations->method(r.cls, r.name, registry))
+      continue;
+    }
+    const auto& keys = registry.key_names(r.cls);
+    for (const Condition& c : r.conditions) {
+      if (c.kind != Condition::Kind::kKey && c.kind != Condition::Kind::kOwn) continue;
+      if (std::none_of(keys.begin(), keys.end(),
+                       [&](const std::string& k) { return same_name(k, c.name); }))
+        out.push_back(r.origin + ": " + c.name + " is not a key of class " + r.cls);
+    }
+    if (declarations && r.operation == Rule::Operation::kMethod &&
+        !declarations->method(r.cls, r.name, registry))
       out.push_back(r.origin + ": class " + r.cls + " declares no method " + r.name);
   }
   return out;

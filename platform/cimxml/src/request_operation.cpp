@@ -1,17 +1,17 @@
 // What a request asks, as the authorization policy sees it (see
 // request.h): the operation, the class it addresses with that class's
-// ancestors, a method call's scalar arguments, and what a ModifyInstance
-// would change.  Paths, instances and arguments are decoded as the
-// operations decode them, so the policy judges what the providers would be
-// given.
+// ancestors, a method call's scalar arguments, the keys of the instance it
+// addresses, and what a ModifyInstance would change.  Paths, instances and
+// arguments are decoded as the operations decode them, so the policy judges
+// what the providers would be given.
 
 #include <cmpimacs.h>
 
 #include <algorithm>
 
+#include "bmc/text.h"
 #include "cimxml/xml_doc.h"
 #include "decode.h"
-#include "bmc/text.h"
 #include "om/broker.h"
 #include "om/recorder.h"
 #include "request.h"
@@ -39,7 +39,8 @@ constexpr ClassParameter kClassParameters[] = {
 // NULL).  A parameter given twice is refused by the operation itself.
 const xmlNode* parameter(const Request& r, const char* name) {
   for (const xmlNode* p : xml::elements(r.call)) {
-    if (!xml::is(p, "IPARAMVALUE") || !bmc::equal_ignoring_case(xml::attribute(p, "NAME").value_or(""), name))
+    if (!xml::is(p, "IPARAMVALUE") ||
+        !bmc::equal_ignoring_case(xml::attribute(p, "NAME").value_or(""), name))
       continue;
     const auto content = xml::elements(p);
     return content.empty() ? nullptr : content.front();
@@ -57,11 +58,20 @@ std::string class_named_by(const xmlNode* v) {
   return {};
 }
 
-std::string intrinsic_class(const Request& r) {
+// The parameter that names what an intrinsic operation addresses.
+const xmlNode* addressed(const Request& r) {
   const char* name = "ClassName";
   for (const ClassParameter& c : kClassParameters)
     if (bmc::equal_ignoring_case(c.operation, r.method)) name = c.parameter;
-  return class_named_by(parameter(r, name));
+  return parameter(r, name);
+}
+
+// The instance name an addressed element holds: INSTANCENAME itself, or
+// that of a VALUE.NAMEDINSTANCE; nullptr for a class or an unnamed
+// instance.
+const xmlNode* instance_name_in(const xmlNode* v) {
+  if (xml::is(v, "VALUE.NAMEDINSTANCE")) return xml::child(v, "INSTANCENAME");
+  return xml::is(v, "INSTANCENAME") ? v : nullptr;
 }
 
 // The class, then its ancestors in the registration.
@@ -84,10 +94,23 @@ std::optional<std::string> text_of(const CMPIData& d) {
   return scalar_text(d.type, d.value);
 }
 
+// The keys of a path that have a text value.
+std::vector<Operation::Argument> keys_of(const CMPIObjectPath* path) {
+  std::vector<Operation::Argument> out;
+  const CMPICount n = path ? CMGetKeyCount(path, nullptr) : 0;
+  for (CMPICount i = 0; i < n; ++i) {
+    CMPIString* key = nullptr;
+    auto text = text_of(CMGetKeyAt(path, i, &key, nullptr));
+    if (key && text) out.push_back({CMGetCharPtr(key), std::move(*text)});
+  }
+  return out;
+}
+
 void read_arguments_into(const Request& r, Operation* op, std::string* cls) {
   CMPIObjectPath* path = target_path(r);
   CMPIString* name = CMGetClassName(path, nullptr);
   *cls = name ? CMGetCharPtr(name) : "";
+  op->keys = [keys = keys_of(path)] { return keys; };
   CMPIArgs* in = read_arguments(r, path);
   const CMPICount n = CMGetArgCount(in, nullptr);
   for (CMPICount i = 0; i < n; ++i) {
@@ -163,16 +186,14 @@ std::vector<std::string> changes_of(const Request& r, const std::string& cls,
   return names;
 }
 
-// The Name key of the instance a ModifyInstance changes, and how to find
-// the properties it changes: its PropertyList, else its instance against
-// the current one.
+// How to find the properties a ModifyInstance changes: its PropertyList,
+// else its instance against the current one.
 void read_modification(const Request& r, const std::string& cls, Operation* op) {
   const xmlNode* named = parameter(r, "ModifiedInstance");
   const xmlNode* name =
       xml::is(named, "VALUE.NAMEDINSTANCE") ? xml::child(named, "INSTANCENAME") : nullptr;
   if (!name) return;  // refused by the operation
   CMPIObjectPath* path = read_instance_name(name, r.name_space, r.registry());
-  if (auto key = text_of(CMGetKey(path, "Name", nullptr)); key) op->target_name = *key;
 
   if (const xmlNode* list = parameter(r, "PropertyList"); xml::is(list, "VALUE.ARRAY")) {
     std::vector<std::string> names;
@@ -196,7 +217,13 @@ Operation operation_of(const Request& r) {
   if (op.method_call) {
     read_arguments_into(r, &op, &cls);
   } else {
-    cls = intrinsic_class(r);
+    const xmlNode* target = addressed(r);
+    cls = class_named_by(target);
+    // The instance name is read only when a rule asks for its keys.
+    if (const xmlNode* name = instance_name_in(target))
+      op.keys = [&r, name] {
+        return keys_of(read_instance_name(name, r.name_space, r.registry()));
+      };
     if (bmc::equal_ignoring_case(r.method, "ModifyInstance")) read_modification(r, cls, &op);
   }
   op.classes = lineage(cls, r.registry());

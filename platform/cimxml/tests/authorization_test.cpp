@@ -26,14 +26,23 @@ TEST(AuthorizationPolicy, ABadFileIsRefusedWholeWithItsLine) {
   } cases[] = {
       {"", "policy: holds no rule"},
       {"# only a comment\n\n   \n", "policy: holds no rule"},
-      {"user GetInstance\n", "policy:1: expected PRIVILEGE OPERATION CLASS [CONDITION], found 2"},
-      {"user GetInstance * GetRequest=true extra\n", "policy:1: expected PRIVILEGE"},
+      {"user GetInstance\n",
+       "policy:1: expected PRIVILEGE OPERATION CLASS [CONDITION...], found 2"},
       {"user GetInstance *\nroot GetInstance *\n", "policy:2: unknown privilege 'root'"},
       {"user GetInstances *\n", "policy:1: unknown operation 'GetInstances'"},
       {"user Show-Roles() *\n", "policy:1: unknown operation 'Show-Roles()'"},
       {"user GetInstance CIM-Account\n", "policy:1: 'CIM-Account' is not a class name"},
-      {"user DeleteInstance CIM_Account own-password\n",
-       "policy:1: own-password applies to ModifyInstance only"},
+      {"user DeleteInstance CIM_Account own:Name changes:UserPassword\n",
+       "policy:1: the condition 'changes:UserPassword' applies to ModifyInstance only"},
+      {"user ModifyInstance CIM_Account own-password\n",
+       "policy:1: unknown condition 'own-password'"},
+      {"user ModifyInstance CIM_Account changes:UserPassword,\n",
+       "policy:1: unknown condition 'changes:UserPassword,' (changes:NAME[,NAME...])"},
+      {"user ModifyInstance CIM_Account own:\n", "policy:1: unknown condition 'own:' (own:NAME)"},
+      {"user GetInstance * key:Name\n", "policy:1: unknown condition 'key:Name' (key:NAME=VALUE)"},
+      {"user GetInstance * key:=x\n", "policy:1: unknown condition 'key:=x'"},
+      {"user GetInstance * key:Name=\"open\n", "policy:1: a double quote is not closed"},
+      {"user *() * key:Name=x GetRequest=true extra\n", "policy:1: unknown condition 'extra'"},
       {"user GetInstance * GetRequest=true\n",
        "policy:1: the condition 'GetRequest=true' applies to method calls only"},
       {"user ManageTime() * GetRequest\n", "policy:1: unknown condition 'GetRequest'"},
@@ -67,12 +76,18 @@ Operation asked(const char* name, std::vector<std::string> classes, bool method_
   return o;
 }
 
+// The operation on an instance with those keys.
+Operation on(Operation o, std::vector<Operation::Argument> keys) {
+  o.keys = [keys] { return keys; };
+  return o;
+}
+
 // A ModifyInstance of the account `target` that changes `changed`; the
 // changes are looked at only when a rule needs them (`*looked` counts).
 Operation modify_account(const std::string& target, std::vector<std::string> changed,
                          int* looked = nullptr) {
-  Operation o = asked("ModifyInstance", {"CIM_Account"});
-  o.target_name = target;
+  Operation o = on(asked("ModifyInstance", {"CIM_Account"}),
+                   {{"CreationClassName", "CIM_Account"}, {"Name", target}});
   o.changed_properties = [changed, looked] {
     if (looked) ++*looked;
     return changed;
@@ -89,12 +104,21 @@ TEST(AuthorizationPolicy, TheShippedPolicyGivesEachPrivilegeItsShare) {
   const Operation set_time =
       asked("ManageTime", {"CIM_TimeService"}, true, {{"GetRequest", "FALSE"}});
   const Operation no_request = asked("ManageTime", {"CIM_TimeService"}, true);
-  const Operation power = asked("RequestPowerStateChange", {"CIM_PowerManagementService"}, true);
+  const Operation power_call =
+      asked("RequestPowerStateChange", {"CIM_PowerManagementService"}, true);
+  const Operation power = on(power_call, {{"SystemCreationClassName", "CIM_HostComputerSystem"},
+                                          {"Name", "Host Power Management Service"}});
+  // The provider reboots the BMC for this Name, whatever the other keys.
+  const Operation bmc_power = on(power_call, {{"SystemCreationClassName", "CIM_HostComputerSystem"},
+                                              {"Name", "SP Power Management Service"}});
+  const Operation power_by_class = power_call;
   const Operation host_state = asked("RequestStateChange", {"CIM_HostComputerSystem"}, true);
   const Operation bmc_state = asked("RequestStateChange", {"CIM_SPComputerSystem"}, true);
   const Operation port_state = asked("requeststatechange", {"cim_ethernetport"}, true);
   const Operation sel_clear = asked("ClearLog", {"CIM_RecordLog"}, true);
-  const Operation boot = asked("ChangeBootOrder", {"CIM_BootConfigSetting"}, true);
+  const Operation boot_call = asked("ChangeBootOrder", {"CIM_BootConfigSetting"}, true);
+  const Operation boot = on(boot_call, {{"InstanceID", "HostBootConfigSetting"}});
+  const Operation bmc_boot = on(boot_call, {{"InstanceID", "SPBootConfigSetting"}});
   const Operation ssh = asked("RequestStateChange", {"CIM_ProtocolService"}, true);
   const Operation kvm = asked("RequestStateChange", {"CIM_KVMRedirectionSAP"}, true);
   const Operation firmware = asked("InstallFromURI", {"CIM_SoftwareInstallationService"}, true);
@@ -137,6 +161,12 @@ TEST(AuthorizationPolicy, TheShippedPolicyGivesEachPrivilegeItsShare) {
       {cimxml::kOperator, host_state, kAllowed},
       {cimxml::kOperator, sel_clear, kAllowed},
       {cimxml::kOperator, boot, kAllowed},
+      {cimxml::kOperator, bmc_power, kAdministrator},
+      {cimxml::kOperator, power_by_class, kAdministrator},
+      {cimxml::kOperator, bmc_boot, kAdministrator},
+      {cimxml::kUser, bmc_boot, kAdministrator},
+      {cimxml::kAdministrator, bmc_power, kAllowed},
+      {cimxml::kAdministrator, bmc_boot, kAllowed},
       {cimxml::kOperator, ssh, kAllowed},
       {cimxml::kOperator, kvm, kAllowed},
       {cimxml::kOperator, bmc_state, kAdministrator},
@@ -168,7 +198,7 @@ TEST(AuthorizationPolicy, TheShippedPolicyGivesEachPrivilegeItsShare) {
                             cimxml::privilege_name(c.privilege))
         << what;
   }
-  // The own-password rule knows the caller by its account: none, none's;
+  // The own-account rule knows the caller by its account: none, none's;
   // and it looks at the changes of its own account only.
   int looked = 0;
   EXPECT_TRUE(
@@ -207,6 +237,52 @@ TEST(AuthorizationPolicy, RulesMatchAncestorsAndNothingMatchesNobody) {
             "access denied: no IPMI privilege allows GetInstance of X");
 }
 
+TEST(AuthorizationPolicy, KeyConditionsCoverTheInstancesTheyName) {
+  Policy policy;
+  ASSERT_TRUE(policy
+                  .load("operator  Reset()  CIM_Service  key:Name=\"Host Service\" "
+                        "key:systemcreationclassname=CIM_HostComputerSystem\n"
+                        "user      Reset()  CIM_Service  key:Name=Host\" \"Service Mode=safe\n",
+                        "p")
+                  .ok());
+  const Operation reset = asked("Reset", {"CIM_Service"}, true);
+  const std::vector<Operation::Argument> host = {
+      {"SystemCreationClassName", "CIM_HostComputerSystem"}, {"Name", "Host Service"}};
+  struct Case {
+    const char* what;
+    Operation operation;
+    int privilege;
+    bool allowed;
+  } cases[] = {
+      {"both keys hold", on(reset, host), cimxml::kOperator, true},
+      {"key names in any case", on(reset, {{"NAME", "Host Service"}, host[0]}), cimxml::kOperator,
+       true},
+      {"below the rule's privilege", on(reset, host), cimxml::kUser, false},
+      {"the value in another case", on(reset, {host[0], {"Name", "host service"}}),
+       cimxml::kOperator, false},
+      {"another instance", on(reset, {host[0], {"Name", "SP Service"}}), cimxml::kOperator, false},
+      {"one key missing", on(reset, {{"Name", "Host Service"}}), cimxml::kOperator, false},
+      {"no instance addressed", reset, cimxml::kOperator, false},
+      {"a quoted part within a word, with the argument rule",
+       on(asked("Reset", {"CIM_Service"}, true, {{"Mode", "safe"}}), host), cimxml::kUser, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(!policy.refusal(Caller{"x", c.privilege, ""}, c.operation), c.allowed) << c.what;
+
+  // A key condition on a property that is not a key never matches: said.
+  om::Registry registry;
+  ASSERT_TRUE(registry
+                  .add("CIM_Service - root/cimv2 - - - keys=SystemCreationClassName,"
+                       "CreationClassName,SystemName,Name\n",
+                       "reg")
+                  .ok());
+  EXPECT_EQ(policy.problems(registry, nullptr), std::vector<std::string>{}) << "names in any case";
+  ASSERT_TRUE(policy.load("operator Reset() CIM_Service key:ElementName=x own:Owner\n", "q").ok());
+  EXPECT_EQ(policy.problems(registry, nullptr),
+            (std::vector<std::string>{"q:1: ElementName is not a key of class CIM_Service",
+                                      "q:1: Owner is not a key of class CIM_Service"}));
+}
+
 // The front with the policy below over the test provider: a caller of
 // privilege User whose own account is the widget w1.
 class AuthorizedFront : public cimxml_test::FrontFixture {
@@ -214,13 +290,16 @@ class AuthorizedFront : public cimxml_test::FrontFixture {
   void SetUp() override {
     FrontFixture::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(policy_
-                    .load("user      GetInstance       *\n"
-                          "user      Exchange()        CimTest_Base    Flag=true\n"
-                          "callback  ModifyInstance    CimTest_Widget  own-password\n"
-                          "administrator  *  *\n",
-                          "test policy")
-                    .ok());
+    ASSERT_TRUE(
+        policy_
+            .load("user      GetInstance       *\n"
+                  "user      Exchange()        CimTest_Base    Flag=true\n"
+                  "callback  ModifyInstance    CimTest_Widget  own:Name changes:UserPassword\n"
+                  "user      Exchange()        CimTest_Widget  key:Name=w2\n"
+                  "user      DeleteInstance    CimTest_Widget  key:name=w9\n"
+                  "administrator  *  *\n",
+                  "test policy")
+            .ok());
     authorized_ = std::make_unique<cimxml::Front>(*manager_, &declarations_, &policy_);
   }
 
@@ -229,14 +308,14 @@ class AuthorizedFront : public cimxml_test::FrontFixture {
                                caller);
   }
   cimxml::Answer invoke_as(const Caller& caller, const std::string& params,
-                           const std::string& method = "Exchange") {
+                           const std::string& method = "Exchange", const std::string& on = "w1") {
     cimxml::OperationHeaders h;
     h.operation = "MethodCall";
     h.method = method;
-    h.object = "root/cimv2:CimTest_Widget.Name=\"w1\"";
+    h.object = "root/cimv2:CimTest_Widget.Name=\"" + on + "\"";
     return authorized_->handle(
         h,
-        cimxml_test::method_call(method, cimxml_test::instance_name("CimTest_Widget", "Name", "w1"),
+        cimxml_test::method_call(method, cimxml_test::instance_name("CimTest_Widget", "Name", on),
                                  params),
         caller);
   }
@@ -362,6 +441,19 @@ TEST_F(AuthorizedFront, MethodArgumentsAreJudgedAsTheProviderReadsThem) {
   EXPECT_EQ(code(invoke_as(admin_, "", "Frobnicate")), "17")
       << "allowed, the administrator hears what the provider says";
   EXPECT_EQ(code(invoke_as(Caller{"nobody", cimxml::kNoPrivilege, ""}, flag("true"))), "2");
+}
+
+TEST_F(AuthorizedFront, KeyConditionsAreJudgedOnTheInstanceTheRequestNames) {
+  EXPECT_NE(code(invoke_as(user_, "", "Exchange", "w2")), "2") << "the instance the rule names";
+  EXPECT_EQ(code(invoke_as(user_, "", "Exchange", "w1")), "2") << "another instance";
+  auto remove = [&](const std::string& name) {
+    return code(
+        as(user_, "DeleteInstance",
+           iparam("InstanceName", cimxml_test::instance_name("CimTest_Widget", "Name", name))));
+  };
+  EXPECT_EQ(remove("w9"), "6") << "allowed, the provider has no such widget";
+  EXPECT_EQ(remove("w2"), "2");
+  EXPECT_EQ(value_of("w2"), "2");
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ int db_set_error_info(DBHandle handle, const error_info* row) noexcept {
   return smashstore::upsert(handle, kErrorInfo, row);
 }
 
+int db_delete_error_info(DBHandle handle, const char* error_source) noexcept {
+  return smashstore::remove(handle, kErrorInfo, {{"error_source", error_source}});
+}
+
 int db_get_clp_error_info(DBHandle handle, const char* instance_id, error_info** row) noexcept {
   return smashstore::get(handle, kClpErrorInfo, {{"error_source", instance_id}}, row);
 }

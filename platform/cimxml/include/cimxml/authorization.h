@@ -4,13 +4,13 @@
 //
 // One rule a line, '#' starts a comment:
 //
-//   # privilege    operation                  class                     condition
+//   # privilege    operation                  class                     conditions
 //   user           GetInstance                *
 //   user           ShowRoles()                CIM_RoleBasedAuthorizationService
 //   user           ManageTime()               CIM_TimeService           GetRequest=true
-//   callback       ModifyInstance             CIM_Account               own-password
-//   operator       RequestPowerStateChange()  CIM_PowerManagementService
-//   administrator  *                          *
+//   callback       ModifyInstance             CIM_Account               own:Name
+//   changes:UserPassword operator       ChangeBootOrder()          CIM_BootConfigSetting
+//   key:InstanceID=HostBootConfigSetting administrator  *                          *
 //
 //   privilege  callback, user, operator, administrator or oem: the lowest
 //              IPMI privilege the rule gives the operation to; the levels
@@ -22,14 +22,24 @@
 //              call, or "*" for any operation;
 //   class      the class the request addresses, or one of its ancestors in
 //              the registration; "*" for any class, or none;
-//   condition  optional: NAME=VALUE, a method call's input argument NAME
-//              holds VALUE (true or false for a boolean, in any case;
-//              other values exactly); own-password, a ModifyInstance of the
-//              caller's own account that changes no property but
-//              UserPassword: its property list names no other, or, sent
-//              without one (as clients that send the whole instance do),
-//              its instance's other properties but the keys hold the
-//              values the account has, which is read first to see.
+//   conditions none or more, all of which must hold:
+//              NAME=VALUE, a method call's input argument NAME holds VALUE
+//              (true or false for a boolean, in any case; other values
+//              exactly);
+//              key:NAME=VALUE, the instance the request addresses (a method
+//              call's target, the instance name of GetInstance,
+//              DeleteInstance, ModifyInstance, Associators, ...) has the key
+//              NAME, whose value is exactly VALUE, so that a rule can cover
+//              some instances of a class and not others;
+//              own:NAME, that instance's key NAME holds the caller's own
+//              account (Caller::account);
+//              changes:NAME[,NAME...], a ModifyInstance that changes no
+//              property but those named: its property list names no other,
+//              or, sent without one (as clients that send the whole
+//              instance do), its instance's other properties but the keys
+//              hold the values the instance has, which is read first to see.
+//              A VALUE holding blanks is written in double quotes
+//              (key:Name="Host Power Management Service").
 //
 // Names compare without regard to case, as CIM names do.  A request is
 // allowed when a rule matches it whose privilege the login's reaches;
@@ -66,14 +76,18 @@ enum Privilege : int {
 struct Caller {
   std::string user = {};         // the principal the providers are given
   int privilege = kNoPrivilege;  // the user's IPMI privilege
-  std::string account = {};      // the Name key of the user's own CIM_Account; empty: unknown
+  // The key value that names the user's own account, as the policy's own:
+  // condition compares it; empty: unknown.
+  std::string account = {};
 };
 
 // What a request asks, as far as a policy looks at it.
 struct Operation {
+  // A named scalar value in its DSP0201 text form: a method call's argument,
+  // or a key of the instance addressed.
   struct Argument {
     std::string name;
-    std::string text;  // a scalar value in its DSP0201 text form
+    std::string text;
   };
 
   std::string name;          // the intrinsic operation, or the method called
@@ -83,11 +97,14 @@ struct Operation {
   std::vector<std::string> classes;
   // A method call's input arguments that hold a scalar value.
   std::vector<Argument> arguments;
-  // ModifyInstance: the Name key of the instance to change, and what gives
-  // the properties the request would change beside the keys: those its
-  // property list names, else those of its instance whose value is not the
-  // current one (which it reads, so it is asked only when a rule needs it).
-  std::string target_name;
+  // What gives the keys of the instance the request addresses, with a text
+  // value (none when it addresses a class, or none); asked only when a rule
+  // needs them.
+  std::function<std::vector<Argument>()> keys;
+  // ModifyInstance: what gives the properties the request would change
+  // beside the keys: those its property list names, else those of its
+  // instance whose value is not the current one (which it reads, so it is
+  // asked only when a rule needs it).
   std::function<std::vector<std::string>()> changed_properties;
 
   // "ModifyInstance of CIM_Account", "method ShowRoles of CIM_...".
@@ -112,23 +129,33 @@ class Policy {
   std::optional<std::string> refusal(const Caller& caller, const Operation& op) const;
 
   // Rules that can never match on this object manager: a class that is not
-  // registered, or a method that neither the class nor its ancestors
+  // registered, a key condition on a property that is not one of the
+  // class's keys, or a method that neither the class nor its ancestors
   // declare (checked only when `declarations` is given).  One message each,
   // naming the line.
   std::vector<std::string> problems(const om::Registry& registry,
                                     const Declarations* declarations) const;
 
+  // One condition of a rule.
+  struct Condition {
+    enum class Kind { kArgument, kKey, kOwn, kChanges };
+    Kind kind = Kind::kArgument;
+    std::string name;                     // the argument or key; empty for kChanges
+    std::string value;                    // kArgument, kKey
+    std::vector<std::string> properties;  // kChanges
+  };
+
   // One line of the file.
   struct Rule {
     enum class Operation { kAny, kAnyMethod, kMethod, kIntrinsic };
-    enum class Condition { kNone, kArgument, kOwnPassword };
     int privilege = kNoPrivilege;
     Operation operation = Operation::kAny;
     std::string name;  // of the method or intrinsic operation
     std::string cls;   // empty: any
-    Condition condition = Condition::kNone;
-    std::string argument, value;  // kArgument
-    std::string origin;           // "file:line"
+    // All must hold; a changes: condition last, as it may read the
+    // instance.
+    std::vector<Condition> conditions;
+    std::string origin;  // "file:line"
   };
 
  private:

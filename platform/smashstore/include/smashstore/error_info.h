@@ -36,6 +36,10 @@ BMC_EXPORT int db_get_error_info(DBHandle handle, const char *error_source,
    ErrorSource. */
 BMC_EXPORT int db_set_error_info(DBHandle handle, const error_info *row) SMASHSTORE_NOEXCEPT;
 
+/* Temporary store.  Deletes the error whose ErrorSource is error_source
+   (the error of a job that leaves the store); non-zero when there is none. */
+BMC_EXPORT int db_delete_error_info(DBHandle handle, const char *error_source) SMASHSTORE_NOEXCEPT;
+
 /* SMASH store.  The CLP daemon's error for the job of that InstanceID,
    allocated as above; non-zero when absent. */
 BMC_EXPORT int db_get_clp_error_info(DBHandle handle, const char *instance_id,
