@@ -151,13 +151,21 @@ TEST_F(AccountsE2E, BadInputIsRefusedWithItsReason) {
         "ShowAccess.Subject=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-2\","
         "Target=root/cimv2:CIM_SPComputerSystem.Name=\"x\""},
        "No explicit privilege available for IPMI Service"},
-      // The fixture's admin is its one administrator.
+      // The fixture's admin, once the mail daemon's login is an operator,
+      // is its one administrator.
       {{"cm",
         url(scoped("CIM_RoleBasedAuthorizationService", "IPMI Role Based Authorization Service")),
         "AssignRoles.Identity=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-2\","
         "Roles=root/cimv2:CIM_Role.Name=\"IPMI No Access\",CreationClassName=\"CIM_Role\""},
        "Refused: the change would leave no enabled user with the Administrator privilege"},
   };
+  const std::string assign_roles =
+      url(scoped("CIM_RoleBasedAuthorizationService", "IPMI Role Based Authorization Service"));
+  cimom_test::Run demoted = wbemcli(
+      {"cm", assign_roles,
+       "AssignRoles.Identity=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-10\","
+       "Roles=root/cimv2:CIM_Role.Name=\"IPMI Operator\",CreationClassName=\"CIM_Role\""});
+  ASSERT_EQ(demoted.status, 0) << demoted.output;
   for (const Case &c : cases) {
     cimom_test::Run r = wbemcli(c.args);
     EXPECT_NE(r.status, 0) << r.output;

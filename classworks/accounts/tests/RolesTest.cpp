@@ -256,7 +256,13 @@ TEST_F(Roles, AssignIpmiRolesSetThePrivilegeAndKeepTheEnableState) {
 }
 
 TEST_F(Roles, NoRoleAssignmentTakesAwayTheLastAdministrator) {
-  // The fixture's admin, user 2, is its one administrator.
+  // The fixture's admin, user 2, its one administrator: the mail daemon's
+  // login (user 10) an operator.
+  const auto seed_one_administrator = [] {
+    seed();
+    state_run("UPDATE user_access SET privilege = 3 WHERE user_id = 10");
+  };
+  seed_one_administrator();
   for (const char *lower : {"IPMI No Access", "IPMI User", "IPMI Operator"}) {
     SCOPED_TRACE(lower);
     Call c = invoke(ipmi(), "AssignRoles", assign("IPMI User-2", {role(lower)}));
@@ -283,7 +289,7 @@ TEST_F(Roles, NoRoleAssignmentTakesAwayTheLastAdministrator) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.other);
-    seed();
+    seed_one_administrator();
     state_run(c.other);
     Call call = invoke(ipmi(), "AssignRoles", assign("IPMI User-2", {role("IPMI User")}));
     EXPECT_EQ(call.value, c.allowed ? 0 : 2) << call.status.message;
@@ -291,10 +297,10 @@ TEST_F(Roles, NoRoleAssignmentTakesAwayTheLastAdministrator) {
   }
   // A BMC without an administrator is not kept from other role changes,
   // nor an administrator from another role of its rank.
-  seed();
+  seed_one_administrator();
   state_run("UPDATE user_access SET privilege = 3 WHERE user_id = 2");
   EXPECT_EQ(invoke(ipmi(), "AssignRoles", assign("IPMI User-3", {role("IPMI User")})).value, 0);
-  seed();
+  seed_one_administrator();
   EXPECT_EQ(
       invoke(ipmi(), "AssignRoles", assign("IPMI User-2", {role("IPMI OEM Proprietary")})).value,
       0);
