@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -21,7 +22,9 @@ namespace {
 
 using cimom_test::basic;
 using cimom_test::cim_post;
+using cimom_test::Cimomd;
 using cimom_test::DoorTest;
+using cimom_test::http_body;
 using cimom_test::http_exchange;
 using cimom_test::http_header;
 using cimom_test::http_status;
@@ -39,6 +42,36 @@ using testing_support::StalledClients;
 using Clock = std::chrono::steady_clock;
 
 const char* const kLogin = "LIBIPMI_Create_IPMI_Local_Session";
+const char* const kReading = "IPMICMD_GetSensorReading";
+
+const std::string kSensors = cim_post(
+    "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root%2Fcimv2\r\n",
+    imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor"))));
+
+// Raises the limit of open files to `wanted`, if it may; whether it is.
+bool files_allowed(rlim_t wanted) {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+  if (files.rlim_cur < wanted) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, wanted);
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+  }
+  return files.rlim_cur >= wanted;
+}
+
+// How many of `probes` valid requests from `source` are answered as they
+// should be.
+int served_of(const Cimomd& d, int probes, const std::string& source) {
+  int served = 0;
+  for (int i = 0; i < probes; ++i) {
+    const std::string answer =
+        http_exchange(d.port(), cim_post(kNamesHeaders, kNames), seconds(10), source);
+    served += http_status(answer) == 200 &&
+              cimxml_test::xpath1(http_body(answer), "//KEYBINDING[@NAME='Name']/KEYVALUE") ==
+                  "CLP Service JobQueue";
+  }
+  return served;
+}
 
 // Lines of the daemon's output that contain `text`.
 int lines_with(const std::string& output, const std::string& text) {
@@ -58,20 +91,14 @@ using CrowdTest = DoorTest;
 TEST_F(CrowdTest, StrangersHoldingSocketsNeverKeepAClientOut) {
   constexpr int kStrangers = 1000;
   constexpr int kProbes = 30;  // 100 ms apart: past two read timeouts
-  rlimit files{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
-  if (files.rlim_cur < kStrangers + 200) {
-    files.rlim_cur = std::min<rlim_t>(files.rlim_max, kStrangers + 200);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
-  }
-  if (files.rlim_cur < kStrangers + 200) GTEST_SKIP() << "too few file descriptors allowed";
+  if (!files_allowed(kStrangers + 200)) GTEST_SKIP() << "too few file descriptors allowed";
   const auto started = Clock::now();
   auto d = daemon({"--read-timeout", "2"});
   expect_served(*d);  // with no strangers
   milliseconds slowest{0};
   {
-    StalledClients strangers({"127.0.0.1", d->port(), kStrangers,
-                              StalledClients::loopback_sources(2, 10), seconds(1)});
+    StalledClients strangers(
+        {"127.0.0.1", d->port(), kStrangers, StalledClients::loopback_sources(2, 10), seconds(1)});
     // Long enough for every stranger to have tried, and for those let in
     // to have had their second.
     std::this_thread::sleep_for(milliseconds(1500));
@@ -92,7 +119,104 @@ TEST_F(CrowdTest, StrangersHoldingSocketsNeverKeepAClientOut) {
   const std::string& log = d->process().output();
   EXPECT_GE(lines_with(log, "were not logged"), 1);
   EXPECT_LE(lines_with(log, "connection from"), 50 + since(started).count() / 1000 + 1)
-      << "at most 50 at once, then one a second\n" << log.substr(0, 2000);
+      << "at most 50 at once, then one a second\n"
+      << log.substr(0, 2000);
+}
+
+// As many silent strangers as the server lets wait, one from each of 64
+// addresses and each opened again as soon as it is let go, never keep out
+// a client that sends its request: the one waiting longest makes room,
+// whatever its address holds.
+TEST_F(CrowdTest, OneSilentStrangerPerAddressNeverKeepsAClientOut) {
+  auto d = daemon();
+  StalledClients strangers(
+      {"127.0.0.1", d->port(), 64, StalledClients::loopback_sources(2, 64), std::chrono::hours(1)});
+  for (int i = 0; i < 500 && strangers.stalling() < 64; ++i)
+    std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_EQ(strangers.stalling(), 64) << "the strangers are in";
+  std::this_thread::sleep_for(milliseconds(1100));  // and have all had their second
+  EXPECT_EQ(served_of(*d, 20, "127.0.0.100"), 20);
+}
+
+// Credentials that cannot be read, sent as fast as they are answered from
+// one address, are held by that address's throttle: they do not spend the
+// failures allowed from everywhere, so the administrator's correct login
+// from any other address is checked.
+TEST_F(CrowdTest, GarbageCredentialsFromOneAddressKeepNoCorrectLoginOut) {
+  auto d = daemon();
+  std::atomic<bool> sending{true};
+  std::atomic<int> sent{0};
+  std::vector<std::thread> garbage;
+  for (int i = 0; i < 4; ++i)
+    garbage.emplace_back([&] {
+      for (int n = 0; sending && n < 5000; ++n, ++sent)
+        http_exchange(d->port(),
+                      cim_post("Authorization: Basic !!!\r\n" + kNamesHeaders, kNames, false),
+                      seconds(10), "127.0.0.2");
+    });
+  // More than the failures allowed from everywhere at once (50).
+  for (int i = 0; i < 1000 && sent < 200; ++i) std::this_thread::sleep_for(milliseconds(10));
+  int served = 0;
+  for (int i = 0; i < 15; ++i) served += served_of(*d, 1, "127.0.0." + std::to_string(120 + i));
+  sending = false;
+  for (std::thread& t : garbage) t.join();
+  EXPECT_GE(sent.load(), 200);
+  EXPECT_EQ(served, 15) << "correct logins from new addresses beside " << sent << " garbage ones";
+}
+
+// 300 connections of one valid account from ten addresses, half kept open
+// idle after an answer and half feeding their body slowly, hold no more
+// than that login's share: the administrator is answered every time, and
+// the connections refused for it are logged.
+TEST_F(CrowdTest, ConnectionsHeldWithAValidAccountLeaveRoomForOthers) {
+  constexpr int kHeld = 300;
+  if (!files_allowed(kHeld + 200)) GTEST_SKIP() << "too few file descriptors allowed";
+  auto d = daemon({"--read-timeout", "120", "--timeout", "120"});
+  const std::string operator_headers =
+      "Authorization: " + basic("operator:fixture-operator") + "\r\n" + kNamesHeaders;
+  std::string keep_alive = cim_post(operator_headers, kNames, false);
+  keep_alive.erase(keep_alive.find("Connection: close\r\n"), 19);
+  const std::string slow = keep_alive.substr(0, keep_alive.size() - 20);
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < kHeld; ++i) {
+    held.push_back(std::make_unique<RawClient>(d->port(), "127.0.0." + std::to_string(2 + i % 10)));
+    if (i % 2 == 0) {
+      held.back()->send(keep_alive);
+      held.back()->receive_answer(seconds(10));
+    } else {
+      held.back()->send(slow);
+    }
+  }
+  EXPECT_EQ(served_of(*d, 20, "127.0.0.50"), 20);
+  EXPECT_NE(d->process().wait_for_line("that user holds its limit of 32 connections", seconds(5)),
+            "");
+}
+
+// One login's requests stuck on a silent sensor, from two addresses and
+// far more of them than there are workers, hold no more than that login's
+// share of the threads: another client's login is checked and its request
+// that needs no BMC is answered, while they are stuck.
+TEST_F(CrowdTest, OneLoginsStuckRequestsLeaveThreadsToOthers) {
+  setenv("BMC_SLEEP_SCALE", "0.1", 1);  // a silent reading's 30 s: 3 s
+  auto d = daemon();
+  unsetenv("BMC_SLEEP_SCALE");
+  ASSERT_TRUE(bmcsim::clear_calls());
+  ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{kReading, bmcsim::FaultMode::kTimeout, 0, -1}));
+  std::string sensors = kSensors;
+  sensors.replace(sensors.find("Authorization: ") + 15, basic("admin:fixture-admin").size(),
+                  basic("operator:fixture-operator"));
+  std::vector<std::unique_ptr<RawClient>> stuck;
+  for (int i = 0; i < 32; ++i) {
+    stuck.push_back(std::make_unique<RawClient>(d->port(), i % 2 ? "127.0.0.2" : "127.0.0.3"));
+    ASSERT_TRUE(stuck.back()->send(sensors));
+  }
+  ASSERT_TRUE(ran_times(kReading, 8, seconds(10))) << "every worker waits on the BMC";
+  // Past the long-request time, twice: their workers replaced, and as
+  // many more of them started as the login may hold.
+  std::this_thread::sleep_for(milliseconds(2200));
+  EXPECT_EQ(served_of(*d, 5, "127.0.0.60"), 5) << "another client beside 32 stuck requests";
+  ASSERT_TRUE(bmcsim::clear_faults());
+  for (auto& s : stuck) EXPECT_EQ(http_status(s->receive(seconds(60))), 200);
 }
 
 // One address gets its share of connections and no more: the next one is
@@ -161,10 +285,10 @@ TEST_F(CrowdTest, GuessesAreCheckedOnceAtATimePerAddressAndPerName) {
   expect_served(*d);  // the administrator's own address, known from now on
   const std::string wrong = basic("admin:not-the-password");
   auto guess = [&](const std::string& source, const std::string& authorization) {
-    return http_exchange(d->port(),
-                         cim_post("Authorization: " + authorization + "\r\n" + kNamesHeaders,
-                                  kNames, false),
-                         seconds(10), source);
+    return http_exchange(
+        d->port(),
+        cim_post("Authorization: " + authorization + "\r\n" + kNamesHeaders, kNames, false),
+        seconds(10), source);
   };
   for (int i = 0; i < 4; ++i) EXPECT_EQ(http_status(guess("127.0.0.2", wrong)), 401) << i;
 

@@ -86,6 +86,31 @@ TEST_F(DoorTest, LyingAndConflictingHeadersAreRefusedAtOnce) {
   expect_served(*d);
 }
 
+// A client that sends its whole request and then closes its sending side
+// (as scripts piping into a socket do) is still answered, several at once
+// and again and again: the request was read whole, so it runs and its
+// client is told.
+TEST_F(DoorTest, ARequestFollowedByAHalfCloseIsAnswered) {
+  auto d = daemon();
+  constexpr int kClients = 8, kRounds = 5;
+  int answered = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::string> answers(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+      clients.emplace_back([&, i] {
+        RawClient c(d->port(), "127.0.0." + std::to_string(2 + i));
+        c.send(cim_post(kNamesHeaders, kNames));
+        c.close_sending();
+        answers[i] = c.receive(seconds(20));
+      });
+    for (std::thread& t : clients) t.join();
+    for (const std::string& a : answers) answered += http_status(a) == 200;
+  }
+  EXPECT_EQ(answered, kClients * kRounds);
+  expect_served(*d);
+}
+
 // Clients that send their requests a byte at a time, or not at all, hold no
 // thread and no valid client back; each is answered 408 (or just closed,
 // when it never began a request) once its read time is up.  They come from
