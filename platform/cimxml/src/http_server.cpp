@@ -128,13 +128,9 @@ MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const c
   }
   if (credentials) return start_login(ex, *credentials);
   if (!authorization) return send(e, Reply::unauthorized());
-  // Credentials that cannot be what they seem count as a failed login,
-  // when it is the address's turn.
-  const LoginGuard::Turn turn = guard.unreadable(e.address);
-  if (!turn.granted) {
-    log.login_held("", e.peer, turn.held_by, turn.retry_after);
-    return send(e, Reply::unavailable(turn.retry_after));
-  }
+  // Credentials that cannot be what they seem count as a failed login of
+  // the address, when it is its turn (see LoginGuard::unreadable).
+  guard.unreadable(e.address);
   log.unreadable_credentials(e.peer);
   return send(e, Reply::unauthorized());
 }

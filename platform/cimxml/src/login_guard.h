@@ -69,10 +69,11 @@ class LoginGuard {
   Turn admit(const std::string& address, const std::string& user,
              Clock::time_point now = Clock::now());
 
-  // Credentials that could not be read: a failure of the address alone, as
-  // if checked, when admit() grants the address its turn; otherwise the
-  // turn refused, and nothing counted (least of all against the global
-  // rate, which the client's own address throttle already holds back).
+  // Credentials that could not be read (refused whatever happens): a
+  // failure of the address alone, counted as if checked when admit()
+  // grants the address its turn; otherwise nothing is counted, least of
+  // all against the global rate, which the client's own address throttle
+  // already holds back.  The turn, granted or not.
   Turn unreadable(const std::string& address, Clock::time_point now = Clock::now());
 
   // Counts a failed login of `user` (empty: credentials that could not be

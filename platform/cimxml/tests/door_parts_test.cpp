@@ -23,6 +23,7 @@
 #include "log_cap.h"
 #include "login_guard.h"
 #include "run_table.h"
+#include "test_time.h"
 #include "worker_pool.h"
 
 namespace {
@@ -231,7 +232,9 @@ TEST(CimxmlDoorPartsTest, UnreadableCredentialsAreHeldByTheirAddressAlone) {
     const cimxml::LoginGuard::Turn turn =
         guard.unreadable("192.0.2.66", t0 + milliseconds(125 * i));
     counted += turn.granted;
-    if (!turn.granted) EXPECT_EQ(turn.held_by, cimxml::LoginGuard::Hold::kAddress) << i;
+    if (!turn.granted) {
+      EXPECT_EQ(turn.held_by, cimxml::LoginGuard::Hold::kAddress) << i;
+    }
   }
   EXPECT_LT(counted, 20) << "three free, then one a turn";
   EXPECT_TRUE(guard.admit("203.0.113.9", "admin", t0 + seconds(60)).granted)
@@ -435,13 +438,15 @@ TEST(CimxmlDoorPartsTest, AWorkerHeldPastADeadlineIsReplaced) {
   EXPECT_TRUE(pool.hold({}));
   EXPECT_EQ(pool.threads(), 2u);
   pool.submit([third = third.promise] { third->set_value(); });
-  EXPECT_EQ(third.done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(third.done.wait_for(testing_support::scaled(seconds(5))), std::future_status::ready);
   EXPECT_FALSE(pool.hold({}));
   EXPECT_EQ(pool.threads(), 2u) << "never more than the maximum";
   pool.held_job_ended({}, false);
   release.promise->set_value();
   pool.held_job_ended({}, true);
-  for (int i = 0; i < 100 && pool.threads() > 1; ++i) std::this_thread::sleep_for(milliseconds(10));
+  for (const auto until = Clock::now() + testing_support::scaled(seconds(5));
+       pool.threads() > 1 && Clock::now() < until;)
+    std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(pool.threads(), 1u) << "back to its size";
 }
 
@@ -459,7 +464,8 @@ TEST(CimxmlDoorPartsTest, OneOwnerHoldsAtMostItsShareOfLongJobs) {
     released.wait();
   };
   auto started_reach = [&](int n) {
-    for (int i = 0; i < 500 && started < n; ++i) std::this_thread::sleep_for(milliseconds(10));
+    const auto until = Clock::now() + testing_support::scaled(seconds(5));
+    while (started < n && Clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
     return started.load();
   };
   for (int i = 0; i < 6; ++i) pool.submit(stuck, hog);
@@ -474,7 +480,8 @@ TEST(CimxmlDoorPartsTest, OneOwnerHoldsAtMostItsShareOfLongJobs) {
   pool.held_job_ended(hog, false);
   Signal other;
   pool.submit([done = other.promise] { done->set_value(); }, {"user admin", "address 192.0.2.2"});
-  EXPECT_EQ(other.done.wait_for(seconds(5)), std::future_status::ready) << "another owner's job";
+  EXPECT_EQ(other.done.wait_for(testing_support::scaled(seconds(5))), std::future_status::ready)
+      << "another owner's job";
   EXPECT_EQ(started.load(), 4) << "the queued jobs of an owner running its share wait";
   release.promise->set_value();
   for (int i = 0; i < 4; ++i) pool.held_job_ended(hog, true);

@@ -59,12 +59,11 @@
 // A BMC that cannot check them is answered 503, not 401.  Failed logins are
 // logged (user name and peer, never the password); an address or a user
 // name that keeps failing gets its refusals later and later and is checked
-// once at a time (unreadable credentials too, counted for the address
-// alone), and a login that comes before its turn, or while failures from
-// everywhere pass a global rate, is not checked but answered 503 with
-// Retry-After (see LoginGuard).  Every line about what clients do (failed,
-// throttled and unchecked logins, refused requests and connections,
-// requests past their deadline) is under one cap, with a count of those
+// once at a time (unreadable credentials, always refused, count for the
+// address alone, and only in its turn), and a login that comes before its turn, or while failures
+// from everywhere pass a global rate, is not checked but answered 503 with Retry-After (see
+// LoginGuard).  Every line about what clients do (failed, throttled and unchecked logins, refused
+// requests and connections, requests past their deadline) is under one cap, with a count of those
 // not logged (see DoorLog).  Passwords are wiped from memory after the
 // check and never logged.  Without an Authenticator every request is
 // served, with the user name of a Basic header (unchecked) or none as
@@ -110,7 +109,7 @@ struct ServerOptions {
   unsigned max_unauthenticated = 64;  // connections not logged in that owe a request
   unsigned workers = 8;
   unsigned long_request_seconds = 1;  // then a job's worker is replaced
-  Authenticator authenticator;  // empty: no authentication
+  Authenticator authenticator;        // empty: no authentication
   std::string realm = "CIMOM";
   // Events for the administrator: failed and throttled logins, an
   // unavailable BMC, refused requests and connections, requests past their
