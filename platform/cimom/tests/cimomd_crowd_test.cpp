@@ -30,12 +30,11 @@ using cimom_test::http_header;
 using cimom_test::http_status;
 using cimom_test::kNames;
 using cimom_test::kNamesHeaders;
+using cimom_test::kReading;
+using cimom_test::kSensors;
 using cimom_test::ran_times;
 using cimom_test::RawClient;
 using cimom_test::since;
-using cimxml_test::class_name;
-using cimxml_test::imethod;
-using cimxml_test::iparam;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using testing_support::scaled;
@@ -43,11 +42,6 @@ using testing_support::StalledClients;
 using Clock = std::chrono::steady_clock;
 
 const char* const kLogin = "LIBIPMI_Create_IPMI_Local_Session";
-const char* const kReading = "IPMICMD_GetSensorReading";
-
-const std::string kSensors = cim_post(
-    "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root%2Fcimv2\r\n",
-    imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor"))));
 
 // Raises the limit of open files to `wanted`, if it may; whether it is.
 bool files_allowed(rlim_t wanted) {
@@ -250,18 +244,14 @@ TEST_F(CrowdTest, StuckRequestsLeaveWorkersForShortOnes) {
   setenv("BMC_SLEEP_SCALE", "0.3", 1);  // a silent reading's 30 s: 9 s
   auto d = daemon({"--workers", "8"});
   unsetenv("BMC_SLEEP_SCALE");
-  const char* reading = "IPMICMD_GetSensorReading";
   ASSERT_TRUE(bmcsim::clear_calls());
-  ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{reading, bmcsim::FaultMode::kTimeout, 0, 8}));
-  const std::string sensors = cim_post(
-      "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root%2Fcimv2\r\n",
-      imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor"))));
+  ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{kReading, bmcsim::FaultMode::kTimeout, 0, 8}));
   std::vector<std::unique_ptr<RawClient>> stuck;
   for (int i = 0; i < 8; ++i) {
     stuck.push_back(std::make_unique<RawClient>(d->port()));
-    ASSERT_TRUE(stuck.back()->send(sensors));
+    ASSERT_TRUE(stuck.back()->send(kSensors));
   }
-  ASSERT_TRUE(ran_times(reading, 8, seconds(5))) << "every worker waits on the BMC";
+  ASSERT_TRUE(ran_times(kReading, 8, seconds(5))) << "every worker waits on the BMC";
   std::this_thread::sleep_for(milliseconds(1100));
   for (int i = 0; i < 3; ++i) expect_served(*d);
   for (auto& s : stuck) EXPECT_EQ(s->receive(milliseconds(0)), "") << "still stuck";
@@ -295,16 +285,20 @@ TEST_F(CrowdTest, GuessesAreCheckedOnceAtATimePerAddressAndPerName) {
   };
   for (const Burst& b : bursts) {
     const long long checks_before = bmcsim::call_count(kLogin);
-    std::vector<std::string> answers(b.sources.size());
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < b.sources.size(); ++i)
-      threads.emplace_back([&, i] { answers[i] = guess(b.sources[i], wrong); });
-    for (std::thread& t : threads) t.join();
+    // Connected first, then sent all at once: within one turn of the
+    // address and the name, however slow the machine.
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (const std::string& source : b.sources)
+      clients.push_back(std::make_unique<RawClient>(d->port(), source));
+    const std::string request =
+        cim_post("Authorization: " + wrong + "\r\n" + kNamesHeaders, kNames, false);
+    for (auto& c : clients) ASSERT_TRUE(c->send(request)) << b.what;
     int held = 0;
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-      if (http_status(answers[i]) != 503) continue;
+    for (auto& c : clients) {
+      const std::string answer = c->receive(scaled(seconds(10)));
+      if (http_status(answer) != 503) continue;
       ++held;
-      EXPECT_NE(http_header(answers[i], "Retry-After"), "<none>") << b.what;
+      EXPECT_NE(http_header(answer, "Retry-After"), "<none>") << b.what;
     }
     EXPECT_LE(bmcsim::call_count(kLogin) - checks_before, 1) << b.what << ": checked";
     EXPECT_GE(held, 19) << b.what << ": answered 503";

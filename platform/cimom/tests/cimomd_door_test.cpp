@@ -29,12 +29,11 @@ using cimom_test::http_header;
 using cimom_test::http_status;
 using cimom_test::kNames;
 using cimom_test::kNamesHeaders;
+using cimom_test::kReading;
+using cimom_test::kSensors;
 using cimom_test::ran_times;
 using cimom_test::RawClient;
 using cimom_test::since;
-using cimxml_test::class_name;
-using cimxml_test::imethod;
-using cimxml_test::iparam;
 using cimxml_test::xpath1;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -279,26 +278,18 @@ TEST_F(DoorTest, ARequestPastItsDeadlineIsAnsweredAndOthersGoOn) {
   setenv("BMC_SLEEP_SCALE", "0.05", 1);  // a reading's 30 s time-out: 1.5 s
   auto d = daemon({"--deadline", "2", "--workers", "1"});
   unsetenv("BMC_SLEEP_SCALE");
-  const char* reading = "IPMICMD_GetSensorReading";
-  const std::string sensors = cim_post(
-      "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root%2Fcimv2\r\n",
-      imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor"))));
-  // The readings of one enumeration.
-  ASSERT_TRUE(bmcsim::clear_calls());
-  ASSERT_EQ(http_status(http_exchange(d->port(), sensors)), 200);
-  const long long readings = bmcsim::call_count(reading);
+  const long long readings = readings_of_one_enumeration(*d);
   ASSERT_GT(readings, 2);
-  ASSERT_TRUE(bmcsim::clear_calls());
-  ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{reading, bmcsim::FaultMode::kTimeout, 0, -1}));
+  ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{kReading, bmcsim::FaultMode::kTimeout, 0, -1}));
   auto start = Clock::now();
-  std::string answer = http_exchange(d->port(), sensors, scaled(seconds(10)));
+  std::string answer = http_exchange(d->port(), kSensors, scaled(seconds(10)));
   EXPECT_GE(since(start), milliseconds(1800)) << "not before its deadline";
   EXPECT_EQ(http_status(answer), 200) << answer.substr(0, 300);
   EXPECT_EQ(xpath1(http_body(answer), "//ERROR/@CODE"), "1");
   EXPECT_NE(xpath1(http_body(answer), "//ERROR/@DESCRIPTION").find("deadline of 2 s"),
             std::string::npos);
   expect_served(*d);
-  EXPECT_LT(bmcsim::call_count(reading), readings) << "served while the held job waits on";
+  EXPECT_LT(bmcsim::call_count(kReading), readings) << "served while the held job waits on";
   ASSERT_TRUE(bmcsim::clear_faults());
   EXPECT_NE(d->process().wait_for_line("passed its deadline of 2 s", scaled(seconds(1))), "");
 }
@@ -315,19 +306,12 @@ TEST_F(DoorTest, AJobWhoseRequestWasAnsweredNeverRunsAndAStopWhileWaitingIsClean
   setenv("BMC_SLEEP_SCALE", "0.05", 1);  // a silent command's 30 s: 1.5 s
   auto d = daemon({"--workers", "1", "--deadline", "1"});
   unsetenv("BMC_SLEEP_SCALE");
-  const char* reading = "IPMICMD_GetSensorReading";
+  const char* reading = kReading;
   const char* login = "LIBIPMI_Create_IPMI_Local_Session";
-  const std::string sensors = cim_post(
-      "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root%2Fcimv2\r\n",
-      imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor"))));
+  const std::string& sensors = kSensors;
   const std::size_t body_at = sensors.find("\r\n\r\n") + 4;
-  // The readings of one enumeration (the call log may hold an earlier
-  // daemon's).
-  ASSERT_TRUE(bmcsim::clear_calls());
-  ASSERT_EQ(http_status(http_exchange(d->port(), sensors)), 200);
-  const long long readings = bmcsim::call_count(reading);
+  const long long readings = readings_of_one_enumeration(*d);
   ASSERT_GT(readings, 0);
-  ASSERT_TRUE(bmcsim::clear_calls());
   ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{reading, bmcsim::FaultMode::kTimeout, 0, -1}));
 
   RawClient a(d->port()), b(d->port()), l(d->port());

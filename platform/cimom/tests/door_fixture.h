@@ -30,6 +30,15 @@ inline const std::string kNames =
 inline const std::string kNamesHeaders =
     "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstanceNames\r\nCIMObject: root%2Fcimv2\r\n";
 
+// EnumerateInstances of the numeric sensors: a request that reads the
+// simulated BMC's sensors, one reading a sensor.
+inline const char* const kReading = "IPMICMD_GetSensorReading";
+inline const std::string kSensors = cim_post(
+    "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root%2Fcimv2\r\n",
+    cimxml_test::imethod(
+        "EnumerateInstances",
+        cimxml_test::iparam("ClassName", cimxml_test::class_name("CIM_NumericSensor"))));
+
 inline std::chrono::milliseconds since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
 }
@@ -71,6 +80,15 @@ class DoorTest : public ::testing::Test {
 
   static std::unique_ptr<Cimomd> daemon(const std::vector<std::string>& args = {}) {
     return std::make_unique<Cimomd>(*root_, args);
+  }
+  // The readings one enumeration of the sensors makes; the call log is
+  // cleared before and after (it may hold an earlier daemon's).
+  static long long readings_of_one_enumeration(const Cimomd& d) {
+    EXPECT_TRUE(bmcsim::clear_calls());
+    EXPECT_EQ(http_status(http_exchange(d.port(), kSensors)), 200);
+    const long long readings = bmcsim::call_count(kReading);
+    EXPECT_TRUE(bmcsim::clear_calls());
+    return readings;
   }
   // A valid request (from `source`, when given), answered as it should be.
   static void expect_served(const Cimomd& d, const std::string& source = "") {

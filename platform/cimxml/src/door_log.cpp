@@ -44,8 +44,8 @@ void DoorLog::server_full(const std::string& peer, unsigned limit) {
 }
 
 void DoorLog::login_over_share(const std::string& user, const std::string& peer, unsigned share) {
-  client("connection of " + user_at(user, peer) + " refused: that user holds its limit of " +
-         std::to_string(share) + " connections; answered 503");
+  client("connection of " + user_at(user, peer) + " closed: that user holds its limit of " +
+         std::to_string(share) + " connections that owe a request; answered 503");
 }
 
 void DoorLog::read_timeout(const std::string& peer, unsigned seconds) {

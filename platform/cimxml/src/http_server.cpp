@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "bmc/text.h"
 #include "http_framing.h"
 #include "http_headers.h"
 #include "http_server_impl.h"
@@ -83,6 +84,8 @@ MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const c
     if (e.link && !e.link->admitted) return MHD_NO;
     if (e.link) admission.set_reading(*e.link, false, e.arrived);
   }
+  if (auto connection = header(c, MHD_HTTP_HEADER_CONNECTION))
+    e.keep_open = bmc::lower_ascii(*connection).find("close") == std::string::npos;
   // Counted and logged when it opened.
   if (e.link && e.link->overflow) return send(e, Reply::unavailable());
   const std::string verb = method ? method : "";
@@ -334,8 +337,10 @@ void Server::Impl::completed(void* cls, MHD_Connection* c, void** state,
     }
     link->request_started = false;
     // A connection kept open owes its next request; one of a login that
-    // holds its share of such connections is let go.
-    if (link->admitted && !self->admission.set_reading(*link, true, Clock::now())) {
+    // holds its share of such connections is let go.  One that closes
+    // owes nothing.
+    const bool kept_open = toe == MHD_REQUEST_TERMINATED_COMPLETED_OK && (!ex || ex->keep_open);
+    if (kept_open && link->admitted && !self->admission.set_reading(*link, true, Clock::now())) {
       self->admission.let_go(*link);
       self->log.login_over_share(link->login, link->peer, self->options.max_per_address);
       shut(*link, Reply::unavailable());

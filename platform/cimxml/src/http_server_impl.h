@@ -103,8 +103,9 @@ struct Exchange {
   std::string peer;
   std::string address;  // the peer's address key
   OperationHeaders headers;
-  ReplyContext context;  // M-POST prefix, realm
-  std::string user;      // of the credentials
+  ReplyContext context;   // M-POST prefix, realm
+  std::string user;       // of the credentials
+  bool keep_open = true;  // the client did not ask to close the connection after it
   std::string body;
   std::size_t received = 0;  // body bytes, kept or not
   Clock::time_point arrived;
