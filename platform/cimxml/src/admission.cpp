@@ -31,8 +31,7 @@ bool Admission::set_reading(Member& m, bool reading, Clock::time_point now) {
 }
 
 bool Admission::logged_in(Member& m, const std::string& login) {
-  if (!login.empty() && m.reading && !(owing(m) && m.login == login) &&
-      owing_of(login) >= per_address_)
+  if (!login.empty() && !(owing(m) && m.login == login) && owing_of(login) >= per_address_)
     return false;
   recount(m, [&] {
     m.stranger = false;
@@ -47,6 +46,16 @@ void Admission::let_go(Member& m) {
   --connections_;
   if (auto it = addresses_.find(m.address); it != addresses_.end() && --it->second == 0)
     addresses_.erase(it);
+}
+
+std::vector<Admission::Member*> Admission::trim(Clock::time_point now) {
+  std::vector<Member*> out;
+  while (idle_.size() > idle_limit_) {
+    Member* m = to_displace(now);
+    let_go(*m);
+    out.push_back(m);
+  }
+  return out;
 }
 
 unsigned Admission::owing_of(const std::string& login) const {

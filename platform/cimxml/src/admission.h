@@ -32,6 +32,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace cimxml {
 
@@ -66,12 +67,19 @@ class Admission {
   // than its share of such connections: the caller lets it go.
   bool set_reading(Member& m, bool reading, Clock::time_point now);
   // The connection's request logged in as `login`: false when that login
-  // already holds its share of connections that owe (this one is then not
-  // counted for it; the caller refuses the request and lets it go).
+  // already holds its share of connections that owe, whether or not this
+  // one owes now (it is then not counted for it; the caller refuses the
+  // request and lets it go).
   bool logged_in(Member& m, const std::string& login);
 
   // Not counted any more (closed, or being closed).  Idempotent.
   void let_go(Member& m);
+
+  // Idle strangers past the limit (connections that started to owe a body
+  // while their login is checked, or after it was refused, become idle
+  // strangers without opening): let go in the order a newcomer would
+  // displace them; the caller closes them.
+  std::vector<Member*> trim(Clock::time_point now);
 
   unsigned connections() const { return connections_; }
   std::size_t idle_strangers() const { return idle_.size(); }

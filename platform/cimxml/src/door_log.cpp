@@ -28,9 +28,9 @@ const char* hold_text(LoginGuard::Hold by) {
 
 }  // namespace
 
-void DoorLog::displaced(const std::string& peer, const std::string& newcomer, unsigned limit) {
-  client("connection from " + peer + " closed for one from " + newcomer + ": " +
-         std::to_string(limit) + " connections that have not logged in are open");
+void DoorLog::displaced(const std::string& peer, unsigned limit) {
+  client("connection from " + peer + " closed: " + std::to_string(limit) +
+         " connections that have not logged in wait for their request; it waited longest");
 }
 
 void DoorLog::address_full(const std::string& peer, const std::string& address, unsigned limit) {

@@ -22,7 +22,7 @@ class DoorLog {
   explicit DoorLog(Sink sink) : sink_(std::move(sink)) {}
 
   // Connections.
-  void displaced(const std::string& peer, const std::string& newcomer, unsigned limit);
+  void displaced(const std::string& peer, unsigned limit);
   void address_full(const std::string& peer, const std::string& address, unsigned limit);
   void server_full(const std::string& peer, unsigned limit);
   void login_over_share(const std::string& user, const std::string& peer, unsigned share);

@@ -43,7 +43,17 @@ void Server::Impl::set_reading(Link* link, bool reading) {
   if (!link) return;
   std::lock_guard<std::mutex> lock(links_mutex);
   link->in_body = reading;
-  if (link->admitted) admission.set_reading(*link, reading, Clock::now());
+  if (reading)
+    owe(*link, Clock::now());
+  else if (link->admitted)
+    admission.set_reading(*link, false, Clock::now());
+}
+
+void Server::Impl::owe(Link& link, Clock::time_point now) {
+  if (!link.admitted || admission.set_reading(link, true, now)) return;
+  admission.let_go(link);
+  log.login_over_share(link.login, link.peer, options.max_per_address);
+  shut(link, Reply::over_share());
 }
 
 void Server::Impl::shut(Link& link, const Reply& reply) {
@@ -58,7 +68,7 @@ void Server::Impl::admit(Link& link, Clock::time_point now) {
   if (d.displaced) {
     auto& other = static_cast<Link&>(*d.displaced);
     shut(other, Reply::unavailable());
-    log.displaced(other.peer, link.peer, options.max_unauthenticated);
+    log.displaced(other.peer, options.max_unauthenticated);
   }
   if (d.verdict == Admission::Verdict::kAdmitted) {
     link.overflow = admission.connections() > options.max_connections;
@@ -339,12 +349,8 @@ void Server::Impl::completed(void* cls, MHD_Connection* c, void** state,
     // A connection kept open owes its next request; one of a login that
     // holds its share of such connections is let go.  One that closes
     // owes nothing.
-    const bool kept_open = toe == MHD_REQUEST_TERMINATED_COMPLETED_OK && (!ex || ex->keep_open);
-    if (kept_open && link->admitted && !self->admission.set_reading(*link, true, Clock::now())) {
-      self->admission.let_go(*link);
-      self->log.login_over_share(link->login, link->peer, self->options.max_per_address);
-      shut(*link, Reply::unavailable());
-    }
+    if (toe == MHD_REQUEST_TERMINATED_COMPLETED_OK && (!ex || ex->keep_open))
+      self->owe(*link, Clock::now());
   } catch (...) {
   }
 }

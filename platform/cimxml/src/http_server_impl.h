@@ -278,7 +278,8 @@ struct Server::Impl {
   // A connection that owes its request too long is answered 408 (503 when
   // it came while the server was full; nothing when it never began a
   // request) and shut; one whose body ended early (its client closed its
-  // sending side) is answered 400 and shut.
+  // sending side) is answered 400 and shut; idle strangers past their
+  // limit are let go (see Admission::trim).
   void close_slow_readers(Clock::time_point now);
 
   void end_due_waits(Clock::time_point now);
@@ -286,6 +287,11 @@ struct Server::Impl {
   // --- the handler -------------------------------------------------------
 
   void set_reading(Link* link, bool reading);
+
+  // The connection owes a request or its body from `now`; one of a login
+  // that then holds more than its share of such connections is answered
+  // 503 (when it has begun a request) and let go.  Under links_mutex.
+  void owe(Link& link, Clock::time_point now);
 
   // A connection the admission let go: answered `reply` when it has begun
   // a request (nothing else can be on its way while it owes one), and

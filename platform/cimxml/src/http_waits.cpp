@@ -153,6 +153,11 @@ void Server::Impl::watch() {
 void Server::Impl::close_slow_readers(Clock::time_point now) {
   const auto limit = std::chrono::seconds(options.read_timeout_seconds);
   std::lock_guard<std::mutex> lock(links_mutex);
+  for (Admission::Member* m : admission.trim(now)) {
+    auto& l = static_cast<Link&>(*m);
+    log.displaced(l.peer, options.max_unauthenticated);
+    shut(l, Reply::unavailable());
+  }
   for (Link* l : links) {
     // libmicrohttpd waits on for the rest of a body whose client has
     // closed its sending side: such a body is cut short, answered 400.

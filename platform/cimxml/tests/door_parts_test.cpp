@@ -352,6 +352,23 @@ TEST(CimxmlDoorPartsTest, TheStrangerDisplacedHasHadItsSecondFirst) {
   EXPECT_EQ(door.displaced, &door.members[0]) << "none settled: X's first, the longest waiting";
 }
 
+// A stranger that starts to owe its body again (its login being checked,
+// or refused) becomes an idle stranger without opening: past the limit,
+// the one that has waited longest is let go.
+TEST(CimxmlDoorPartsTest, StrangersPastTheLimitAreTrimmedOldestFirst) {
+  Door door{cimxml::Admission(8, 2)};
+  door.open("A", 0);
+  door.open("B", 100);
+  door.admission.set_reading(door.members[0], false, door.t0 + milliseconds(200));  // headers in
+  door.open("C", 300);
+  EXPECT_TRUE(door.admission.trim(door.t0 + milliseconds(400)).empty());
+  door.admission.set_reading(door.members[0], true, door.t0 + milliseconds(500));  // its body
+  const auto trimmed = door.admission.trim(door.t0 + milliseconds(1200));
+  ASSERT_EQ(trimmed.size(), 1u);
+  EXPECT_EQ(trimmed[0], &door.members[1]) << "B: settled, and waiting longest";
+  EXPECT_EQ(door.admission.idle_strangers(), 2u);
+}
+
 // A login holds the share of one address (here 2) of connections that owe
 // a request or its body, wherever they come from; logging in again on the
 // same connection costs nothing, a connection whose request is at work
