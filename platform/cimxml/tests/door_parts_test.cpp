@@ -383,6 +383,9 @@ TEST(CimxmlDoorPartsTest, ALoginHoldsItsShareOfConnectionsThatOwe) {
   EXPECT_TRUE(door.admission.logged_in(b, "operator"));
   EXPECT_TRUE(door.admission.logged_in(b, "operator")) << "the same connection again";
   EXPECT_FALSE(door.admission.logged_in(c, "operator")) << "a third, from a third address";
+  EXPECT_TRUE(door.admission.set_reading(c, false, t));
+  EXPECT_FALSE(door.admission.logged_in(c, "operator")) << "... also while its request is at work";
+  EXPECT_TRUE(door.admission.set_reading(c, true, t));
   EXPECT_TRUE(door.admission.logged_in(c, "admin")) << "another login";
   EXPECT_TRUE(door.admission.set_reading(a, false, t));
   EXPECT_TRUE(door.admission.logged_in(d, "operator")) << "a's request is at work";
