@@ -17,26 +17,26 @@
 
 namespace cimxml {
 
-MHD_Result Server::Impl::send(Exchange& ex, const Reply& reply) {
-  {
-    std::lock_guard<std::mutex> lock(ex.mutex);
-    ex.phase = Exchange::Phase::kDone;
-    ex.sent = true;
-  }
-  const Answer& a = reply.answer;
+MHD_Result Server::Impl::send(Exchange& ex, Reply reply) {
+  // Kept as the outcome: should libmicrohttpd close the connection before
+  // it sends it, completed() writes it straight to the socket.
+  std::lock_guard<std::mutex> lock(ex.mutex);
+  ex.phase = Exchange::Phase::kDone;
+  ex.reply = std::move(reply);
+  const Answer& a = ex.reply.answer;
   MHD_Response* r = MHD_create_response_from_buffer(a.body.size(), const_cast<char*>(a.body.data()),
                                                     MHD_RESPMEM_MUST_COPY);
   if (!r) return MHD_NO;
-  for (const auto& [name, value] : reply_headers(reply, ex.context))
+  for (const auto& [name, value] : reply_headers(ex.reply, ex.context))
     MHD_add_response_header(r, name.c_str(), value.c_str());
   MHD_Result queued = MHD_queue_response(ex.connection, static_cast<unsigned>(a.http_status), r);
   MHD_destroy_response(r);
   return queued;
 }
 
-MHD_Result Server::Impl::refuse(Exchange& ex, const Reply& reply, const char* why) {
+MHD_Result Server::Impl::refuse(Exchange& ex, Reply reply, const char* why) {
   log.request_refused(ex.peer, reply.answer.http_status, why);
-  return send(ex, reply);
+  return send(ex, std::move(reply));
 }
 
 void Server::Impl::set_reading(Link* link, bool reading) {
@@ -232,13 +232,7 @@ MHD_Result Server::Impl::body_done(const std::shared_ptr<Exchange>& ex) {
     submit_work(ex);
     return Exchange::Phase::kWork;
   });
-  if (waits) return MHD_YES;
-  Reply reply;
-  {
-    std::lock_guard<std::mutex> lock(e.mutex);
-    reply = e.reply;
-  }
-  return send(e, reply);
+  return waits ? MHD_YES : send(e, outcome(e));
 }
 
 Reply Server::Impl::outcome(Exchange& e) {
@@ -249,7 +243,7 @@ Reply Server::Impl::outcome(Exchange& e) {
     e.reply = Reply::of(front.deadline_passed(e.headers, e.body, options.deadline_seconds));
     e.late = false;
   }
-  return e.reply;
+  return std::move(e.reply);
 }
 
 MHD_Result Server::Impl::on_request(MHD_Connection* c, const char* url, const char* method,

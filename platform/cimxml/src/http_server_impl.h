@@ -123,7 +123,6 @@ struct Exchange {
   std::optional<Reply> owed;  // a refusal to give once the body has ended
   Reply reply;                // the outcome, in kDone
   bool late = false;          // answered at the deadline: the late answer is to be built
-  bool sent = false;          // handed to libmicrohttpd
   Clock::time_point resume_at = Clock::time_point::min();  // a refusal given no sooner
 
   // The job at work for it, if any, and whether it runs long.
@@ -188,11 +187,12 @@ struct Server::Impl {
 
   // --- answers -----------------------------------------------------------
 
-  // Hands the reply to libmicrohttpd; the exchange is done.
-  MHD_Result send(Exchange& ex, const Reply& reply);
+  // Hands the reply to libmicrohttpd; the exchange is done, with this as
+  // its outcome.
+  MHD_Result send(Exchange& ex, Reply reply);
 
   // A refusal the headers decided, logged (under the cap) with why.
-  MHD_Result refuse(Exchange& ex, const Reply& reply, const char* why);
+  MHD_Result refuse(Exchange& ex, Reply reply, const char* why);
 
   // --- waits -------------------------------------------------------------
 
@@ -317,7 +317,8 @@ struct Server::Impl {
   // The body is in: the owed refusal, or a wait for the login or the job.
   MHD_Result body_done(const std::shared_ptr<Exchange>& ex);
 
-  // The reply of a done exchange (the late answer built now).
+  // The reply of a done exchange, taken out of it (the late answer built
+  // now).
   Reply outcome(Exchange& e);
 
   MHD_Result on_request(MHD_Connection* c, const char* url, const char* method, const char* upload,

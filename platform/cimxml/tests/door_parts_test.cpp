@@ -286,6 +286,8 @@ TEST(CimxmlDoorPartsTest, TheLogAboutClientsIsCappedWithACount) {
 
 // Connections as the admission counts them, opened at t0 + ms.
 struct Door {
+  Door(unsigned per_address, unsigned idle_strangers) : admission(per_address, idle_strangers) {}
+
   cimxml::Admission admission;
   Clock::time_point t0 = Clock::now();
   std::deque<cimxml::Admission::Member> members;  // stable addresses
@@ -306,7 +308,7 @@ struct Door {
 // not keep out the 65th.
 TEST(CimxmlDoorPartsTest, AnIdleStrangerIsDisplacedWhateverItsAddressHolds) {
   using V = cimxml::Admission::Verdict;
-  Door door{cimxml::Admission(3, 4)};
+  Door door(3, 4);
   for (const char* address : {"A", "B", "C", "D"}) EXPECT_EQ(door.open(address, 0), V::kAdmitted);
   EXPECT_EQ(door.admission.idle_strangers(), 4u);
   EXPECT_EQ(door.open("E", 1500), V::kAdmitted) << "four addresses holding one each";
@@ -341,7 +343,7 @@ TEST(CimxmlDoorPartsTest, AnIdleStrangerIsDisplacedWhateverItsAddressHolds) {
 // one that has waited longest; when none has had its second, the longest
 // waiting.
 TEST(CimxmlDoorPartsTest, TheStrangerDisplacedHasHadItsSecondFirst) {
-  Door door{cimxml::Admission(8, 5)};
+  Door door(8, 5);
   for (int ms : {1000, 1001, 1002}) door.open("X", ms);
   for (int ms : {0, 1}) door.open("Y", ms);
   door.open("Z", 1500);
@@ -356,7 +358,7 @@ TEST(CimxmlDoorPartsTest, TheStrangerDisplacedHasHadItsSecondFirst) {
 // or refused) becomes an idle stranger without opening: past the limit,
 // the one that has waited longest is let go.
 TEST(CimxmlDoorPartsTest, StrangersPastTheLimitAreTrimmedOldestFirst) {
-  Door door{cimxml::Admission(8, 2)};
+  Door door(8, 2);
   door.open("A", 0);
   door.open("B", 100);
   door.admission.set_reading(door.members[0], false, door.t0 + milliseconds(200));  // headers in
@@ -374,7 +376,7 @@ TEST(CimxmlDoorPartsTest, StrangersPastTheLimitAreTrimmedOldestFirst) {
 // same connection costs nothing, a connection whose request is at work
 // does not count, and one let go frees its place.
 TEST(CimxmlDoorPartsTest, ALoginHoldsItsShareOfConnectionsThatOwe) {
-  Door door{cimxml::Admission(2, 16)};
+  Door door(2, 16);
   for (const char* address : {"A", "B", "C", "D"}) door.open(address, 0);
   cimxml::Admission::Member &a = door.members[0], &b = door.members[1], &c = door.members[2],
                             &d = door.members[3];
