@@ -11,11 +11,7 @@
 // requests in progress, stops sending indications and cleans up every
 // provider (which stops the providers' threads).
 //
-//   cimomd [--address ADDR] [--port N] [--root DIR] [--registration FILE]
-//          [--classes FILE] [--auth on|off] [--authorization FILE]
-//          [--timeout S] [--read-timeout S] [--deadline S] [--max-connections N]
-//          [--max-per-address N] [--max-unauthenticated N] [--workers N]
-//          [--long-request S] [--max-body BYTES]
+//   cimomd [options]    (cimomd --help lists them: see options.cpp)
 //
 // It says on standard output which system root, registration and
 // authentication are in force, and the URL it serves once it listens
@@ -124,21 +120,11 @@ int serve(const cimom::Options& o) {
       });
   for (const om::Status& failure : manager.load_providers())
     say("provider not started: " + failure.message);
-  for (const om::Status& problem : subscriptions.restore()) say("subscriptions: " + problem.message);
+  for (const om::Status& problem : subscriptions.restore())
+    say("subscriptions: " + problem.message);
 
   cimxml::Front front(manager, &declarations, o.authenticate ? &policy : nullptr);
-  cimxml::ServerOptions server_options;
-  server_options.address = o.address;
-  server_options.port = o.port;
-  server_options.timeout_seconds = o.timeout_seconds;
-  server_options.read_timeout_seconds = o.read_timeout_seconds;
-  server_options.deadline_seconds = o.deadline_seconds;
-  server_options.max_connections = o.max_connections;
-  server_options.max_per_address = o.max_per_address;
-  server_options.max_unauthenticated = o.max_unauthenticated;
-  server_options.workers = o.workers;
-  server_options.long_request_seconds = o.long_request_seconds;
-  server_options.max_body = o.max_body;
+  cimxml::ServerOptions server_options = o.server;
   server_options.log = say;
   if (o.authenticate) server_options.authenticator = cimom::ipmi_login;
   cimxml::Server server(front, server_options);
@@ -146,8 +132,9 @@ int serve(const cimom::Options& o) {
 
   say(o.authenticate ? "authentication: on (HTTP Basic, checked against the BMC's IPMI users)"
                      : "authentication: OFF (every request is served without credentials)");
-  const bool v6 = o.address.find(':') != std::string::npos;
-  say("serving CIM-XML on http://" + (v6 ? "[" + o.address + "]" : o.address) + ":" +
+  const std::string& address = o.server.address;
+  const bool v6 = address.find(':') != std::string::npos;
+  say("serving CIM-XML on http://" + (v6 ? "[" + address + "]" : address) + ":" +
       std::to_string(server.port()) + "/cimom");
 
   sigset_t set = stop_signals();
@@ -164,11 +151,11 @@ int main(int argc, char** argv) {
   cimxml::limit_heap();
   cimom::Options options;
   if (std::string error = cimom::parse_options(argc, argv, &options); !error.empty()) {
-    std::fprintf(stderr, "cimomd: %s\n%s", error.c_str(), cimom::usage());
+    std::fprintf(stderr, "cimomd: %s\n%s", error.c_str(), cimom::usage().c_str());
     return 1;
   }
   if (options.help) {
-    std::fputs(cimom::usage(), stdout);
+    std::fputs(cimom::usage().c_str(), stdout);
     return 0;
   }
   if (!options.root.empty()) setenv("BMC_SYSROOT", options.root.c_str(), 1);

@@ -1,30 +1,26 @@
-// The command line of cimomd.
+// The command line of cimomd.  Each option is held once, in the table of
+// options.cpp: its name, the name of its value, its help and the field it
+// sets; the usage text and its defaults are made from that table and from
+// the fields' own defaults (the server's in cimxml/server.h), so adding an
+// option is one line there.
 #ifndef CIMOM_OPTIONS_H
 #define CIMOM_OPTIONS_H
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
+
+#include "cimxml/server.h"
 
 namespace cimom {
 
 struct Options {
-  std::string address = "127.0.0.1";
-  std::uint16_t port = 5988;  // 0: any free port (printed when serving)
   std::string root;           // empty: BMC_SYSROOT as it stands
   std::string registration;   // empty: /etc/cimom/providers.reg under the root
   std::string declarations;   // empty: /etc/cimom/classes.mof under the root, if present
   std::string authorization;  // empty: /etc/cimom/authorization under the root
   bool authenticate = true;
-  unsigned timeout_seconds = 30;
-  unsigned read_timeout_seconds = 10;
-  unsigned deadline_seconds = 60;
-  unsigned max_connections = 256;
-  unsigned max_per_address = 32;
-  unsigned max_unauthenticated = 64;
-  unsigned workers = 8;
-  unsigned long_request_seconds = 1;
-  std::size_t max_body = 1024 * 1024;
+  // Where to listen, the limits and the times (port 0: any free port,
+  // printed when serving).  Its log and authenticator are set by main.
+  cimxml::ServerOptions server;
   bool help = false;
 };
 
@@ -32,7 +28,7 @@ struct Options {
 std::string parse_options(int argc, char** argv, Options* options);
 
 // The usage text.
-const char* usage();
+std::string usage();
 
 }  // namespace cimom
 

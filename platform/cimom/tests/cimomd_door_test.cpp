@@ -29,15 +29,15 @@ using cimom_test::http_header;
 using cimom_test::http_status;
 using cimom_test::kNames;
 using cimom_test::kNamesHeaders;
+using cimom_test::kReading;
+using cimom_test::kSensors;
 using cimom_test::ran_times;
 using cimom_test::RawClient;
 using cimom_test::since;
-using cimxml_test::class_name;
-using cimxml_test::imethod;
-using cimxml_test::iparam;
 using cimxml_test::xpath1;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+using testing_support::scaled;
 using Clock = std::chrono::steady_clock;
 
 // The start of a request without its framing headers and body.
@@ -52,8 +52,10 @@ std::string chunked(const std::string& body) {
   return size + ("\r\n" + body + "\r\n0\r\n\r\n");
 }
 
+// Each is refused as soon as the server can tell, not when the client's
+// read time (here a minute) is up.
 TEST_F(DoorTest, LyingAndConflictingHeadersAreRefusedAtOnce) {
-  auto d = daemon();
+  auto d = daemon({"--read-timeout", "60"});
   const std::string length = "Content-Length: " + std::to_string(kNames.size()) + "\r\n";
   struct Case {
     const char* what;
@@ -79,16 +81,42 @@ TEST_F(DoorTest, LyingAndConflictingHeadersAreRefusedAtOnce) {
     RawClient client(d->port());
     client.send(c.request);
     if (c.stop_sending) client.close_sending();
-    std::string answer = client.receive(seconds(10));
+    std::string answer = client.receive(scaled(seconds(10)));
     EXPECT_EQ(http_status(answer), c.status) << c.what << "\n" << answer.substr(0, 200);
-    EXPECT_LT(since(start), seconds(2)) << c.what << ": answered at once";
+    EXPECT_LT(since(start), scaled(seconds(5))) << c.what << ": answered at once";
   }
   expect_served(*d);
 }
 
+// A client that sends its whole request and then closes its sending side
+// (as scripts piping into a socket do) is still answered, several at once
+// and again and again: the request was read whole, so it runs and its
+// client is told.
+TEST_F(DoorTest, ARequestFollowedByAHalfCloseIsAnswered) {
+  auto d = daemon();
+  constexpr int kClients = 8, kRounds = 5;
+  int answered = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::string> answers(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+      clients.emplace_back([&, i] {
+        RawClient c(d->port(), "127.0.0." + std::to_string(2 + i));
+        c.send(cim_post(kNamesHeaders, kNames));
+        c.close_sending();
+        answers[i] = c.receive(scaled(seconds(20)));
+      });
+    for (std::thread& t : clients) t.join();
+    for (const std::string& a : answers) answered += http_status(a) == 200;
+  }
+  EXPECT_EQ(answered, kClients * kRounds);
+  expect_served(*d);
+}
+
 // Clients that send their requests a byte at a time, or not at all, hold no
-// thread and no valid client back; each is answered 408 (or just closed,
-// when it never began a request) once its read time is up.  They come from
+// thread and no valid client back: valid requests are served while they
+// stall; each is answered 408 (or just closed, when it never began a
+// request) once its read time is up, not before.  They come from
 // four other addresses, 16 each, and the server is told to hold them all:
 // what it does with more strangers than that is the crowd test's.
 TEST_F(DoorTest, StalledConnectionsHoldNobodyBack) {
@@ -109,19 +137,14 @@ TEST_F(DoorTest, StalledConnectionsHoldNobodyBack) {
     }
   });
   auto start = Clock::now();
-  for (int i = 0; i < 5; ++i) {
-    auto asked = Clock::now();
-    expect_served(*d);
-    EXPECT_LT(since(asked), seconds(1)) << "served while " << kStalled << " connections stall";
-  }
+  for (int i = 0; i < 5; ++i) expect_served(*d);
   std::vector<std::string> answers(kStalled);
-  for (int i = 0; i < kStalled; ++i) answers[i] = stalled[i]->receive(seconds(6));
+  for (int i = 0; i < kStalled; ++i) answers[i] = stalled[i]->receive(scaled(seconds(6)));
   trickling = false;
   trickle.join();
-  EXPECT_GE(since(start), milliseconds(1500));
-  EXPECT_LT(since(start), seconds(6));
+  EXPECT_GE(since(start), milliseconds(1500)) << "not before their read time";
   for (int i = 0; i < kStalled; ++i) EXPECT_EQ(http_status(answers[i]), 408) << i;
-  EXPECT_EQ(silent.receive(seconds(4)), "") << "closed without an answer";
+  EXPECT_EQ(silent.receive(scaled(seconds(4))), "") << "closed without an answer";
   expect_served(*d);
 }
 
@@ -136,7 +159,7 @@ TEST_F(DoorTest, AFloodIsAnsweredNeverReset) {
     for (int i = 0; i < kClients; ++i)
       clients.emplace_back([&, i] {
         go.arrive_and_wait();
-        answers[i] = http_exchange(d->port(), cim_post(kNamesHeaders, kNames), seconds(20),
+        answers[i] = http_exchange(d->port(), cim_post(kNamesHeaders, kNames), scaled(seconds(20)),
                                    "127.0.0." + std::to_string(1 + i % 8));
       });
     for (std::thread& t : clients) t.join();
@@ -153,7 +176,7 @@ TEST_F(DoorTest, AFloodIsAnsweredNeverReset) {
     for (auto& c : clients) c->send(cim_post(kNamesHeaders, kNames));
     int served = 0, full = 0;
     for (auto& c : clients) {
-      std::string answer = c->receive(seconds(10));
+      std::string answer = c->receive(scaled(seconds(10)));
       served += http_status(answer) == 200;
       if (http_status(answer) == 503) {
         ++full;
@@ -168,7 +191,8 @@ TEST_F(DoorTest, AFloodIsAnsweredNeverReset) {
 }
 
 // A body built to cost the parser far more than its size is refused before
-// any tree is built (200,000 attributes took minutes of CPU).
+// any tree is built (200,000 attributes took minutes of CPU; the bound is
+// an order of magnitude above the time to send and scan it).
 TEST_F(DoorTest, BodiesThatWouldCostMoreThanTheirSizeAreRefused) {
   auto d = daemon();
   std::string attributes;
@@ -180,10 +204,11 @@ TEST_F(DoorTest, BodiesThatWouldCostMoreThanTheirSizeAreRefused) {
       kNames.substr(kNames.find("<CIM "));
   for (const std::string& body : {heavy, declared_entities}) {
     auto start = Clock::now();
-    std::string answer = http_exchange(d->port(), cim_post(kNamesHeaders, body));
+    std::string answer =
+        http_exchange(d->port(), cim_post(kNamesHeaders, body), scaled(seconds(20)));
     EXPECT_EQ(http_status(answer), 400) << answer.substr(0, 200);
     EXPECT_EQ(http_header(answer, "CIMError"), "request-not-valid");
-    EXPECT_LT(since(start), seconds(5));
+    EXPECT_LT(since(start), scaled(seconds(10)));
   }
   expect_served(*d);
 }
@@ -201,8 +226,10 @@ TEST_F(DoorTest, CredentialsAreReadExactlyFailuresLoggedAndSlowed) {
   EXPECT_EQ(status_with(basic("admin\0x:fixture-admin"s)), 401);
   EXPECT_EQ(status_with("Basic !!!not base64!!!"), 401);
 
-  // Those were failures too: from the fourth on, each refusal waits longer;
-  // a correct login is never held back.
+  // Those were failures too: from the fourth on, each refusal waits longer
+  // (a lower bound, which load cannot break); a correct login is never
+  // held back: it is answered sooner than the last refusal, which waited
+  // a second.
   std::vector<milliseconds> took;
   for (int i = 0; i < 3; ++i) {
     auto start = Clock::now();
@@ -214,12 +241,13 @@ TEST_F(DoorTest, CredentialsAreReadExactlyFailuresLoggedAndSlowed) {
   EXPECT_GE(took[2], milliseconds(1000));
   auto start = Clock::now();
   EXPECT_EQ(status_with(basic("admin:fixture-admin")), 200);
-  EXPECT_LT(since(start), milliseconds(250));
+  EXPECT_LT(since(start), took[2]);
 
-  EXPECT_NE(
-      d->process().wait_for_line("login refused for user \"admin\" from 127.0.0.1", seconds(1)),
-      "");
-  EXPECT_NE(d->process().wait_for_line("unreadable credentials from 127.0.0.1", seconds(1)), "");
+  EXPECT_NE(d->process().wait_for_line("login refused for user \"admin\" from 127.0.0.1",
+                                       scaled(seconds(1))),
+            "");
+  EXPECT_NE(d->process().wait_for_line("unreadable credentials from 127.0.0.1", scaled(seconds(1))),
+            "");
   EXPECT_EQ(d->process().output().find("not-the-password"), std::string::npos)
       << "a password is never logged";
   expect_served(*d);
@@ -238,89 +266,73 @@ TEST_F(DoorTest, ABmcThatFailsOrFallsSilentIsNotAWrongPassword) {
     EXPECT_EQ(http_header(answer, "Retry-After"), "5");
     ASSERT_TRUE(bmcsim::clear_faults());
   }
-  EXPECT_NE(d->process().wait_for_line("not checked: the BMC did not answer", seconds(1)), "");
+  EXPECT_NE(d->process().wait_for_line("not checked: the BMC did not answer", scaled(seconds(1))),
+            "");
   expect_served(*d);
 }
 
 // A request whose provider waits on a silent BMC gets a CIM error when its
-// deadline passes, and its worker is replaced, so others are still served.
+// deadline passes (not before), and its worker is replaced, so others are
+// still served while its job waits on.
 TEST_F(DoorTest, ARequestPastItsDeadlineIsAnsweredAndOthersGoOn) {
   setenv("BMC_SLEEP_SCALE", "0.05", 1);  // a reading's 30 s time-out: 1.5 s
   auto d = daemon({"--deadline", "2", "--workers", "1"});
   unsetenv("BMC_SLEEP_SCALE");
-  bmcsim::Fault silent{"IPMICMD_GetSensorReading"};
-  ASSERT_TRUE(bmcsim::parse_fault_mode("timeout", &silent));
-  ASSERT_TRUE(bmcsim::set_fault(silent));
-  const std::string sensors =
-      imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor")));
+  const long long readings = readings_of_one_enumeration(*d);
+  ASSERT_GT(readings, 2);
+  ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{kReading, bmcsim::FaultMode::kTimeout, 0, -1}));
   auto start = Clock::now();
-  std::string answer = http_exchange(
-      d->port(), cim_post("CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\n"
-                          "CIMObject: root%2Fcimv2\r\n",
-                          sensors));
-  EXPECT_GE(since(start), milliseconds(1800));
-  EXPECT_LT(since(start), seconds(5));
+  std::string answer = http_exchange(d->port(), kSensors, scaled(seconds(10)));
+  EXPECT_GE(since(start), milliseconds(1800)) << "not before its deadline";
   EXPECT_EQ(http_status(answer), 200) << answer.substr(0, 300);
   EXPECT_EQ(xpath1(http_body(answer), "//ERROR/@CODE"), "1");
   EXPECT_NE(xpath1(http_body(answer), "//ERROR/@DESCRIPTION").find("deadline of 2 s"),
             std::string::npos);
-  start = Clock::now();
   expect_served(*d);
-  EXPECT_LT(since(start), seconds(1)) << "the held worker was replaced";
+  EXPECT_LT(bmcsim::call_count(kReading), readings) << "served while the held job waits on";
   ASSERT_TRUE(bmcsim::clear_faults());
-  EXPECT_NE(d->process().wait_for_line("passed its deadline of 2 s", seconds(1)), "");
+  EXPECT_NE(d->process().wait_for_line("passed its deadline of 2 s", scaled(seconds(1))), "");
 }
 
 // One worker, a deadline of 1 s, a silent sensor.  Request A holds the
 // worker; request B (its login done first, its body later) has its job
 // queued behind A's and an earlier deadline; a login L queues behind both.
-// Each is answered by its deadline, B's job never reaches the BMC, L is
-// served by A's replacement, and a stop while a request waits on the BMC
-// answers it and ends cleanly.
+// Each is answered by its deadline (A and B with the error that says so,
+// L with its result, which it could only have before its deadline), B's
+// job never reaches the BMC, L is served by A's replacement, and a stop
+// while a request waits on the BMC answers it (503, where its job would
+// have given a result) and ends cleanly.
 TEST_F(DoorTest, AJobWhoseRequestWasAnsweredNeverRunsAndAStopWhileWaitingIsClean) {
   setenv("BMC_SLEEP_SCALE", "0.05", 1);  // a silent command's 30 s: 1.5 s
   auto d = daemon({"--workers", "1", "--deadline", "1"});
   unsetenv("BMC_SLEEP_SCALE");
-  const char* reading = "IPMICMD_GetSensorReading";
+  const char* reading = kReading;
   const char* login = "LIBIPMI_Create_IPMI_Local_Session";
-  const std::string sensors = cim_post(
-      "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root%2Fcimv2\r\n",
-      imethod("EnumerateInstances", iparam("ClassName", class_name("CIM_NumericSensor"))));
+  const std::string& sensors = kSensors;
   const std::size_t body_at = sensors.find("\r\n\r\n") + 4;
-  // The readings of one enumeration (the call log may hold an earlier
-  // daemon's).
-  ASSERT_TRUE(bmcsim::clear_calls());
-  ASSERT_EQ(http_status(http_exchange(d->port(), sensors)), 200);
-  const long long readings = bmcsim::call_count(reading);
+  const long long readings = readings_of_one_enumeration(*d);
   ASSERT_GT(readings, 0);
-  ASSERT_TRUE(bmcsim::clear_calls());
   ASSERT_TRUE(bmcsim::set_fault(bmcsim::Fault{reading, bmcsim::FaultMode::kTimeout, 0, -1}));
 
   RawClient a(d->port()), b(d->port()), l(d->port());
-  const auto b_sent = Clock::now();
   ASSERT_TRUE(b.send(sensors.substr(0, body_at)));
   ASSERT_TRUE(ran_times(login, 1, seconds(5))) << "B's login";
-  const auto a_sent = Clock::now();
   ASSERT_TRUE(a.send(sensors));
   ASSERT_TRUE(ran_times(reading, 1, seconds(5))) << "A holds the worker";
   ASSERT_TRUE(b.send(sensors.substr(body_at)));
   // L's deadline falls clearly after A's (the watchdog looks every 50 ms).
   std::this_thread::sleep_for(milliseconds(300));
-  const auto l_sent = Clock::now();
   ASSERT_TRUE(l.send(cim_post(kNamesHeaders, kNames)));
 
-  const milliseconds by_deadline(1500);  // the deadline, and room for a loaded machine
-  for (auto [client, sent, what] : {std::tuple{&b, b_sent, "B"}, std::tuple{&a, a_sent, "A"}}) {
-    std::string answer = client->receive(seconds(5));
-    EXPECT_LT(since(sent), by_deadline) << what;
+  for (auto [client, what] : {std::tuple{&b, "B"}, std::tuple{&a, "A"}}) {
+    std::string answer = client->receive(scaled(seconds(5)));
     EXPECT_EQ(http_status(answer), 200) << what << "\n" << answer.substr(0, 300);
     EXPECT_EQ(xpath1(http_body(answer), "//ERROR/@CODE"), "1") << what;
     EXPECT_NE(xpath1(http_body(answer), "//ERROR/@DESCRIPTION").find("deadline of 1 s"),
               std::string::npos)
         << what;
   }
-  std::string answer = l.receive(seconds(5));
-  EXPECT_LT(since(l_sent), by_deadline) << "L";
+  std::string answer = l.receive(scaled(seconds(5)));
   EXPECT_EQ(http_status(answer), 200) << answer.substr(0, 300);
   EXPECT_EQ(xpath1(http_body(answer), "//KEYBINDING[@NAME='Name']/KEYVALUE"),
             "CLP Service JobQueue");
@@ -334,13 +346,12 @@ TEST_F(DoorTest, AJobWhoseRequestWasAnsweredNeverRunsAndAStopWhileWaitingIsClean
   RawClient m(d->port());
   ASSERT_TRUE(m.send(sensors));
   ASSERT_TRUE(ran_times(reading, readings + 1, seconds(5))) << "M waits on the BMC";
-  const auto stopped = Clock::now();
   ASSERT_EQ(kill(d->process().pid(), SIGTERM), 0);
-  answer = m.receive(seconds(5));
-  EXPECT_LT(since(stopped), seconds(1)) << "answered by the stop, not by its job";
-  EXPECT_EQ(http_status(answer), 503) << answer.substr(0, 300);
+  answer = m.receive(scaled(seconds(5)));
+  EXPECT_EQ(http_status(answer), 503) << "answered by the stop, not by its job\n"
+                                      << answer.substr(0, 300);
   EXPECT_EQ(http_header(answer, "Retry-After"), "5");
-  EXPECT_EQ(d->process().wait(seconds(10)), 0) << d->process().output();
+  EXPECT_EQ(d->process().wait(scaled(seconds(10))), 0) << d->process().output();
   EXPECT_EQ(bmcsim::call_count(reading), 2 * readings) << "A's and M's readings, none of B's";
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "messages.h"
+#include "test_time.h"
 #include "testkit.h"
 #include "wbem_suite.h"
 
@@ -343,25 +344,29 @@ TEST_F(CimomdTest, StalledConnectionsTimeOutWithoutHoldingUpOthers) {
   std::vector<std::thread> stalled;
   std::vector<std::string> answers(2);
   std::vector<milliseconds> took(2);
+  std::vector<std::chrono::steady_clock::time_point> closed(2);
   const std::string requests[] = {"POST /cimom HTTP/1.1\r\nHost: x\r\n", partial_body};
   for (int i = 0; i < 2; ++i) {
     stalled.emplace_back([&, i] {
       auto start = std::chrono::steady_clock::now();
-      answers[i] = http_exchange(daemon_->port(), requests[i], seconds(15));
-      took[i] = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+      answers[i] =
+          http_exchange(daemon_->port(), requests[i], testing_support::scaled(seconds(15)));
+      closed[i] = std::chrono::steady_clock::now();
+      took[i] = std::chrono::duration_cast<milliseconds>(closed[i] - start);
     });
   }
   std::this_thread::sleep_for(milliseconds(200));
-  auto start = std::chrono::steady_clock::now();
   std::string answer = post(cim_post(cim_headers("EnumerateInstanceNames"), kNamesOfJobQueue));
-  EXPECT_EQ(http_status(answer), 200) << "served while two clients stall";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(2));
+  const auto served = std::chrono::steady_clock::now();
+  EXPECT_EQ(http_status(answer), 200);
   for (std::thread& t : stalled) t.join();
   for (int i = 0; i < 2; ++i) {
-    // The server closed the connection after its 2-second idle time-out.
-    EXPECT_LT(took[i], seconds(10)) << i;
-    EXPECT_GE(took[i], milliseconds(1500)) << i;
+    // The server closed the connection after its 2-second idle time-out,
+    // not before, and after the valid request was served.
     EXPECT_NE(http_status(answers[i]), 200) << answers[i];
+    EXPECT_GE(took[i], milliseconds(1500)) << i;
+    EXPECT_LT(took[i], testing_support::scaled(seconds(10))) << i;
+    EXPECT_LT(served, closed[i]) << "served while two clients stall";
   }
   EXPECT_EQ(http_status(post(cim_post(cim_headers("EnumerateInstanceNames"), kNamesOfJobQueue))),
             200);

@@ -10,74 +10,85 @@ Admission::Decision Admission::open(Member& m, Clock::time_point now) {
   m.reading = true;
   m.reading_since = now;
   m.stranger = true;
+  m.login.clear();
   m.admitted = false;
-  auto it = addresses_.find(m.address);
-  const Address seen = it == addresses_.end() ? Address{} : it->second;
-  if (seen.connections >= per_address_) return {Verdict::kAddressFull};
+  if (auto it = addresses_.find(m.address); it != addresses_.end() && it->second >= per_address_)
+    return {Verdict::kAddressFull};
   Member* displaced = nullptr;
-  if (idle_.size() >= idle_limit_) {
-    displaced = to_displace(seen.idle, now);
-    if (!displaced) return {Verdict::kStrangersFull};
-    let_go(*displaced);
-  }
-  Address& a = addresses_[m.address];
-  ++a.connections;
+  if (idle_.size() >= idle_limit_ && (displaced = to_displace(now))) let_go(*displaced);
+  ++addresses_[m.address];
   ++connections_;
-  m.admitted = true;
-  count_idle(m, false);
+  recount(m, [&] { m.admitted = true; });
   return {Verdict::kAdmitted, displaced};
 }
 
-void Admission::set_reading(Member& m, bool reading, Clock::time_point now) {
-  const bool was_idle = idle(m);
-  m.reading = reading;
-  m.reading_since = now;
-  count_idle(m, was_idle);
+bool Admission::set_reading(Member& m, bool reading, Clock::time_point now) {
+  recount(m, [&] {
+    m.reading = reading;
+    m.reading_since = now;
+  });
+  return !owing(m) || owing_of(m.login) <= per_address_;
 }
 
-void Admission::logged_in(Member& m) {
-  const bool was_idle = idle(m);
-  m.stranger = false;
-  count_idle(m, was_idle);
+bool Admission::logged_in(Member& m, const std::string& login) {
+  if (!login.empty() && !(owing(m) && m.login == login) && owing_of(login) >= per_address_)
+    return false;
+  recount(m, [&] {
+    m.stranger = false;
+    m.login = login;
+  });
+  return true;
 }
 
 void Admission::let_go(Member& m) {
   if (!m.admitted) return;
-  const bool was_idle = idle(m);
-  m.admitted = false;
-  count_idle(m, was_idle);
-  auto it = addresses_.find(m.address);
-  if (it == addresses_.end()) return;
+  recount(m, [&] { m.admitted = false; });
   --connections_;
-  if (--it->second.connections == 0) addresses_.erase(it);
+  if (auto it = addresses_.find(m.address); it != addresses_.end() && --it->second == 0)
+    addresses_.erase(it);
 }
 
-void Admission::count_idle(Member& m, bool was_idle) {
-  const bool now_idle = idle(m);
-  if (now_idle == was_idle) return;
-  auto it = addresses_.find(m.address);
-  if (it == addresses_.end()) return;
-  if (now_idle) {
-    ++it->second.idle;
-    idle_.insert(&m);
-  } else {
-    --it->second.idle;
-    idle_.erase(&m);
+std::vector<Admission::Member*> Admission::trim(Clock::time_point now) {
+  std::vector<Member*> out;
+  while (idle_.size() > idle_limit_) {
+    Member* m = to_displace(now);
+    let_go(*m);
+    out.push_back(m);
   }
+  return out;
 }
 
-Admission::Member* Admission::to_displace(unsigned newcomer_idle, Clock::time_point now) {
-  // Ranked by: had its kSettleTime, then the idle strangers of its address,
-  // then how long it has waited.
+unsigned Admission::owing_of(const std::string& login) const {
+  auto it = logins_.find(login);
+  return it == logins_.end() ? 0 : it->second;
+}
+
+template <class Change>
+void Admission::recount(Member& m, Change&& change) {
+  const bool was_idle = idle(m);
+  const bool was_owing = owing(m);
+  const std::string was_login = m.login;
+  change();
+  if (idle(m) != was_idle) {
+    if (was_idle)
+      idle_.erase(&m);
+    else
+      idle_.insert(&m);
+  }
+  if (was_owing)
+    if (auto it = logins_.find(was_login); it != logins_.end() && --it->second == 0)
+      logins_.erase(it);
+  if (owing(m)) ++logins_[m.login];
+}
+
+Admission::Member* Admission::to_displace(Clock::time_point now) const {
+  // Ranked by: had its kSettleTime, then how long it has waited.
   auto rank = [&](const Member* m) {
-    return std::tuple(now - m->reading_since >= kSettleTime, addresses_.at(m->address).idle,
-                      now - m->reading_since);
+    return std::tuple(now - m->reading_since >= kSettleTime, now - m->reading_since);
   };
   Member* best = nullptr;
-  for (Member* m : idle_) {
-    if (addresses_.at(m->address).idle < newcomer_idle + 2) continue;
+  for (Member* m : idle_)
     if (!best || rank(m) > rank(best)) best = m;
-  }
   return best;
 }
 

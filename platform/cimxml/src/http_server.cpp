@@ -10,46 +10,56 @@
 
 #include <algorithm>
 
+#include "bmc/text.h"
 #include "http_framing.h"
 #include "http_headers.h"
 #include "http_server_impl.h"
 
 namespace cimxml {
 
-MHD_Result Server::Impl::send(Exchange& ex, const Answer& a, bool challenge, const char* allow) {
-  MHD_Connection* c = ex.connection;
-  set_phase(ex, Exchange::Phase::kDone);
+MHD_Result Server::Impl::send(Exchange& ex, Reply reply) {
+  // Kept as the outcome: should libmicrohttpd close the connection before
+  // it sends it, completed() writes it straight to the socket.
+  std::lock_guard<std::mutex> lock(ex.mutex);
+  ex.phase = Exchange::Phase::kDone;
+  ex.reply = std::move(reply);
+  const Answer& a = ex.reply.answer;
   MHD_Response* r = MHD_create_response_from_buffer(a.body.size(), const_cast<char*>(a.body.data()),
                                                     MHD_RESPMEM_MUST_COPY);
   if (!r) return MHD_NO;
-  if (!a.body.empty())
-    MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "application/xml; charset=\"utf-8\"");
-  if (!a.body.empty() || !a.cim_error.empty())
-    MHD_add_response_header(r, (ex.prefix + "CIMOperation").c_str(), "MethodResponse");
-  if (!a.cim_error.empty())
-    MHD_add_response_header(r, (ex.prefix + "CIMError").c_str(), a.cim_error.c_str());
-  // An M-POST answer acknowledges the mandatory extension with an empty
-  // Ext header; libmicrohttpd refuses empty values, a blank reads the same.
-  if (ex.mpost) MHD_add_response_header(r, "Ext", " ");
-  if (allow) MHD_add_response_header(r, MHD_HTTP_HEADER_ALLOW, allow);
-  if (a.http_status == MHD_HTTP_SERVICE_UNAVAILABLE)
-    MHD_add_response_header(r, MHD_HTTP_HEADER_RETRY_AFTER,
-                            std::to_string(ex.retry_after.count()).c_str());
-  MHD_Result queued = challenge ? MHD_queue_basic_auth_fail_response(c, options.realm.c_str(), r)
-                                : MHD_queue_response(c, static_cast<unsigned>(a.http_status), r);
+  for (const auto& [name, value] : reply_headers(ex.reply, ex.context))
+    MHD_add_response_header(r, name.c_str(), value.c_str());
+  MHD_Result queued = MHD_queue_response(ex.connection, static_cast<unsigned>(a.http_status), r);
   MHD_destroy_response(r);
   return queued;
+}
+
+MHD_Result Server::Impl::refuse(Exchange& ex, Reply reply, const char* why) {
+  log.request_refused(ex.peer, reply.answer.http_status, why);
+  return send(ex, std::move(reply));
 }
 
 void Server::Impl::set_reading(Link* link, bool reading) {
   if (!link) return;
   std::lock_guard<std::mutex> lock(links_mutex);
-  if (link->admitted) admission.set_reading(*link, reading, Clock::now());
+  link->in_body = reading;
+  if (reading)
+    owe(*link, Clock::now());
+  else if (link->admitted)
+    admission.set_reading(*link, false, Clock::now());
 }
 
-void Server::Impl::shut(Link& link, const char* answer) {
+void Server::Impl::owe(Link& link, Clock::time_point now) {
+  if (!link.admitted || admission.set_reading(link, true, now)) return;
+  admission.let_go(link);
+  log.login_over_share(link.login, link.peer, options.max_per_address);
+  shut(link, Reply::over_share());
+}
+
+void Server::Impl::shut(Link& link, const Reply& reply) {
   link.reading = false;
-  if (link.request_started) write_raw(link, answer);
+  link.in_body = false;
+  if (link.request_started) write_raw(link, reply);
   ::shutdown(link.fd, SHUT_RDWR);
 }
 
@@ -57,28 +67,19 @@ void Server::Impl::admit(Link& link, Clock::time_point now) {
   const Admission::Decision d = admission.open(link, now);
   if (d.displaced) {
     auto& other = static_cast<Link&>(*d.displaced);
-    shut(other, kFullAnswer);
-    log_client("connection from " + other.peer + " closed for one from " + link.peer + ": " +
-               std::to_string(options.max_unauthenticated) +
-               " connections that have not logged in are open, more of them from " +
-               other.address);
+    shut(other, Reply::unavailable());
+    log.displaced(other.peer, options.max_unauthenticated);
   }
   if (d.verdict == Admission::Verdict::kAdmitted) {
     link.overflow = admission.connections() > options.max_connections;
+    if (link.overflow) log.server_full(link.peer, options.max_connections);
     return;
   }
   // Refused before it could send anything worth reading: the answer goes
   // first, so that a client that sends its request still reads why.
   link.request_started = true;
-  shut(link, kFullAnswer);
-  const bool per_address = d.verdict == Admission::Verdict::kAddressFull;
-  log_client("connection from " + link.peer + " refused: " +
-             (per_address ? link.address + " holds its limit of " +
-                                std::to_string(options.max_per_address) + " connections"
-                          : std::to_string(options.max_unauthenticated) +
-                                " connections that have not logged in are open, none of them "
-                                "from an address holding two more than " +
-                                link.address));
+  shut(link, Reply::unavailable());
+  log.address_full(link.peer, link.address, options.max_per_address);
 }
 
 MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const char* url,
@@ -86,27 +87,33 @@ MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const c
   MHD_Connection* c = ex->connection;
   Exchange& e = *ex;
   e.arrived = Clock::now();
+  e.context.realm = options.realm;
   {
     std::lock_guard<std::mutex> lock(links_mutex);
     // Let go while its request was still coming: closed without a word.
     if (e.link && !e.link->admitted) return MHD_NO;
     if (e.link) admission.set_reading(*e.link, false, e.arrived);
   }
-  if (e.link && e.link->overflow) return send(e, Answer{503, "", ""});
+  if (auto connection = header(c, MHD_HTTP_HEADER_CONNECTION))
+    e.keep_open = bmc::lower_ascii(*connection).find("close") == std::string::npos;
+  // Counted and logged when it opened.
+  if (e.link && e.link->overflow) return send(e, Reply::unavailable());
   const std::string verb = method ? method : "";
-  e.mpost = verb == "M-POST";
-  if (e.mpost) {
+  e.context.mpost = verb == "M-POST";
+  if (e.context.mpost) {
     auto prefix = mpost_prefix(c);
-    if (!prefix) return send(e, Answer{501, "", ""});
-    e.prefix = *prefix;
+    if (!prefix) return refuse(e, Reply::not_implemented(), "an M-POST without the CIM mapping");
+    e.context.prefix = *prefix;
   }
-  if (!url || std::string(url) != kPath) return send(e, Answer{404, "", ""});
-  if (verb != "POST" && !e.mpost) return send(e, Answer{405, "", ""}, false, "POST, M-POST");
+  if (!url || std::string(url) != kPath) return refuse(e, Reply::not_found(), "another path");
+  if (verb != "POST" && !e.context.mpost)
+    return refuse(e, Reply::method_not_allowed(), "neither POST nor M-POST");
   const Framing framing = read_framing(header_values(c, MHD_HTTP_HEADER_CONTENT_LENGTH),
                                        header_values(c, MHD_HTTP_HEADER_TRANSFER_ENCODING));
-  if (!framing.plain) return send(e, Answer{400, "", ""});
-  if (framing.length && *framing.length > options.max_body) return send(e, Answer{413, "", ""});
-  auto cim = [&](const char* name) { return header(c, e.prefix + name); };
+  if (!framing.plain) return refuse(e, Reply::bad_request(), "framing that is not plain");
+  if (framing.length && *framing.length > options.max_body)
+    return refuse(e, Reply::too_large(), "a declared body over the limit");
+  auto cim = [&](const char* name) { return header(c, e.context.prefix + name); };
   e.headers.operation = cim("CIMOperation");
   e.headers.method = cim("CIMMethod");
   e.headers.object = cim("CIMObject");
@@ -117,99 +124,126 @@ MHD_Result Server::Impl::first_look(const std::shared_ptr<Exchange>& ex, const c
   }
   e.headers.protocol_version = cim("CIMProtocolVersion");
   e.headers.batch = cim("CIMBatch").has_value();
-  if (auto refused = Front::check_headers(e.headers)) return send(e, *refused);
+  if (auto refused = Front::check_headers(e.headers))
+    return refuse(e, Reply::of(*refused), "CIM headers");
 
   auto authorization = header(c, MHD_HTTP_HEADER_AUTHORIZATION);
   std::optional<Credentials> credentials =
       authorization ? basic_credentials(*authorization, kMaxCredential) : std::nullopt;
   if (!options.authenticator) {
-    if (credentials) e.caller.user = credentials->user;
-    logged_in(e);
+    const std::string user = credentials ? credentials->user : "";
+    {
+      std::lock_guard<std::mutex> lock(e.mutex);
+      e.caller.user = user;
+    }
+    if (!count_login(e, user)) return send(e, Reply::over_share());
     return start_body(e);
   }
-  if (!credentials) {
-    // Credentials that cannot be what they seem count as a failed login.
-    if (authorization) {
-      guard.failed(e.address);
-      log_client("unreadable credentials from " + e.peer);
-    }
-    return send(e, Answer{401, "", ""}, true);
-  }
-  e.user = credentials->user;
+  if (credentials) return start_login(ex, *credentials);
+  if (!authorization) return send(e, Reply::unauthorized());
+  // Credentials that cannot be what they seem count as a failed login of
+  // the address, when it is its turn (see LoginGuard::unreadable).
+  guard.unreadable(e.address);
+  log.unreadable_credentials(e.peer);
+  return send(e, Reply::unauthorized());
+}
+
+MHD_Result Server::Impl::start_login(const std::shared_ptr<Exchange>& ex,
+                                     const Credentials& credentials) {
+  Exchange& e = *ex;
+  e.user = credentials.user;
   const LoginGuard::Turn turn = guard.admit(e.address, e.user);
   if (!turn.granted) {
-    log_client("login of user \"" + printable(e.user) + "\" from " + e.peer +
-               " not checked: too many failed logins " +
-               (std::string(turn.held_by) == "rate" ? std::string("from everywhere")
-                                                    : "for that " + std::string(turn.held_by)) +
-               "; answered 503, retry after " + std::to_string(turn.retry_after.count()) + " s");
-    e.retry_after = turn.retry_after;
-    return send(e, Answer{503, "", ""});
+    log.login_held(e.user, e.peer, turn.held_by, turn.retry_after);
+    return send(e, Reply::unavailable(turn.retry_after));
   }
-  if (!start_wait(ex, Exchange::Phase::kLogin)) return send(e, Answer{503, "", ""});
-  // The job holds the only copy of the password (wiped when the job is
-  // destroyed, run or not); the exchange keeps the user name alone.
-  workers->submit([this, ex, login = *credentials] { check_login(ex, login); });
-  return MHD_YES;
-}
-
-void Server::Impl::set_phase(Exchange& e, Exchange::Phase phase) {
-  std::lock_guard<std::mutex> lock(e.mutex);
-  e.phase = phase;
-}
-
-void Server::Impl::logged_in(Exchange& e) {
-  if (!e.link) return;
-  std::lock_guard<std::mutex> lock(links_mutex);
-  if (e.link->admitted) admission.logged_in(*e.link);
+  {
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.login_pending = true;
+    // The job holds the only copy of the password (wiped when the job is
+    // destroyed, run or not); the exchange keeps the user name alone.
+    submit(e, *logins, {"address " + e.address},
+           [this, ex, login = credentials] { check_login(ex, login); });
+  }
+  return start_body(e);
 }
 
 MHD_Result Server::Impl::start_body(Exchange& e) {
-  set_phase(e, Exchange::Phase::kBody);
-  set_reading(e.link, true);
-  return MHD_YES;
-}
-
-MHD_Result Server::Impl::after_login(Exchange& e) {
-  Login verdict;
   {
     std::lock_guard<std::mutex> lock(e.mutex);
-    verdict = e.verdict;
+    e.phase = Exchange::Phase::kBody;
   }
-  if (verdict == Login::kRefused) return send(e, Answer{401, "", ""}, true);
-  if (verdict == Login::kUnavailable) return send(e, Answer{503, "", ""});
-  logged_in(e);
-  return start_body(e);
+  set_reading(e.link, true);
+  return MHD_YES;
 }
 
 MHD_Result Server::Impl::take_body(const std::shared_ptr<Exchange>& ex, const char* upload,
                                    std::size_t* upload_size) {
   Exchange& e = *ex;
-  if (*upload_size) {
-    const std::size_t size = *upload_size;
-    *upload_size = 0;
-    e.received += size;
-    // libmicrohttpd cannot answer in the middle of a body: one that grows
-    // past the limit (chunked, so its size was not declared) is drained
-    // and refused at its end, or the connection is closed if it goes on
-    // past twice the limit.
-    if (e.received > 2 * options.max_body) {
-      set_phase(e, Exchange::Phase::kDone);  // closed without a word
-      return MHD_NO;
-    }
-    if (e.received > options.max_body) {
-      e.body.clear();
-      e.body.shrink_to_fit();
-    } else {
-      e.body.append(upload, size);
-    }
+  if (*upload_size == 0) return body_done(ex);
+  const std::size_t size = *upload_size;
+  // A longer body waits for the login's verdict before more is read; the
+  // rest is handed over again once resumed.
+  if (e.received + size > kPreLoginBody &&
+      start_wait(ex, [](Exchange& x) -> std::optional<Exchange::Phase> {
+        if (!x.login_pending) return std::nullopt;
+        return Exchange::Phase::kLogin;
+      }))
     return MHD_YES;
+  *upload_size = 0;
+  e.received += size;
+  // libmicrohttpd cannot answer in the middle of a body: one that grows
+  // past the limit (chunked, so its size was not declared) or whose login
+  // was refused is drained and refused at its end, or the connection is
+  // closed if it goes on past twice the limit.
+  if (e.received > 2 * options.max_body) {
+    if (e.link) {  // closed without a word
+      std::lock_guard<std::mutex> lock(links_mutex);
+      e.link->answered = true;
+    }
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.phase = Exchange::Phase::kDone;
+    return MHD_NO;
   }
-  set_reading(e.link, false);
-  if (e.received > options.max_body) return send(e, Answer{413, "", ""});
-  if (!start_wait(ex, Exchange::Phase::kWork)) return send(e, Answer{503, "", ""});
-  workers->submit([this, ex] { carry_out(ex); });
+  std::lock_guard<std::mutex> lock(e.mutex);
+  if (e.received > options.max_body && !e.owed) e.owed = Reply::too_large();
+  if (e.owed) {
+    e.body.clear();
+    e.body.shrink_to_fit();
+  } else {
+    e.body.append(upload, size);
+  }
   return MHD_YES;
+}
+
+MHD_Result Server::Impl::body_done(const std::shared_ptr<Exchange>& ex) {
+  Exchange& e = *ex;
+  set_reading(e.link, false);
+  const bool waits = start_wait(ex, [&](Exchange& x) -> std::optional<Exchange::Phase> {
+    x.body_done = true;
+    if (x.owed) {
+      x.reply = std::move(*x.owed);
+      x.owed.reset();
+      // A refused login's answer waits as the guard says.
+      if (x.resume_at > Clock::now()) return Exchange::Phase::kDone;
+      return std::nullopt;
+    }
+    if (x.login_pending) return Exchange::Phase::kLogin;
+    submit_work(ex);
+    return Exchange::Phase::kWork;
+  });
+  return waits ? MHD_YES : send(e, outcome(e));
+}
+
+Reply Server::Impl::outcome(Exchange& e) {
+  std::lock_guard<std::mutex> lock(e.mutex);
+  // Answered at the deadline: the job that may still run never writes
+  // the answer any more.
+  if (e.late) {
+    e.reply = Reply::of(front.deadline_passed(e.headers, e.body, options.deadline_seconds));
+    e.late = false;
+  }
+  return std::move(e.reply);
 }
 
 MHD_Result Server::Impl::on_request(MHD_Connection* c, const char* url, const char* method,
@@ -223,29 +257,21 @@ MHD_Result Server::Impl::on_request(MHD_Connection* c, const char* url, const ch
     *state = ex.get();
   }
   Exchange::Phase phase;
-  bool late;
   {
     std::lock_guard<std::mutex> lock(ex->mutex);
     phase = ex->phase;
-    late = ex->late;
   }
   switch (phase) {
     case Exchange::Phase::kHeaders:
       return first_look(ex, url, method);
-    case Exchange::Phase::kLoginDone:
-      return after_login(*ex);
     case Exchange::Phase::kBody:
       return take_body(ex, upload, upload_size);
     case Exchange::Phase::kDone:
-      // Answered at the deadline: the job that may still run never
-      // writes the answer any more.
-      if (late) ex->answer = front.deadline_passed(ex->headers, ex->body, options.deadline_seconds);
-      return send(*ex, ex->answer);
+      return send(*ex, outcome(*ex));
     case Exchange::Phase::kLogin:
     case Exchange::Phase::kWork:
       break;  // waiting: nothing to do until resumed
   }
-  if (*upload_size) *upload_size = 0;
   return MHD_YES;
 }
 
@@ -288,20 +314,39 @@ void Server::Impl::completed(void* cls, MHD_Connection* c, void** state,
   *state = nullptr;
   Link* link = link_of(c);
   if (!link) return;
-  std::lock_guard<std::mutex> lock(self->links_mutex);
-  std::shared_ptr<Exchange> ex = std::move(link->exchange);
-  if (ex) {
-    ex->ended = true;
-    self->exchange_ended.notify_all();
+  try {
+    std::lock_guard<std::mutex> lock(self->links_mutex);
+    std::shared_ptr<Exchange> ex = std::move(link->exchange);
+    link->in_body = false;
+    if (ex) {
+      ex->ended = true;
+      self->exchange_ended.notify_all();
+      Exchange::Phase phase;
+      {
+        std::lock_guard<std::mutex> guard(ex->mutex);
+        ex->gone = true;
+        phase = ex->phase;
+      }
+      // libmicrohttpd closed the connection before it answered: the client
+      // is told, straight on the socket, whose writing side libmicrohttpd
+      // shuts only after this call.  A body that ended before its declared
+      // length (the client closed its side) is answered 400; a request
+      // done gets its answer, also when libmicrohttpd found the client's
+      // side closed (a client that sends its request and then shuts its
+      // sending side) before it could send it.
+      if (toe != MHD_REQUEST_TERMINATED_COMPLETED_OK && !link->answered) {
+        if (phase == Exchange::Phase::kBody) write_raw(*link, Reply::bad_request());
+        if (phase == Exchange::Phase::kDone) write_raw(*link, self->outcome(*ex), ex->context);
+      }
+    }
+    link->request_started = false;
+    // A connection kept open owes its next request; one of a login that
+    // holds its share of such connections is let go.  One that closes
+    // owes nothing.
+    if (toe == MHD_REQUEST_TERMINATED_COMPLETED_OK && (!ex || ex->keep_open))
+      self->owe(*link, Clock::now());
+  } catch (...) {
   }
-  // A body that ended before its declared length (the client closed its
-  // side): the client is told, straight on the socket, whose writing side
-  // libmicrohttpd shuts only after this call.
-  if (ex && ex->phase == Exchange::Phase::kBody && toe != MHD_REQUEST_TERMINATED_COMPLETED_OK &&
-      !link->answered)
-    write_raw(*link, kShortBodyAnswer);
-  if (link->admitted) self->admission.set_reading(*link, true, Clock::now());
-  link->request_started = false;
 }
 
 void Server::Impl::connection(void* cls, MHD_Connection* c, void** socket_context,
@@ -369,6 +414,8 @@ om::Status Server::start() {
     address = reinterpret_cast<const sockaddr*>(&in4);
   }
   impl_->workers = std::make_unique<WorkerPool>(o.workers, o.workers * kHeldWorkersFactor);
+  const unsigned checkers = std::max(kMinLoginWorkers, o.workers / 4);
+  impl_->logins = std::make_unique<WorkerPool>(checkers, checkers * kHeldWorkersFactor);
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   if (v6) flags |= MHD_USE_IPv6;
   const unsigned limit = o.max_connections + std::max(kMinOverflow, o.max_connections / 8);
@@ -382,6 +429,7 @@ om::Status Server::start() {
       MHD_OPTION_NOTIFY_CONNECTION, &Impl::connection, impl_.get(), MHD_OPTION_END);
   if (!impl_->daemon) {
     impl_->workers.reset();
+    impl_->logins.reset();
     return {CMPI_RC_ERR_FAILED, "cannot listen on " + o.address + ":" + std::to_string(o.port) +
                                     " (in use, or not an address of this machine)"};
   }
@@ -406,10 +454,9 @@ void Server::stop() {
   }
   for (const auto& ex : waiting)
     s.finish_wait(ex, [](Exchange& e) {
-      e.verdict = Login::kUnavailable;
-      e.answer = Answer{503, "", ""};
-      if (e.phase == Exchange::Phase::kWork) e.phase = Exchange::Phase::kDone;
-      if (e.phase == Exchange::Phase::kLogin) e.phase = Exchange::Phase::kLoginDone;
+      e.login_pending = false;
+      e.reply = Reply::unavailable();
+      e.phase = Exchange::Phase::kDone;
     });
   // libmicrohttpd's thread sends those answers (and the ones the workers
   // and the watchdog gave just before); it is stopped once it has, or after
@@ -430,8 +477,8 @@ void Server::stop() {
   MHD_stop_daemon(s.daemon);
   s.daemon = nullptr;
   s.workers->stop();
-  if (std::string held_back = s.log_cap.summary(Clock::now(), true); !held_back.empty())
-    s.log(held_back);
+  s.logins->stop();
+  s.log.held_back(Clock::now(), true);
 }
 
 }  // namespace cimxml

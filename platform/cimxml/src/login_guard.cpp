@@ -88,8 +88,8 @@ LoginGuard::Turn LoginGuard::admit(const std::string& address, const std::string
     known_.erase(k);
   }
   RunTable::Run* throttled[] = {runs_.find("address " + address, now),
-                                runs_.find("user " + user, now)};
-  const char* held_by[] = {"address", "user name"};
+                                user.empty() ? nullptr : runs_.find("user " + user, now)};
+  const Hold held_by[] = {Hold::kAddress, Hold::kUserName};
   auto seconds_until = [&](Clock::time_point t) {
     return std::chrono::ceil<std::chrono::seconds>(std::max(t - now, Clock::duration{1}));
   };
@@ -99,11 +99,17 @@ LoginGuard::Turn LoginGuard::admit(const std::string& address, const std::string
     if (r && now < r->gate) return Turn{false, seconds_until(r->gate), held_by[i]};
   }
   if (const Clock::duration wait = failures_.until_token(now); wait > Clock::duration::zero())
-    return Turn{false, seconds_until(now + wait), "rate"};
+    return Turn{false, seconds_until(now + wait), Hold::kRate};
   // One check at a time: the next one waits as if this one fails.
   for (RunTable::Run* r : throttled)
     if (r) r->gate = now + delay_of(r->count + 1);
   return Turn{};
+}
+
+LoginGuard::Turn LoginGuard::unreadable(const std::string& address, Clock::time_point now) {
+  const Turn turn = admit(address, "", now);
+  if (turn.granted) failed(address, "", now);
+  return turn;
 }
 
 LoginGuard::Failure LoginGuard::failed(const std::string& address, const std::string& user,

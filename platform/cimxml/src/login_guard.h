@@ -55,16 +55,26 @@ class LoginGuard {
     std::chrono::milliseconds delay;  // before this failure's answer
   };
 
+  // What holds a login back.
+  enum class Hold { kNone, kAddress, kUserName, kRate };
+
   // Whether a login may be checked now.  Granting it gives the address and
   // the name, when they are being throttled, their next turn no sooner
   // than this login's failure would.
   struct Turn {
     bool granted = true;
     std::chrono::seconds retry_after{0};  // when not granted: when to come back
-    const char* held_by = "";             // "address", "user name" or "rate"
+    Hold held_by = Hold::kNone;
   };
   Turn admit(const std::string& address, const std::string& user,
              Clock::time_point now = Clock::now());
+
+  // Credentials that could not be read (refused whatever happens): a
+  // failure of the address alone, counted as if checked when admit()
+  // grants the address its turn; otherwise nothing is counted, least of
+  // all against the global rate, which the client's own address throttle
+  // already holds back.  The turn, granted or not.
+  Turn unreadable(const std::string& address, Clock::time_point now = Clock::now());
 
   // Counts a failed login of `user` (empty: credentials that could not be
   // read, counted for the address alone) from `address` at `now`.

@@ -7,7 +7,10 @@
 namespace cimxml {
 
 WorkerPool::WorkerPool(unsigned threads, unsigned max_threads)
-    : base_(std::max(1u, threads)), max_threads_(std::max(base_, max_threads)), strength_(base_) {
+    : base_(std::max(1u, threads)),
+      max_threads_(std::max(base_, max_threads)),
+      share_(std::max(1u, max_threads_ / 2)),
+      strength_(base_) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (unsigned i = 0; i < strength_; ++i) start_worker_locked();
 }
@@ -28,9 +31,9 @@ void WorkerPool::wake_one_locked() {
   w->wake.notify_one();
 }
 
-void WorkerPool::submit(std::function<void()> job) {
+void WorkerPool::submit(std::function<void()> job, Owners owners) {
   std::lock_guard<std::mutex> lock(mutex_);
-  jobs_.push_back(std::move(job));
+  jobs_.push_back(Job{std::move(job), std::move(owners)});
   wake_one_locked();
 }
 
@@ -45,21 +48,28 @@ void WorkerPool::reap_locked() {
   finished_.clear();
 }
 
-bool WorkerPool::replace_held() {
+bool WorkerPool::hold(const Owners& owners) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (stopping_ || strength_ >= max_threads_) return false;
+  bool within_share = true;
+  for (const std::string& o : owners) within_share &= ++loads_[o].held <= share_;
+  if (stopping_ || !within_share || strength_ >= max_threads_) return false;
   reap_locked();
   ++strength_;
   if (running_ < strength_) start_worker_locked();
   return true;
 }
 
-void WorkerPool::held_job_ended() {
+void WorkerPool::held_job_ended(const Owners& owners, bool replaced) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (strength_ > base_) {
-    --strength_;
-    wake_one_locked();  // an idle thread over strength leaves
+  for (const std::string& o : owners) {
+    auto it = loads_.find(o);
+    if (it == loads_.end() || it->second.held == 0) continue;
+    if (--it->second.held == 0 && it->second.running == 0) loads_.erase(it);
   }
+  if (replaced && strength_ > base_) --strength_;
+  // An idle thread over strength leaves; or one takes the job this owner
+  // may start now.
+  wake_one_locked();
 }
 
 unsigned WorkerPool::threads() const {
@@ -67,28 +77,51 @@ unsigned WorkerPool::threads() const {
   return running_;
 }
 
+std::deque<WorkerPool::Job>::iterator WorkerPool::next_job_locked() {
+  return std::find_if(jobs_.begin(), jobs_.end(), [this](const Job& job) {
+    return std::all_of(job.owners.begin(), job.owners.end(), [this](const std::string& o) {
+      auto it = loads_.find(o);
+      return it == loads_.end() || it->second.held == 0 || it->second.running < share_;
+    });
+  });
+}
+
+void WorkerPool::count_running_locked(const Owners& owners, int change) {
+  for (const std::string& o : owners) {
+    Load& load = loads_[o];
+    load.running += change;
+    if (load.running == 0 && load.held == 0) loads_.erase(o);
+  }
+}
+
 void WorkerPool::work(Worker* self) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    while (jobs_.empty() && !stopping_ && running_ <= strength_) {
+    auto next = next_job_locked();
+    while (next == jobs_.end() && !stopping_ && running_ <= strength_) {
       idle_.push_back(self);
       self->woken = false;
       self->wake.wait(lock, [self] { return self->woken; });
+      next = next_job_locked();
     }
-    if (jobs_.empty()) break;  // stopping, or one thread too many
-    std::function<void()> job = std::move(jobs_.front());
-    jobs_.pop_front();
+    if (next == jobs_.end()) break;  // stopping, or one thread too many
+    Job job = std::move(*next);
+    jobs_.erase(next);
+    count_running_locked(job.owners, 1);
     lock.unlock();
-    job();
-    job = nullptr;
+    job.run();
+    job.run = nullptr;
     lock.lock();
+    count_running_locked(job.owners, -1);
+    // The owner may start another of its queued jobs now.
+    if (!jobs_.empty()) wake_one_locked();
   }
   --running_;
   finished_.push_back(std::this_thread::get_id());
 }
 
 void WorkerPool::stop() {
-  std::deque<std::function<void()>> dropped;
+  std::deque<Job> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;

@@ -6,31 +6,41 @@
 // paths, 405 other methods, 400 framing that is not plain (a
 // Transfer-Encoding other than chunked, Content-Length together with
 // Transfer-Encoding, two Content-Length headers that differ), 401 (with
-// WWW-Authenticate) missing or wrong credentials, 413 a declared body over
-// `max_body`, 503 when the server is full, and the CIM header refusals of
-// Front::check_headers.  A body that grows past `max_body` without having
-// declared its size (chunked) is dropped as it comes and refused with 413
-// at its end; one that goes on past twice the limit has its connection
-// closed.  A body that ends (the client closing its side) before its
-// Content-Length is answered 400.
+// WWW-Authenticate) missing or unreadable credentials, 413 a declared body
+// over `max_body`, 503 when the server is full, and the CIM header
+// refusals of Front::check_headers.  Credentials that can be read are
+// checked while the body comes (its first 64 KiB; a longer body waits for
+// the verdict), and a wrong password is answered 401 at the body's end.  A
+// body that grows past `max_body` without having declared its size
+// (chunked) is dropped as it comes and refused with 413 at its end; one
+// that goes on past twice the limit has its connection closed.  A body
+// that ends (the client closing its side) before its Content-Length is
+// answered 400.  A request read whole is answered also when its client has
+// closed its sending side.
 //
 // Connections and threads are apart: one thread moves the bytes of every
-// connection (epoll), and a pool of `workers` threads checks logins and
-// runs requests, so a client that stalls or floods holds no thread.  A job
+// connection (epoll), a pool of `workers` threads runs requests and a
+// smaller one of its own checks logins, so a client that stalls or floods
+// holds no thread, and a login is never checked behind requests.  A job
 // still running after `long_request_seconds` (a provider waiting on a
-// silent BMC) no longer counts against the pool: another thread takes its
-// place, up to four times `workers` threads in all, so that stuck requests
-// do not keep short ones waiting.
+// silent BMC) no longer counts against its pool: another thread takes its
+// place, up to four times the pool's size in all; one login or one client
+// address may hold half of that in long jobs (its further requests then
+// wait their turn), so that stuck requests, whoever sends them, do not
+// keep short ones of others waiting.
 //
 // The server holds up to `max_connections` connections; the next few are
 // answered 503 and closed (beyond those the kernel refuses them).  Within
 // that, one client address (an IPv4 address, an IPv6 /64) may hold
 // `max_per_address`, and connections that have not logged in and owe their
-// request may be `max_unauthenticated` in all: a new one over either limit
-// is answered 503 at once and closed, unless it can take the place of an
-// unauthenticated one waiting at an address that holds more of them (see
-// Admission), so that strangers holding sockets never keep out a client of
-// another address.  A client has `read_timeout_seconds` to send a whole
+// request may be `max_unauthenticated` in all: a new one over the address
+// limit is answered 503 at once and closed; one that finds the others at
+// theirs takes the place of the one that has waited longest (see
+// Admission), so that strangers holding sockets never keep out a client
+// that sends its request.  One login may keep `max_per_address`
+// connections open that owe a request or its body, wherever they come
+// from; past that a login is answered 503 and its connection closed.  A
+// client has `read_timeout_seconds` to send a whole
 // request (headers and body, counted from the connection's start or the
 // end of its previous request); one that has not is answered 408 (or just
 // closed when it had not sent a request line) and so is a connection
@@ -49,13 +59,14 @@
 // A BMC that cannot check them is answered 503, not 401.  Failed logins are
 // logged (user name and peer, never the password); an address or a user
 // name that keeps failing gets its refusals later and later and is checked
-// once at a time, and a login that comes before its turn, or while failures
-// from everywhere pass a global rate, is not checked but answered 503 with
-// Retry-After (see LoginGuard).  Lines about what clients do (failed,
-// throttled and unchecked logins, refused requests and connections) are
-// under one cap, with a count of those not logged (see LogCap).  Passwords are wiped from memory
-// after the check and never logged.  Without an Authenticator every request
-// is served, with the user name of a Basic header (unchecked) or none as
+// once at a time (unreadable credentials, always refused, count for the
+// address alone, and only in its turn), and a login that comes before its turn, or while failures
+// from everywhere pass a global rate, is not checked but answered 503 with Retry-After (see
+// LoginGuard).  Every line about what clients do (failed, throttled and unchecked logins, refused
+// requests and connections, requests past their deadline) is under one cap, with a count of those
+// not logged (see DoorLog).  Passwords are wiped from memory after the
+// check and never logged.  Without an Authenticator every request is
+// served, with the user name of a Basic header (unchecked) or none as
 // principal.
 #ifndef CIMXML_SERVER_H
 #define CIMXML_SERVER_H
@@ -98,7 +109,7 @@ struct ServerOptions {
   unsigned max_unauthenticated = 64;  // connections not logged in that owe a request
   unsigned workers = 8;
   unsigned long_request_seconds = 1;  // then a job's worker is replaced
-  Authenticator authenticator;  // empty: no authentication
+  Authenticator authenticator;        // empty: no authentication
   std::string realm = "CIMOM";
   // Events for the administrator: failed and throttled logins, an
   // unavailable BMC, refused requests and connections, requests past their
