@@ -196,9 +196,12 @@ TEST_F(DoorTest, AFloodIsAnsweredNeverReset) {
 TEST_F(DoorTest, BodiesThatWouldCostMoreThanTheirSizeAreRefused) {
   auto d = daemon();
   std::string attributes;
-  for (int i = 0; i < 200000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  // 60,000 attributes on one element: within the largest body the front
+  // takes (1 MiB), far past what one element may carry.
+  for (int i = 0; i < 60000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
   std::string heavy = kNames;
   heavy.insert(heavy.find("<CIM ") + 4, attributes);
+  ASSERT_LT(heavy.size(), 1024u * 1024u);
   const std::string declared_entities =
       "<?xml version=\"1.0\"?><!DOCTYPE CIM [<!ENTITY a \"aaaaaaaaaa\">]>" +
       kNames.substr(kNames.find("<CIM "));
