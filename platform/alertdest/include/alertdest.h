@@ -2,8 +2,10 @@
 // leaves the BMC (the store's CIM-XML listeners, the handlers of
 // subscriptions that the object manager serves, and the SNMP trap
 // receivers of the LAN alert destinations), made when a destination is
-// created or modified and again before each delivery, since the settings
-// and the BMC's own addresses may have changed since.
+// created or modified; the alerts this system posts itself (to listeners
+// and subscription handlers) are checked again before each delivery, since
+// the settings and the BMC's own addresses may have changed since.  Traps
+// are sent by the BMC's own alerting, from the destinations checked here.
 //
 // Whoever may create a destination could otherwise aim the BMC's alerts at
 // services that only the BMC itself can reach, or at many hosts at once.
