@@ -58,6 +58,7 @@ endfunction()
 # root (tests/support/staged_root.h), so ctest stages it before them; a case
 # costs what BMC_TEST_COST_<name> says (cmake/TestCosts.cmake).  The cases
 # are registered at the end of the folder, once those are known.
+include(${CMAKE_CURRENT_LIST_DIR}/TestCosts.cmake)
 function(bmc_gtest name)
   cmake_parse_arguments(ARG "STAGED_ROOT" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
