@@ -27,8 +27,9 @@ endfunction()
 # root, and wbemcli when the machine has it, through the object manager
 # tests' kit (platform/cimom/tests/testkit): the kit's source and folder,
 # and the programs and files it starts, named at build time; the root it
-# stages links the class libraries and is seeded by the seeding tools, so
-# they are built first.
+# stages (a copy of the pristine one, see bmc_gtest's STAGED_ROOT) links
+# the class libraries and is seeded by the seeding tools, so they are built
+# first.
 function(bmc_cimomd_test target)
   find_program(BMC_WBEMCLI_PROGRAM wbemcli)
   set(wbemcli "${BMC_WBEMCLI_PROGRAM}")
@@ -48,16 +49,36 @@ function(bmc_cimomd_test target)
     CIMXML_TEST_DECLARATIONS="${PROJECT_SOURCE_DIR}/platform/cimxml/tests/provider/cimtest.mof")
   add_dependencies(${target} cimomd cimxmltestprov cmpiMgmt_Profile ClassWorks smashstore-seed
                    bmcsim-seed)
+  set_target_properties(${target} PROPERTIES BMC_STAGED_ROOT ON)
 endfunction()
 
-# bmc_gtest(<name> SOURCES ... [LINK ...]) — one GoogleTest program, its cases
-# registered with ctest one by one.
+# bmc_gtest(<name> SOURCES ... [LINK ...] [STAGED_ROOT]) — one GoogleTest
+# program, its cases registered with ctest one by one.  STAGED_ROOT (also
+# set by bmc_cimomd_test) says its cases copy the build's pristine staged
+# root (tests/support/staged_root.h), so ctest stages it before them; a case
+# costs what BMC_TEST_COST_<name> says (cmake/TestCosts.cmake).  The cases
+# are registered at the end of the folder, once those are known.
+include(${CMAKE_CURRENT_LIST_DIR}/TestCosts.cmake)
 function(bmc_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "STAGED_ROOT" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${ARG_LINK})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "BMC_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_STAGED_ROOT)
+    set_target_properties(${name} PROPERTIES BMC_STAGED_ROOT ON)
+  endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL bmc_register_gtest [[${name}]])")
+endfunction()
+
+function(bmc_register_gtest name)
+  set(properties ENVIRONMENT "BMC_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  get_target_property(staged ${name} BMC_STAGED_ROOT)
+  if(staged)
+    list(APPEND properties FIXTURES_REQUIRED staged_root)
+  endif()
+  if(DEFINED BMC_TEST_COST_${name})
+    list(APPEND properties COST ${BMC_TEST_COST_${name}})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # bmc_version_script(<output map> <list files...>) — writes a linker version

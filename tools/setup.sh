@@ -5,7 +5,7 @@
 set -eu
 
 PACKAGES="
-  build-essential cmake ninja-build pkg-config binutils
+  build-essential cmake ninja-build pkg-config binutils lld
   libgtest-dev libgmock-dev
   libsqlite3-dev sqlite3
   libiniparser-dev

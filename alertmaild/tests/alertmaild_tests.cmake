@@ -14,7 +14,7 @@ bmc_gtest(alertmaild_test
 
 # The daemon on a staged root, with alerts written by libClassWorks.
 bmc_gtest(alertmaild_daemon_test SOURCES ${alertmaild_test_dir}/DaemonTest.cpp
-  LINK ClassWorks bmcsys bmcsim test_support nlohmann_json::nlohmann_json)
+  LINK ClassWorks bmcsys bmcsim test_support nlohmann_json::nlohmann_json STAGED_ROOT)
 add_dependencies(alertmaild_daemon_test alertmaild smashstore-seed bmcsim-seed mailsend)
 
 # The subscription client against cimomd, and the alert path to its listener.

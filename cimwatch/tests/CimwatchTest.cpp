@@ -1,32 +1,48 @@
 // The change watcher against real files in a temporary system root: the
 // list file's lines, callbacks on a change, a removal and a return, the
-// delays, and the watcher's life from init to release.  Waits are scaled
-// (BMC_SLEEP_SCALE) so a second of polling takes 50 ms.
+// delays, and the watcher's life from init to release.  The watcher's waits
+// go through a sleep hook that counts them and passes each in a twentieth
+// of its time: the tests tell how long it waited by that count, not by a
+// clock, and a second of polling takes 50 ms.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bmc/sleep.h"
 #include "cimwatch.h"
 #include "test_root.h"
+#include "test_time.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_support::scaled;
 constexpr double kScale = 0.05;
+
+// What the watcher has waited so far, in microseconds of its own time.
+std::atomic<unsigned long long> g_waited{0};
+
+void count_wait(unsigned long microseconds) {
+  g_waited += microseconds;
+  std::this_thread::sleep_for(std::chrono::microseconds(
+      static_cast<long long>(static_cast<double>(microseconds) * kScale)));
+}
 
 struct Call {
   std::string name;
   int reserved;
   int32_t when;
-  Clock::time_point at;
+  unsigned long long waited;  // g_waited when the call came
 };
 
 // Callbacks as the watcher thread makes them.
@@ -40,10 +56,10 @@ bool g_gate_closed = false;
 
 void record(WatchEntry *entry, int reserved, CimnEvent *event) {
   std::unique_lock lock(g_mutex);
-  g_calls.push_back({entry->name, reserved, event->words[4], Clock::now()});
+  g_calls.push_back({entry->name, reserved, event->words[4], g_waited.load()});
   g_called.notify_all();
   if (std::string(entry->name) == "gate")
-    g_called.wait_for(lock, std::chrono::seconds(10), [] { return !g_gate_closed; });
+    g_called.wait_for(lock, scaled(std::chrono::seconds(10)), [] { return !g_gate_closed; });
 }
 
 void open_gate() {
@@ -55,7 +71,7 @@ void open_gate() {
 class CimwatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("BMC_SLEEP_SCALE", std::to_string(kScale).c_str(), 1);
+    bmc_set_sleep_hook(count_wait);
     std::lock_guard lock(g_mutex);
     g_calls.clear();
   }
@@ -65,7 +81,7 @@ class CimwatchTest : public ::testing::Test {
       EXPECT_EQ(cimn_stop_listening(watcher_), CIMN_OK);
       EXPECT_EQ(cimn_uninit(watcher_), CIMN_OK);
     }
-    unsetenv("BMC_SLEEP_SCALE");
+    bmc_set_sleep_hook(nullptr);
   }
 
   // A watched file with the given modification time.
@@ -80,10 +96,21 @@ class CimwatchTest : public ::testing::Test {
     if (!watcher_) watcher_ = cimn_init();
     return cimn_listen_on_all(watcher_, record);
   }
-  // Waits until `count` callbacks were made (at most `limit`).
-  std::vector<Call> calls(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  // Waits until `count` callbacks were made (or a bound long past them).
+  std::vector<Call> calls(size_t count) {
     std::unique_lock lock(g_mutex);
-    g_called.wait_for(lock, limit, [&] { return g_calls.size() >= count; });
+    g_called.wait_for(lock, scaled(std::chrono::seconds(5)),
+                      [&] { return g_calls.size() >= count; });
+    return g_calls;
+  }
+  // The callbacks made once the watcher has polled for `seconds` more.
+  std::vector<Call> calls_after_polling(unsigned seconds) {
+    const unsigned long long until = g_waited.load() + seconds * 1000000ull;
+    const auto give_up = Clock::now() + scaled(std::chrono::seconds(5));
+    while (g_waited.load() < until && Clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(g_waited.load(), until) << "the watcher stopped polling";
+    std::lock_guard lock(g_mutex);
     return g_calls;
   }
   int changed(const char *name, int32_t mtime) {
@@ -176,7 +203,7 @@ TEST_F(CimwatchTest, CallbacksOnChangeRemovalAndReturn) {
   EXPECT_EQ(seen[1].name, "beta");
   EXPECT_GE(seen[1].when, before);
   EXPECT_LE(seen[1].when, std::time(nullptr));
-  EXPECT_EQ(calls(3, std::chrono::milliseconds(300)).size(), 2u) << "reported once";
+  EXPECT_EQ(calls_after_polling(3).size(), 2u) << "reported once";
 
   // Back again, it is a change.
   file("/conf/b.conf", t0_ + 120);
@@ -206,19 +233,18 @@ TEST_F(CimwatchTest, DelaysOfOneToTenSecondsAreWaited) {
   ASSERT_EQ(all.size(), 5u);
   std::vector<Call> seen(all.begin() + 1, all.end());
   ASSERT_EQ(seen[0].name + seen[1].name + seen[2].name + seen[3].name, "d0d11dnegd10");
-  using std::chrono::milliseconds;
-  const auto ten_seconds = milliseconds(static_cast<int>(10000 * kScale));
-  EXPECT_LT(seen[2].at - seen[0].at, ten_seconds / 2) << "11 and -1 are not waited";
-  EXPECT_GE(seen[3].at - seen[2].at, ten_seconds - milliseconds(20)) << "10 is";
+  EXPECT_EQ(seen[2].waited - seen[0].waited, 0u) << "11 and -1 are not waited";
+  EXPECT_EQ(seen[3].waited - seen[2].waited, 10000000u) << "10 is";
 }
 
 TEST_F(CimwatchTest, LifeFromInitToRelease) {
-  // A watcher that never ran stops and is released at once.
+  // A watcher that never ran stops and is released at once, without the
+  // five seconds a stop gives a running thread to end.
   WatchHandle *idle = cimn_init();
   ASSERT_NE(idle, nullptr);
   auto start = Clock::now();
   EXPECT_EQ(cimn_stop_listening(idle), CIMN_OK);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - start, scaled(std::chrono::milliseconds(500)));
   EXPECT_EQ(cimn_uninit(idle), CIMN_OK);
 
   file("/conf/a.conf", t0_);

@@ -28,6 +28,7 @@
 
 #include "loopback.h"
 #include "staged_root.h"
+#include "test_time.h"
 #include "testkit.h"
 
 namespace {
@@ -150,10 +151,19 @@ class SnmpAgentTest : public ::testing::Test {
     throw std::runtime_error("the agent did not start:\n" + output);
   }
 
+  // A client that waits the scaled 3 s for an answer, and asks once more.
   static Outcome client(const char *program, std::vector<std::string> args) {
-    std::vector<std::string> argv = {
-        program, "-v2c", "-c", "public", "-On",
-        "-t",    "3",    "-r", "1",      "127.0.0.1:" + std::to_string(agent_port_)};
+    const auto wait = testing_support::scaled(std::chrono::seconds(3));
+    std::vector<std::string> argv = {program,
+                                     "-v2c",
+                                     "-c",
+                                     "public",
+                                     "-On",
+                                     "-t",
+                                     std::to_string((wait.count() + 999) / 1000),
+                                     "-r",
+                                     "1",
+                                     "127.0.0.1:" + std::to_string(agent_port_)};
     argv.insert(argv.end(), args.begin(), args.end());
     return cimom_test::run(argv);
   }
@@ -395,10 +405,11 @@ TEST_F(SnmpAgentTest, SilentSensorLeavesTheScalarsAndTheOtherRowsAnswered) {
 
   // The next reading of the table (at most ten seconds after the last)
   // meets the silent sensor; every request until then and the one that
-  // meets it answer the scalars within the bound.
+  // meets it answer the scalars within the bound, five times the sensor's
+  // time-out and a third of a command's usual 30 s.
   using Clock = std::chrono::steady_clock;
-  const auto kBound = std::chrono::seconds(5);
-  const auto give_up = Clock::now() + std::chrono::seconds(15);
+  const auto kBound = testing_support::scaled(std::chrono::seconds(10));
+  const auto give_up = Clock::now() + testing_support::scaled(std::chrono::seconds(15));
   Clock::duration longest{};
   std::string reading;
   while (reading != "0x0" && Clock::now() < give_up) {

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "test_root.h"
+#include "test_time.h"
 
 namespace testing_support {
 
@@ -73,12 +74,14 @@ class SmtpSink {
     std::string line;
     pollfd p{fds[0], POLLIN, 0};
     char c;
-    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1)
+    const int start_limit = static_cast<int>(scaled(std::chrono::seconds(10)).count());
+    while (line.find('\n') == std::string::npos && poll(&p, 1, start_limit) > 0 &&
+           read(fds[0], &c, 1) == 1)
       line += c;
     close(fds[0]);
     if (pid_ < 0 || line.compare(0, 5, "port ") != 0) {
       stop();
-      throw std::runtime_error("the SMTP sink did not start: " + line);
+      throw std::runtime_error("the SMTP sink (python3 with aiosmtpd) did not start: " + line);
     }
     port_ = static_cast<uint16_t>(std::stoi(line.substr(5)));
   }

@@ -3,15 +3,27 @@
 // declarations under /etc/cimom, and seeds the store and the simulated BMC
 // from the default fixture.  It lives in a fresh temporary folder that is
 // BMC_SYSROOT while it exists (see TestRoot), and is removed afterwards.
+//
+// Staging takes seconds, the seeding most, so ctest stages one pristine
+// root per run in the build tree (stage-pristine.sh, the staged_root
+// fixture) and each StagedRoot is a copy of it, its files that name the
+// pristine's path pointed at the copy.  Where that root is missing, or
+// older than what it is staged from (a test program run by hand, maybe
+// after a rebuild or an edit), a StagedRoot is staged on its own.
 #ifndef TESTS_SUPPORT_STAGED_ROOT_H
 #define TESTS_SUPPORT_STAGED_ROOT_H
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_root.h"
@@ -43,10 +55,90 @@ inline int run_program(const std::vector<std::string> &argv, std::string *output
   return WEXITSTATUS(status);
 }
 
+// The build's pristine staged root, made by tests/support/stage-pristine.sh.
+class PristineRoot {
+ public:
+  explicit PristineRoot(std::filesystem::path root = TestRoot::build_dir() / "staged-root")
+      : root_(std::move(root)) {}
+
+  // Copies the pristine root into `to` and points its files that name the
+  // pristine at `to`; false, with `to` emptied, when there is no whole
+  // pristine root newer than its sources.
+  bool copy_to(const std::filesystem::path &to) const {
+    std::string staged_as;
+    std::vector<std::string> naming;
+    bool copied = false;
+    const int lock = open((root_.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock >= 0 && flock(lock, LOCK_SH) == 0 && fresh(&staged_as, &naming)) {
+      std::string output;
+      copied = run_program({"/bin/cp", "-a", (root_ / ".").string(), to.string()}, &output) == 0;
+    }
+    if (lock >= 0) close(lock);
+    for (std::size_t i = 0; copied && i < naming.size(); ++i)
+      copied = repoint(to / naming[i], staged_as, to.string());
+    if (!copied) empty(to);
+    return copied;
+  }
+
+ private:
+  // Whether the root is whole (its list of the files naming it is there)
+  // and staged after every file it is made from changed: the built
+  // programs and libraries, and the sources stage-sysroot.sh reads.  The
+  // list's first line is the path the root was staged at, then the files.
+  bool fresh(std::string *staged_as, std::vector<std::string> *naming) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path list = root_.string() + ".paths";
+    const fs::file_time_type staged = fs::last_write_time(list, ec);
+    if (ec) return false;
+    const fs::path build = TestRoot::build_dir(), source = TestRoot::source_dir();
+    try {
+      for (const fs::path &dir : {build / "bin", build / "lib"})
+        for (const fs::directory_entry &e : fs::directory_iterator(dir))
+          if (e.last_write_time(ec) > staged) return false;
+      for (const char *dir : {"tools", "fixtures", "classworks", "platform/cimom"})
+        for (const fs::directory_entry &e : fs::recursive_directory_iterator(source / dir))
+          if (e.last_write_time(ec) > staged) return false;
+    } catch (const fs::filesystem_error &) {
+      return false;
+    }
+    if (fs::last_write_time(build / "CMakeCache.txt", ec) > staged) return false;
+    std::ifstream in(list);
+    if (!std::getline(in, *staged_as) || staged_as->empty()) return false;
+    for (std::string line; std::getline(in, line);) naming->push_back(line);
+    return true;
+  }
+
+  // Rewrites a copied file with the pristine's path changed to `to`.
+  static bool repoint(const std::filesystem::path &file, const std::string &from,
+                      const std::string &to) {
+    std::string text;
+    {
+      std::ifstream in(file, std::ios::binary);
+      if (!in) return false;
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(out << text);
+  }
+
+  static void empty(const std::filesystem::path &dir) {
+    std::error_code ec;
+    for (const std::filesystem::directory_entry &e : std::filesystem::directory_iterator(dir, ec))
+      std::filesystem::remove_all(e.path(), ec);
+  }
+
+  std::filesystem::path root_;
+};
+
 class StagedRoot : public TestRoot {
  public:
   // Throws std::runtime_error with the staging's output when it fails.
   StagedRoot() {
+    if (PristineRoot().copy_to(path())) return;
     std::string output;
     const std::string script = (source_dir() / "tools/stage-sysroot.sh").string();
     if (run_program({"/bin/sh", script, build_dir().string(), path().string()}, &output) != 0)

@@ -5,7 +5,8 @@
 # interceptors bind to their functions when the program starts.
 bmc_gtest(sweep_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SweepTest.cpp
-  LINK test_declarations bmccmd ${CMAKE_DL_LIBS})
+  LINK test_declarations bmccmd ${CMAKE_DL_LIBS}
+  STAGED_ROOT)
 om_host_executable(sweep_test)
 # The staged root links every built library and seeds with the built tools.
 add_dependencies(sweep_test ClassWorks cmpiMgmt_Profile smashstore-seed bmcsim-seed clppacket)

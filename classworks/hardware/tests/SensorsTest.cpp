@@ -291,7 +291,9 @@ TEST_F(Sensors, KeyedReadsTakeTheKeyListOrder) {
 }
 
 // The instance array of a sensor class comes from the cache for 180 seconds
-// (the clock is shifted, not waited for).
+// (the clock is shifted, not waited for).  The shift adds to the machine's
+// clock, which may tick between the fetch and the next reading: the cache is
+// read two seconds before the limit, so one tick does not age it past.
 TEST_F(Sensors, InstanceArraysAreCachedFor180Seconds) {
   // Each class starts well past any row an earlier fetch left.
   long long base = 10000;
@@ -308,7 +310,7 @@ TEST_F(Sensors, InstanceArraysAreCachedFor180Seconds) {
     ASSERT_NE(first, nullptr);
     long long fetched = count_reads();
     EXPECT_GT(fetched, before);
-    at(179);
+    at(178);
     CMPIArray *cached = PH_GetInstArray(path(cls), om::broker(), nullptr, nullptr);
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(count_reads(), fetched) << "answered from the cache";

@@ -7,6 +7,7 @@
 
 #include "bmc/sleep.h"
 #include "sim_test.h"
+#include "test_time.h"
 
 namespace {
 
@@ -80,7 +81,9 @@ TEST_F(BmccmdFaultsTest, ATimeOutWaitsOutTheCommandsTimeOutThroughTheSleepFuncti
       bmcsim::set_fault({"LIBIPMI_HL_ZOQSetDNSRestart", bmcsim::FaultMode::kTimeout, 0, 1}));
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(LIBIPMI_HL_ZOQSetDNSRestart(&session_, 500), LIBIPMI_E_TIMEOUT);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            testing_support::scaled(std::chrono::seconds(5)))
+      << "the 500 s time-out is not waited";
 }
 
 // A fault on "IPMICMD_GetSensorReading/N" silences sensor N alone: its own

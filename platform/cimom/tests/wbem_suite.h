@@ -1,9 +1,13 @@
-// The frame of an end-to-end test suite: one staged root and one cimomd on
-// an ephemeral loopback port for all the tests of the suite, started before
-// the first and stopped (and reaped) after the last, with wbemcli to drive
-// them.  A suite derives from WbemSuite<itself>, so its root, daemon and
-// set-up error are its own.  When the start fails, every test of the suite
-// fails with the reason.
+// The frame of an end-to-end test suite: a staged root and cimomd on an
+// ephemeral loopback port, started before the suite's first test and
+// stopped (and reaped) after its last, with wbemcli to drive them.  Under
+// ctest every test runs in a process of its own, so each has a root and a
+// daemon of its own (the root a copy of the build's pristine one, see
+// staged_root.h); a test program run by itself shares them among the tests
+// of a suite.  A test therefore neither counts on what another left nor on
+// a root nothing touched.  A suite derives from WbemSuite<itself>, so its
+// root, daemon and set-up error are its own.  When the start fails, every
+// test of the suite fails with the reason.
 #ifndef CIMOM_TESTS_WBEM_SUITE_H
 #define CIMOM_TESTS_WBEM_SUITE_H
 

@@ -23,6 +23,7 @@
 #include "fwversion.h"
 #include "libbmccmd.h"
 #include "test_root.h"
+#include "test_time.h"
 #include "tftp_server.h"
 
 namespace {
@@ -316,7 +317,8 @@ TEST_F(FwFlash, TftpStopsOversizeAndEndlessDownloads) {
     EXPECT_EQ(std::filesystem::file_size(target), c.whole ? FWFLASH_AREA_SIZE : 0u);
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     if (!c.whole) {
-      EXPECT_LT(took, std::chrono::seconds(60)) << "stopped by the limits, not later";
+      EXPECT_LT(took, testing_support::scaled(std::chrono::seconds(30)))
+          << "stopped by the limits, not later";
     }
   }
   unsetenv("BMC_TFTP_TIME_LIMIT");

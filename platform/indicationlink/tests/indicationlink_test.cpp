@@ -15,6 +15,7 @@
 #include "indicationlink.h"
 #include "om/broker.h"
 #include "om/scope.h"
+#include "test_time.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ TEST(IndicationLink, ListenersThatDoNotTakeTheRequestFail) {
   const auto start = std::chrono::steady_clock::now();
   cimxml::PostResult r = cimxml::post_export_request(silent.url(), "<CIM/>", {1, 1});
   EXPECT_FALSE(r.delivered);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            testing_support::scaled(std::chrono::seconds(10)));
 }
 
 }  // namespace

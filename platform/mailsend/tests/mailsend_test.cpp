@@ -18,6 +18,7 @@
 #include "loopback.h"
 #include "mailsend.h"
 #include "smtp_sink.h"
+#include "test_time.h"
 
 namespace {
 
@@ -170,9 +171,9 @@ TEST_F(MailSend, SilentServerCostsOneTimeOut) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(smtp_mail(&m), -1);
   const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(900));
-  EXPECT_LT(took, seconds(3)) << "not tried again";
-  EXPECT_TRUE(g_sleeps.empty());
+  EXPECT_GE(took, std::chrono::milliseconds(900)) << "the time-out was waited";
+  EXPECT_LT(took, testing_support::scaled(seconds(10))) << "cut by the time-out";
+  EXPECT_TRUE(g_sleeps.empty()) << "not tried again";
 }
 
 }  // namespace

@@ -242,23 +242,23 @@ TEST_F(StoreOpenTest, WritersWaitForTheWriteLock) {
   Handle h;
   ASSERT_EQ(db_init(h.out()), 0);
   std::promise<void> locked;
+  std::atomic<bool> committing{false};
   std::thread other([&] {
     sqlite3* db = nullptr;
     sqlite3_open((root_ / "conf/smash/main.db").c_str(), &db);
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     locked.set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    committing = true;
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
   });
   locked.get_future().wait();
-  auto start = std::chrono::steady_clock::now();
   device d{};
   d.type = 1;
   EXPECT_EQ(db_set_device(h.get(), &d), 0);
-  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(committing.load()) << "written while the other held the lock";
   other.join();
-  EXPECT_GE(waited, std::chrono::milliseconds(200));
 }
 
 }  // namespace

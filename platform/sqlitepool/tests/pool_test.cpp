@@ -6,6 +6,7 @@
 #include "sqlitepool/pool.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
 
 // A database file with one table t(v) holding `value`.
 void make_database(const fs::path& path, int value) {
@@ -148,31 +148,34 @@ TEST_F(PoolTest, WritersWaitForEachOther) {
   }
   {
     SCOPED_TRACE("processes");
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    // The child says when it holds the lock and, just before it lets go,
+    // that it is letting go: the parent's lock must come after that.
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       sqlitepool::Lease lease = pool_.take(file_);
       lease->lock_writes();
-      char c = 1;
-      if (write(ready[1], &c, 1) != 1) _exit(2);
+      if (write(told[1], "L", 1) != 1) _exit(2);
       std::this_thread::sleep_for(milliseconds(300));
+      if (write(told[1], "U", 1) != 1) _exit(2);
       lease->unlock_writes();
       _exit(0);
     }
     char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(read(told[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L');
     sqlitepool::Lease lease = pool_.take(file_);
-    auto start = Clock::now();
     lease->lock_writes();
-    EXPECT_GE(Clock::now() - start, milliseconds(200));
+    pollfd letting_go{told[0], POLLIN, 0};
+    EXPECT_EQ(poll(&letting_go, 1, 0), 1) << "locked while the child held the lock";
     lease->unlock_writes();
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    close(ready[0]);
-    close(ready[1]);
+    close(told[0]);
+    close(told[1]);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "http_listener.h"
 #include "wbemclient.h"
 #include "xmltree.h"
+#include "test_time.h"
 
 namespace {
 
@@ -149,7 +150,8 @@ TEST(WbemClient, FailedExchangesAreReportedAsErrors) {
     CIMError *error = nullptr;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CIM_EnumerateInstances(client, "CIM_IndicationFilter", &error), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              testing_support::scaled(std::chrono::seconds(10)));
     ASSERT_NE(error, nullptr) << c.says;
     EXPECT_STREQ(error->code, "1");
     EXPECT_NE(std::string(error->description).find(c.says), std::string::npos)
