@@ -6,8 +6,7 @@
 //
 // Staging takes seconds, the seeding most, so ctest stages one pristine
 // root per run in the build tree (stage-pristine.sh, the staged_root
-// fixture) and each StagedRoot is a copy of it, its files that name the
-// pristine's path pointed at the copy.  Where that root is missing, or
+// fixture) and each StagedRoot is a copy of it.  Where that root is missing, or
 // older than what it is staged from (a test program run by hand, maybe
 // after a rebuild or an edit), a StagedRoot is staged on its own.
 #ifndef TESTS_SUPPORT_STAGED_ROOT_H
@@ -19,8 +18,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -56,40 +53,35 @@ inline int run_program(const std::vector<std::string> &argv, std::string *output
 }
 
 // The build's pristine staged root, made by tests/support/stage-pristine.sh.
+// No file of a staged root names the root's path, so a copy works where it
+// lands.
 class PristineRoot {
  public:
   explicit PristineRoot(std::filesystem::path root = TestRoot::build_dir() / "staged-root")
       : root_(std::move(root)) {}
 
-  // Copies the pristine root into `to` and points its files that name the
-  // pristine at `to`; false, with `to` emptied, when there is no whole
-  // pristine root newer than its sources.
+  // Copies the pristine root into `to`; false, with `to` emptied, when
+  // there is no whole pristine root newer than its sources.
   bool copy_to(const std::filesystem::path &to) const {
-    std::string staged_as;
-    std::vector<std::string> naming;
     bool copied = false;
     const int lock = open((root_.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock >= 0 && flock(lock, LOCK_SH) == 0 && fresh(&staged_as, &naming)) {
+    if (lock >= 0 && flock(lock, LOCK_SH) == 0 && fresh()) {
       std::string output;
       copied = run_program({"/bin/cp", "-a", (root_ / ".").string(), to.string()}, &output) == 0;
     }
     if (lock >= 0) close(lock);
-    for (std::size_t i = 0; copied && i < naming.size(); ++i)
-      copied = repoint(to / naming[i], staged_as, to.string());
     if (!copied) empty(to);
     return copied;
   }
 
  private:
-  // Whether the root is whole (its list of the files naming it is there)
-  // and staged after every file it is made from changed: the built
-  // programs and libraries, and the sources stage-sysroot.sh reads.  The
-  // list's first line is the path the root was staged at, then the files.
-  bool fresh(std::string *staged_as, std::vector<std::string> *naming) const {
+  // Whether the root is whole (its marker is there) and staged after every
+  // file it is made from changed: the built programs and libraries, and the
+  // sources stage-sysroot.sh reads.
+  bool fresh() const {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path list = root_.string() + ".paths";
-    const fs::file_time_type staged = fs::last_write_time(list, ec);
+    const fs::file_time_type staged = fs::last_write_time(root_.string() + ".done", ec);
     if (ec) return false;
     const fs::path build = TestRoot::build_dir(), source = TestRoot::source_dir();
     try {
@@ -102,27 +94,7 @@ class PristineRoot {
     } catch (const fs::filesystem_error &) {
       return false;
     }
-    if (fs::last_write_time(build / "CMakeCache.txt", ec) > staged) return false;
-    std::ifstream in(list);
-    if (!std::getline(in, *staged_as) || staged_as->empty()) return false;
-    for (std::string line; std::getline(in, line);) naming->push_back(line);
-    return true;
-  }
-
-  // Rewrites a copied file with the pristine's path changed to `to`.
-  static bool repoint(const std::filesystem::path &file, const std::string &from,
-                      const std::string &to) {
-    std::string text;
-    {
-      std::ifstream in(file, std::ios::binary);
-      if (!in) return false;
-      text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    return static_cast<bool>(out << text);
+    return fs::last_write_time(build / "CMakeCache.txt", ec) <= staged && !ec;
   }
 
   static void empty(const std::filesystem::path &dir) {
