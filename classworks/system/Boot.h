@@ -33,11 +33,11 @@ BMC_EXPORT int PH_Enum_All_BootSourceSetting(BootSourceSettingRecord **records, 
                                              int keys_only);
 
 // Checks a boot order (an array of BootSourceSetting references) for the
-// configuration configId: at least one source, each a stored source of
+// configuration config_id: at least one source, each a stored source of
 // that configuration named exactly as stored, none twice; for the BMC's
 // configuration the image number of the first source goes to *image.  0,
 // or -1 when any check fails.
-BMC_EXPORT int PH_ValidateBootSourceSetting(const CMPIArray *sources, const char *configId,
+BMC_EXPORT int PH_ValidateBootSourceSetting(const CMPIArray *sources, const char *config_id,
                                             uint8_t *image);
 
 // Makes a checked boot order the stored one and applies its first source:
@@ -46,16 +46,16 @@ BMC_EXPORT int PH_ValidateBootSourceSetting(const CMPIArray *sources, const char
 // BMC's boot image.  When applying fails the former order is put back.  0,
 // or -1 with nothing changed.
 BMC_EXPORT int PH_ChangeBootOrderTable(const CMPIBroker *broker, const CMPIContext *context,
-                                       const CMPIArray *sources, const char *configId,
+                                       const CMPIArray *sources, const char *config_id,
                                        uint8_t image);
 
 // Adds one row (source, place from 1) to the store's boot order.
-BMC_EXPORT int UpdateBootOrderTable(DBHandle handle, const char *instanceId, int order);
+BMC_EXPORT int UpdateBootOrderTable(DBHandle handle, const char *instance_id, int order);
 
 // Sets the host's boot device for the next boot from a BootString ("PXE",
 // "Hard-Disk", "CD/DVD", ...; any other text: no override).  The second
 // argument is not used.
-BMC_EXPORT int SetBootSourceInIPMI(const char *bootString, const char *unused);
+BMC_EXPORT int SetBootSourceInIPMI(const char *boot_string, const char *unused);
 
 // Selects the BMC firmware image (1 or 2, 0 automatic) to boot next.
 BMC_EXPORT int PH_ChangeBootOrder_SP(uint8_t image);

@@ -211,24 +211,24 @@ int current_boot_device(int32_t *device) {
 
 }  // namespace
 
-int PH_ValidateBootSourceSetting(const CMPIArray *sources, const char *configId, uint8_t *image) {
-  return cw::guarded([&] { return validate(sources, configId, image); }, [] { return -1; });
+int PH_ValidateBootSourceSetting(const CMPIArray *sources, const char *config_id, uint8_t *image) {
+  return cw::guarded([config_id] { return validate(sources, config_id, image); }, [] { return -1; });
 }
 
 int PH_ChangeBootOrderTable(const CMPIBroker *broker, const CMPIContext *context,
-                            const CMPIArray *sources, const char *configId, uint8_t image) {
-  return cw::guarded([&] { return change_table(broker, context, sources, configId, image); },
+                            const CMPIArray *sources, const char *config_id, uint8_t image) {
+  return cw::guarded([config_id] { return change_table(broker, context, sources, config_id, image); },
                      [] { return -1; });
 }
 
-int UpdateBootOrderTable(DBHandle handle, const char *instanceId, int order) {
-  if (!instanceId) return -1;
-  boot_order row = order_row(instanceId, order);
+int UpdateBootOrderTable(DBHandle handle, const char *instance_id, int order) {
+  if (!instance_id) return -1;
+  boot_order row = order_row(instance_id, order);
   return db_set_boot_order(handle, &row) == 0 ? 0 : -1;
 }
 
-int SetBootSourceInIPMI(const char *bootString, const char *) {
-  return cw::guarded([&] { return set_boot_source(bootString); }, [] { return -1; });
+int SetBootSourceInIPMI(const char *boot_string, const char *) {
+  return cw::guarded([boot_string] { return set_boot_source(boot_string); }, [] { return -1; });
 }
 
 int PH_ChangeBootOrder_SP(uint8_t image) {

@@ -28,10 +28,10 @@ BMC_BEGIN_C
 
 // Fills an identity from the Get Device ID response and, for an image of a
 // dual-image BMC, the image's firmware information text (its version).
-// With noDualImage set the version is the one Get Device ID reports.
+// With no_dual_image set the version is the one Get Device ID reports.
 BMC_EXPORT void PH_Fill_SoftwareIdentity(SoftwareIdentityRecord *record,
-                                         const GetDevIDRes_T *response, const char *imageInfo,
-                                         int noDualImage);
+                                         const GetDevIDRes_T *response, const char *image_info,
+                                         int no_dual_image);
 
 BMC_EXPORT void PH_Fill_SoftwareInstallationServiceCapabilities(
     SoftwareInstallationServiceCapabilitiesRecord *record);

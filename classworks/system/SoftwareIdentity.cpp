@@ -86,7 +86,7 @@ constexpr cw::ClassSpec<R> kSoftwareIdentity{
 CLASS_MODULE_WITHOUT_FILL(SoftwareIdentity, kSoftwareIdentity)
 
 void PH_Fill_SoftwareIdentity(SoftwareIdentityRecord *r, const GetDevIDRes_T *id,
-                              const char *imageInfo, int noDualImage) {
+                              const char *image_info, int no_dual_image) {
   if (!r || !id) return;
   const auto [major, minor] = cw::firmware_revision(*id);
   const uint32_t aux = static_cast<uint32_t>(id->AuxFirmwareRevision[0]) |
@@ -94,10 +94,10 @@ void PH_Fill_SoftwareIdentity(SoftwareIdentityRecord *r, const GetDevIDRes_T *id
                        static_cast<uint32_t>(id->AuxFirmwareRevision[2]) << 16 |
                        static_cast<uint32_t>(id->AuxFirmwareRevision[3]) << 24;
   std::snprintf(r->ElementName, sizeof r->ElementName, "IPMI:%d", id->DeviceID);
-  if (noDualImage)
+  if (no_dual_image)
     std::snprintf(r->VersionString, sizeof r->VersionString, "%d.%d.%u", major, minor, aux);
   else
-    cw::copy_text(r->VersionString, imageInfo);
+    cw::copy_text(r->VersionString, image_info);
   r->MajorVersion = static_cast<uint16_t>(major);
   r->MinorVersion = static_cast<uint16_t>(minor);
   r->RevisionNumber = static_cast<uint16_t>(major);

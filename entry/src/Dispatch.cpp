@@ -82,23 +82,23 @@ CMPIStatus make_status(const CMPIBroker *broker, CMPIrc rc, const char *message)
 CMPIStatus call_operation(void *function, const CMPIBroker *broker, const Request &r) {
   CMPIStatus st{CMPI_RC_OK, nullptr};
   switch (r.op) {
-    case Op::EnumerateNames:
+    case Op::kEnumerateNames:
       reinterpret_cast<EnumNamesFn>(function)(broker, r.context, r.path, r.result, &st);
       return st;
-    case Op::Enumerate:
-    case Op::Get:
+    case Op::kEnumerate:
+    case Op::kGet:
       reinterpret_cast<EnumFn>(function)(broker, r.context, r.path, r.properties, r.result, &st);
       return st;
-    case Op::Create:
+    case Op::kCreate:
       return reinterpret_cast<CreateFn>(function)(broker, r.instance_mi, r.context, r.path,
                                                   r.instance, r.result);
-    case Op::Modify:
+    case Op::kModify:
       return reinterpret_cast<ModifyFn>(function)(broker, r.instance_mi, r.context, r.path,
                                                   r.instance, r.properties, r.result);
-    case Op::Delete:
+    case Op::kDelete:
       return reinterpret_cast<DeleteFn>(function)(broker, r.instance_mi, r.context, r.path,
                                                   r.result);
-    case Op::Invoke:
+    case Op::kInvoke:
       return reinterpret_cast<InvokeFn>(function)(broker, r.method_mi, r.context, r.path,
                                                   r.method, r.in, r.result, r.out);
   }
@@ -111,20 +111,20 @@ namespace {
 void finish(const Policy &policy, const Request &r, const CMPIStatus &st) {
   if (st.rc != CMPI_RC_OK) return;
   switch (r.op) {
-    case Op::EnumerateNames:
-    case Op::Enumerate:
-    case Op::Get:
-    case Op::Delete:
+    case Op::kEnumerateNames:
+    case Op::kEnumerate:
+    case Op::kGet:
+    case Op::kDelete:
       close_result(r.result);
       break;
-    case Op::Create:
+    case Op::kCreate:
       if (policy.create_returns_path && r.result) r.result->ft->returnObjectPath(r.result, r.path);
       close_result(r.result);
       break;
-    case Op::Modify:
+    case Op::kModify:
       if (policy.modify_closes_result) close_result(r.result);
       break;
-    case Op::Invoke:
+    case Op::kInvoke:
       break;  // a method function closes its own result
   }
 }

@@ -16,7 +16,7 @@
 
 namespace entry {
 
-enum class Op { EnumerateNames, Enumerate, Get, Create, Modify, Delete, Invoke };
+enum class Op { kEnumerateNames, kEnumerate, kGet, kCreate, kModify, kDelete, kInvoke };
 
 // One request, as the object manager handed it in.
 struct Request {
@@ -78,45 +78,45 @@ template <CMPIStatus (*Read)(const Request &), CMPIStatus (*Write)(const Request
 struct Operations {
   static CMPIStatus enumerate_names(CMPIInstanceMI *mi, const CMPIContext *ctx,
                                     const CMPIResult *rslt, const CMPIObjectPath *op) {
-    Request r{Op::EnumerateNames, ctx, rslt, op};
+    Request r{Op::kEnumerateNames, ctx, rslt, op};
     r.instance_mi = mi;
     return Read(r);
   }
   static CMPIStatus enumerate(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
                               const CMPIObjectPath *op, const char **properties) {
-    Request r{Op::Enumerate, ctx, rslt, op, properties};
+    Request r{Op::kEnumerate, ctx, rslt, op, properties};
     r.instance_mi = mi;
     return Read(r);
   }
   static CMPIStatus get(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
                         const CMPIObjectPath *op, const char **properties) {
-    Request r{Op::Get, ctx, rslt, op, properties};
+    Request r{Op::kGet, ctx, rslt, op, properties};
     r.instance_mi = mi;
     return Read(r);
   }
   static CMPIStatus create(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
                            const CMPIObjectPath *op, const CMPIInstance *inst) {
-    Request r{Op::Create, ctx, rslt, op, nullptr, inst};
+    Request r{Op::kCreate, ctx, rslt, op, nullptr, inst};
     r.instance_mi = mi;
     return Write(r);
   }
   static CMPIStatus modify(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
                            const CMPIObjectPath *op, const CMPIInstance *inst,
                            const char **properties) {
-    Request r{Op::Modify, ctx, rslt, op, properties, inst};
+    Request r{Op::kModify, ctx, rslt, op, properties, inst};
     r.instance_mi = mi;
     return Write(r);
   }
   static CMPIStatus remove(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
                            const CMPIObjectPath *op) {
-    Request r{Op::Delete, ctx, rslt, op};
+    Request r{Op::kDelete, ctx, rslt, op};
     r.instance_mi = mi;
     return Write(r);
   }
   static CMPIStatus invoke(CMPIMethodMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
                            const CMPIObjectPath *op, const char *method, const CMPIArgs *in,
                            CMPIArgs *out) {
-    Request r{Op::Invoke, ctx, rslt, op};
+    Request r{Op::kInvoke, ctx, rslt, op};
     r.method = method;
     r.in = in;
     r.out = out;

@@ -50,25 +50,25 @@ typedef struct ErrorRecord {
 } ErrorRecord;
 
 /* Appends one ConcreteJobRecord per daemon job to *jobs (*count records),
-   with only the InstanceID when keysOnly is non-zero.  0, also when the
+   with only the InstanceID when keys_only is non-zero.  0, also when the
    daemon is not reachable or memory runs out (nothing appended); -1 when
    the exchange failed. */
-BMC_EXPORT int PH_Enum_All_CLP_Jobs(ConcreteJobRecord **jobs, int *count, int keysOnly);
+BMC_EXPORT int PH_Enum_All_CLP_Jobs(ConcreteJobRecord **jobs, int *count, int keys_only);
 
 /* Asks the daemon for the job of that InstanceID.  0 with *job a new
    record when the daemon has one (the caller frees it, as
    PH_Clean_ConcreteJob does); 0 with *job NULL when it has none or is not
    reachable; -1 when the exchange failed or memory ran out. */
-BMC_EXPORT int PH_Get_CLPJob(const char *instanceId, ConcreteJobRecord **job);
+BMC_EXPORT int PH_Get_CLPJob(const char *instance_id, ConcreteJobRecord **job);
 
 /* Deletes a daemon job.  0 when the daemon confirmed or is not reachable;
    -1 otherwise (the daemon refused, or the exchange failed). */
-BMC_EXPORT int PH_Delete_CLPJob(const char *instanceId);
+BMC_EXPORT int PH_Delete_CLPJob(const char *instance_id);
 
 /* Appends one ErrorRecord per daemon error to *errors, as
    PH_Enum_All_CLP_Jobs does for jobs.  ErrorSource is the error's
    identifier, the InstanceID of the daemon job that failed. */
-BMC_EXPORT int PH_Enum_All_CLP_Error(ErrorRecord **errors, int *count, int keysOnly);
+BMC_EXPORT int PH_Enum_All_CLP_Error(ErrorRecord **errors, int *count, int keys_only);
 
 /* Fills a job record from a daemon job: texts (63 characters) when the job
    has them, Name "ConcreteJob", DeleteOnCompletion 1, and JobStatus,

@@ -47,10 +47,10 @@ BMC_EXPORT int ExistsInList(const char **list, const char *name);
    {1 "Key Property Missing"}, {13 "Invalid Data Type"}, {4 "Key Value
    Missing"}, {4 "Invalid Key Value"}, {12 "No Such Key Property"}.  Slots of
    key names that the path does not carry keep what the caller put there.
-   At most keyCount values are ever written. */
+   At most key_count values are ever written. */
 BMC_EXPORT int CheckForValidObjectPath(const CMPIBroker *broker, const CMPIObjectPath *path,
-                                       const char *const *keyList, CMPIString **keyValues,
-                                       int keyCount, CMPIStatus *status);
+                                       const char *const *key_list, CMPIString **key_values,
+                                       int key_count, CMPIStatus *status);
 
 /* Typed readers: the value's own type is copied; a CMPI_string is parsed
    (base 0, range-checked; a missing string gives 0); any other type fails. */
@@ -70,7 +70,7 @@ BMC_EXPORT int GetStringAValue(CMPIData data, CMPIString ***out, int *count);
 
 /* 1 when text is an integer text: signed texts need a leading sign; a 0x or
    0X prefix makes the rest hexadecimal; the empty remainder is valid. */
-BMC_EXPORT int IsValidIntValue(const char *text, int isSigned);
+BMC_EXPORT int IsValidIntValue(const char *text, int is_signed);
 BMC_EXPORT int ParseToUnsignedInt(CMPIData data, uint64_t *out);
 BMC_EXPORT int ParseToSignedInt(CMPIData data, int64_t *out);
 
@@ -114,13 +114,13 @@ BMC_EXPORT void AddTo_DefaultList(DefaultList *list, const char *name, int index
 
 /* Collects the settable properties that a ModifyInstance changes into out.
    With a property list each listed name must be modifiable (else -1 with the
-   name in refused); without one every changed property of newInst is
+   name in refused); without one every changed property of new_inst is
    compared with current, and unmodifiable changes are listed in refused
    (separated by ", ") while the result stays 0.  refused must hold
    REFUSED_PROPERTIES_SIZE bytes; names that do not fit are cut there. */
 #define REFUSED_PROPERTIES_SIZE 1024
-BMC_EXPORT int getModifiableProperties(const CMPIInstance *newInst, const CMPIInstance *current,
-                                       const char **propertyList, const DefaultList *modifiable,
+BMC_EXPORT int getModifiableProperties(const CMPIInstance *new_inst, const CMPIInstance *current,
+                                       const char **property_list, const DefaultList *modifiable,
                                        DefaultList *out, char *refused);
 
 /* The user name of the context entry "CMPIPrincipal"; 0, or -1 when missing. */

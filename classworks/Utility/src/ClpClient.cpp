@@ -59,29 +59,29 @@ void append_entries(const SmpPacket *reply, Record **array, int *count, int keys
 
 }  // namespace
 
-int PH_Enum_All_CLP_Jobs(ConcreteJobRecord **jobs, int *count, int keysOnly) {
+int PH_Enum_All_CLP_Jobs(ConcreteJobRecord **jobs, int *count, int keys_only) {
   if (!jobs || !count) return -1;
-  return guarded([&] {
+  return guarded([keys_only] {
     Exchange exchange;
     Outcome o = exchange.request<decltype(&SMP_Frame_Jobs_Req)>("SMP_Frame_Jobs_Req",
                                                                 SMP_JOBS_REPLY, "Key");
     if (cw::clp::unreachable(o)) return 0;
     if (o != Outcome::kReplied) return -1;
     append_entries<ConcreteJobRecord>(
-        exchange.reply(), jobs, count, keysOnly,
+        exchange.reply(), jobs, count, keys_only,
         [](ConcreteJobRecord &r) -> char * { return r.InstanceID; }, sizeof(jobs[0]->InstanceID),
         PH_Fill_CLPJob);
     return 0;
   });
 }
 
-int PH_Get_CLPJob(const char *instanceId, ConcreteJobRecord **job) {
+int PH_Get_CLPJob(const char *instance_id, ConcreteJobRecord **job) {
   if (!job) return -1;
   *job = nullptr;
-  return guarded([&] {
+  return guarded([instance_id] {
     Exchange exchange;
     Outcome o = exchange.request<decltype(&SMP_Frame_Job_Req)>("SMP_Frame_Job_Req", SMP_JOB_REPLY,
-                                                               "key", instanceId);
+                                                               "key", instance_id);
     if (cw::clp::unreachable(o)) return 0;
     if (o != Outcome::kReplied) return -1;
     auto *found = static_cast<ClpJobRecord *const *>(exchange.reply()->data);
@@ -94,25 +94,25 @@ int PH_Get_CLPJob(const char *instanceId, ConcreteJobRecord **job) {
   });
 }
 
-int PH_Delete_CLPJob(const char *instanceId) {
-  return guarded([&] {
+int PH_Delete_CLPJob(const char *instance_id) {
+  return guarded([instance_id] {
     Exchange exchange;
     Outcome o = exchange.request<decltype(&SMP_Frame_DeleteJob_Req)>(
-        "SMP_Frame_DeleteJob_Req", SMP_DELETE_JOB_REPLY, instanceId);
+        "SMP_Frame_DeleteJob_Req", SMP_DELETE_JOB_REPLY, instance_id);
     return o == Outcome::kReplied || cw::clp::unreachable(o) ? 0 : -1;
   });
 }
 
-int PH_Enum_All_CLP_Error(ErrorRecord **errors, int *count, int keysOnly) {
+int PH_Enum_All_CLP_Error(ErrorRecord **errors, int *count, int keys_only) {
   if (!errors || !count) return -1;
-  return guarded([&] {
+  return guarded([keys_only] {
     Exchange exchange;
     Outcome o = exchange.request<decltype(&SMP_Frame_Error_Req)>("SMP_Frame_Error_Req",
                                                                  SMP_ERRORS_REPLY, "Key");
     if (cw::clp::unreachable(o)) return 0;
     if (o != Outcome::kReplied) return -1;
     append_entries<ErrorRecord>(
-        exchange.reply(), errors, count, keysOnly,
+        exchange.reply(), errors, count, keys_only,
         [](ErrorRecord &r) -> char * { return r.ErrorSource; }, sizeof(errors[0]->ErrorSource),
         PH_Fill_CLP_Error);
     return 0;

@@ -154,7 +154,7 @@ bool changed(const CMPIData &now, const CMPIData &before) {
   return !same_scalar(now, before);
 }
 
-int with_property_list(const CMPIInstance *newInst, const char **list,
+int with_property_list(const CMPIInstance *new_inst, const char **list,
                        const DefaultList *modifiable, DefaultList *out, char *refused) {
   for (const char **name = list; *name; ++name) {
     int index = find_modifiable(modifiable, *name);
@@ -164,7 +164,7 @@ int with_property_list(const CMPIInstance *newInst, const char **list,
       return -1;
     }
     CMPIStatus rc{CMPI_RC_OK, nullptr};
-    CMPIData value = newInst->ft->getProperty(newInst, *name, &rc);
+    CMPIData value = new_inst->ft->getProperty(new_inst, *name, &rc);
     if (absent(rc)) value = modifiable->entries[index].value;
     if (!append(out, *name, value)) {  // more than the list can hold
       std::strncpy(refused, *name, REFUSED_PROPERTIES_SIZE - 1);
@@ -175,13 +175,13 @@ int with_property_list(const CMPIInstance *newInst, const char **list,
   return 0;
 }
 
-int without_property_list(const CMPIInstance *newInst, const CMPIInstance *current,
+int without_property_list(const CMPIInstance *new_inst, const CMPIInstance *current,
                           const DefaultList *modifiable, DefaultList *out, char *refused) {
   MOD_LOG("handleNoPropList - Entering");
-  CMPICount n = newInst->ft->getPropertyCount(newInst, nullptr);
+  CMPICount n = new_inst->ft->getPropertyCount(new_inst, nullptr);
   for (CMPICount i = 0; i < n; ++i) {
     CMPIString *name_str = nullptr;
-    CMPIData now = newInst->ft->getPropertyAt(newInst, i, &name_str, nullptr);
+    CMPIData now = new_inst->ft->getPropertyAt(new_inst, i, &name_str, nullptr);
     const char *name = cw::string_chars(name_str);
     if (!name) continue;
     MOD_LOG("handleNoPropList - mi index & prop: %d, %s", static_cast<int>(i), name);
@@ -216,13 +216,13 @@ void AddTo_DefaultList(DefaultList *list, const char *name, int index) {
   list->entries[index].name[DEFAULT_LIST_NAME - 1] = '\0';
 }
 
-int getModifiableProperties(const CMPIInstance *newInst, const CMPIInstance *current,
-                            const char **propertyList, const DefaultList *modifiable,
+int getModifiableProperties(const CMPIInstance *new_inst, const CMPIInstance *current,
+                            const char **property_list, const DefaultList *modifiable,
                             DefaultList *out, char *refused) {
   MOD_LOG("getModifiableProperties - Entering");
-  if (!out || !refused || !modifiable || !newInst || !newInst->ft) return -1;
+  if (!out || !refused || !modifiable || !new_inst || !new_inst->ft) return -1;
   std::memset(out, 0, sizeof *out);
   refused[0] = '\0';
-  if (propertyList) return with_property_list(newInst, propertyList, modifiable, out, refused);
-  return without_property_list(newInst, current, modifiable, out, refused);
+  if (property_list) return with_property_list(new_inst, property_list, modifiable, out, refused);
+  return without_property_list(new_inst, current, modifiable, out, refused);
 }

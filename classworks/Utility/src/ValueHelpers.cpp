@@ -75,14 +75,14 @@ int ExistsInList(const char **list, const char *name) {
 }
 
 int CheckForValidObjectPath(const CMPIBroker *broker, const CMPIObjectPath *path,
-                            const char *const *keyList, CMPIString **keyValues, int keyCount,
+                            const char *const *key_list, CMPIString **key_values, int key_count,
                             CMPIStatus *status) {
   if (!path || !path->ft) {
     set_status(broker, status, CMPI_RC_ERR_FAILED, "Key Property Missing");
     return -1;
   }
   int n = static_cast<int>(path->ft->getKeyCount(path, nullptr));
-  if (n < keyCount) {
+  if (n < key_count) {
     set_status(broker, status, CMPI_RC_ERR_FAILED, "Key Property Missing");
     return -1;
   }
@@ -95,8 +95,8 @@ int CheckForValidObjectPath(const CMPIBroker *broker, const CMPIObjectPath *path
     }
     const char *key_name = cw::string_chars(name);
     int match = -1;
-    for (int i = 0; key_name && keyList && i < keyCount; ++i)
-      if (keyList[i] && std::strcmp(key_name, keyList[i]) == 0) {
+    for (int i = 0; key_name && key_list && i < key_count; ++i)
+      if (key_list[i] && std::strcmp(key_name, key_list[i]) == 0) {
         match = i;
         break;
       }
@@ -114,15 +114,15 @@ int CheckForValidObjectPath(const CMPIBroker *broker, const CMPIObjectPath *path
       set_status(broker, status, CMPI_RC_ERR_INVALID_PARAMETER, "Invalid Key Value");
       return -1;
     }
-    if (keyValues) keyValues[match] = key.value.string;
+    if (key_values) key_values[match] = key.value.string;
   }
   return 0;
 }
 
-int IsValidIntValue(const char *text, int isSigned) {
+int IsValidIntValue(const char *text, int is_signed) {
   if (!text) return 0;
   const char *p = text;
-  if (isSigned == 1) {
+  if (is_signed == 1) {
     if (*p != '+' && *p != '-') return 0;
     ++p;
   }

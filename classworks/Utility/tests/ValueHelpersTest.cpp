@@ -18,12 +18,12 @@ namespace {
 
 class Helpers : public ::testing::Test {
  protected:
-  const CMPIBroker *b = om::broker();
-  om::RequestScope scope;
+  const CMPIBroker *b_ = om::broker();
+  om::RequestScope scope_;
 
   CMPIData str(const char *text) {
     CMPIData d{CMPI_string, CMPI_goodValue, {}};
-    d.value.string = text ? CMNewString(b, text, nullptr) : nullptr;
+    d.value.string = text ? CMNewString(b_, text, nullptr) : nullptr;
     return d;
   }
   static const char *chars(CMPIString *s) { return s ? CMGetCharPtr(s) : nullptr; }
@@ -123,7 +123,7 @@ TEST_F(Helpers, BoolAndStringReaders) {
 }
 
 TEST_F(Helpers, ArrayReaders) {
-  CMPIArray *a = CMNewArray(b, 3, CMPI_string, nullptr);
+  CMPIArray *a = CMNewArray(b_, 3, CMPI_string, nullptr);
   CMSetArrayElementAt(a, 0, "1", CMPI_chars);
   CMSetArrayElementAt(a, 1, "0x20", CMPI_chars);
   CMSetArrayElementAt(a, 2, "7", CMPI_chars);
@@ -152,9 +152,9 @@ TEST_F(Helpers, ArrayReaders) {
 
 TEST_F(Helpers, ArrayBuilders) {
   const int32_t none[] = {-1};
-  EXPECT_EQ(PH_Dup_uint16_Array(b, none), nullptr);
+  EXPECT_EQ(PH_Dup_uint16_Array(b_, none), nullptr);
   const int32_t two[] = {0, 5, -1, 9};
-  CMPIArray *a = PH_Dup_uint16_Array(b, two);
+  CMPIArray *a = PH_Dup_uint16_Array(b_, two);
   ASSERT_NE(a, nullptr);
   ASSERT_EQ(CMGetArrayCount(a, nullptr), 2u);
   EXPECT_EQ(CMGetArrayType(a, nullptr), CMPI_uint16);
@@ -162,20 +162,20 @@ TEST_F(Helpers, ArrayBuilders) {
 
   char t0[] = "alpha", t1[] = "beta";
   char *texts[] = {t0, t1, nullptr};
-  CMPIArray *s = PH_Dup_variable_string_Array(b, texts);
+  CMPIArray *s = PH_Dup_variable_string_Array(b_, texts);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(CMGetArrayCount(s, nullptr), 2u);
   EXPECT_STREQ(chars(CMGetArrayElementAt(s, 1, nullptr).value.string), "beta");
   char *empty[] = {nullptr};
-  EXPECT_EQ(PH_Dup_variable_string_Array(b, empty), nullptr);
+  EXPECT_EQ(PH_Dup_variable_string_Array(b_, empty), nullptr);
 
-  EXPECT_EQ(Dup_uint16_Array(b, -1, nullptr), nullptr);
-  CMPIArray *zero = Dup_uint16_Array(b, 0, nullptr);
+  EXPECT_EQ(Dup_uint16_Array(b_, -1, nullptr), nullptr);
+  CMPIArray *zero = Dup_uint16_Array(b_, 0, nullptr);
   ASSERT_NE(zero, nullptr);
   EXPECT_EQ(CMGetArrayCount(zero, nullptr), 0u);
 
   const char table[3][8] = {"one", "two", ""};
-  CMPIArray *c = PH_Dup_const_string_Array(b, table[0], 8);
+  CMPIArray *c = PH_Dup_const_string_Array(b_, table[0], 8);
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(CMGetArrayCount(c, nullptr), 2u);
   EXPECT_STREQ(chars(CMGetArrayElementAt(c, 1, nullptr).value.string), "two");
@@ -205,7 +205,7 @@ class KeyCheck : public Helpers, public ::testing::WithParamInterface<KeyCase> {
 
 TEST_P(KeyCheck, Answers) {
   const KeyCase &c = GetParam();
-  CMPIObjectPath *p = CMNewObjectPath(b, "root/cimv2", "CIM_Thing", nullptr);
+  CMPIObjectPath *p = CMNewObjectPath(b_, "root/cimv2", "CIM_Thing", nullptr);
   for (auto &[name, value] : c.keys) {
     if (value) {
       CMAddKey(p, name, value, CMPI_chars);
@@ -217,7 +217,7 @@ TEST_P(KeyCheck, Answers) {
   const char *names[] = {"Name", "CreationClassName"};
   CMPIString *values[2] = {nullptr, nullptr};
   CMPIStatus st{CMPI_RC_OK, nullptr};
-  int rc = CheckForValidObjectPath(b, p, names, values, 2, &st);
+  int rc = CheckForValidObjectPath(b_, p, names, values, 2, &st);
   EXPECT_EQ(st.rc, c.rc) << c.label;
   EXPECT_EQ(rc, c.rc == CMPI_RC_OK ? 0 : -1) << c.label;
   if (c.message) {
@@ -257,13 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(Helpers, KeyCheckRefusesOtherTypes) {
-  CMPIObjectPath *p = CMNewObjectPath(b, "root/cimv2", "CIM_Thing", nullptr);
+  CMPIObjectPath *p = CMNewObjectPath(b_, "root/cimv2", "CIM_Thing", nullptr);
   CMPIBoolean t = 1;
   CMAddKey(p, "Name", &t, CMPI_boolean);
   const char *names[] = {"Name"};
   CMPIString *values[1] = {nullptr};
   CMPIStatus st{CMPI_RC_OK, nullptr};
-  EXPECT_EQ(CheckForValidObjectPath(b, p, names, values, 1, &st), -1);
+  EXPECT_EQ(CheckForValidObjectPath(b_, p, names, values, 1, &st), -1);
   EXPECT_EQ(st.rc, CMPI_RC_ERR_TYPE_MISMATCH);
   EXPECT_STREQ(chars(st.msg), "Invalid Data Type");
 }
@@ -273,8 +273,8 @@ TEST_F(Helpers, KeyCheckRefusesOtherTypes) {
 class Modifiable : public Helpers {
  protected:
   CMPIInstance *instance(const char *element_name, CMPIUint16 state) {
-    CMPIObjectPath *p = CMNewObjectPath(b, "root/cimv2", "CIM_Thing", nullptr);
-    CMPIInstance *i = CMNewInstance(b, p, nullptr);
+    CMPIObjectPath *p = CMNewObjectPath(b_, "root/cimv2", "CIM_Thing", nullptr);
+    CMPIInstance *i = CMNewInstance(b_, p, nullptr);
     CMSetProperty(i, "InstanceID", "thing:1", CMPI_chars);
     CMSetProperty(i, "ElementName", element_name, CMPI_chars);
     CMSetProperty(i, "RequestedState", &state, CMPI_uint16);
@@ -323,8 +323,8 @@ TEST_F(Modifiable, StringAgainstIntegerCompareByValue) {
 TEST_F(Modifiable, PropertyList) {
   DefaultList d = settable();
   const char *settable_only[] = {"RequestedState", nullptr};
-  CMPIObjectPath *p = CMNewObjectPath(b, "root/cimv2", "CIM_Thing", nullptr);
-  CMPIInstance *bare = CMNewInstance(b, p, nullptr);
+  CMPIObjectPath *p = CMNewObjectPath(b_, "root/cimv2", "CIM_Thing", nullptr);
+  CMPIInstance *bare = CMNewInstance(b_, p, nullptr);
   EXPECT_EQ(getModifiableProperties(bare, nullptr, settable_only, &d, &out_, refused_), 0);
   ASSERT_EQ(out_.count, 1);
   EXPECT_EQ(out_.entries[0].value.value.uint16, 12) << "a missing property takes the default";

@@ -46,12 +46,12 @@ ClpJobRecord **jobs_of(const Packet &p) { return static_cast<ClpJobRecord **>(p-
 
 class Running : public ::testing::Test {
  protected:
-  TempRoot root{"clpd"};
-  Daemon daemon{root.path(), clptest::default_fixture()};
+  TempRoot root_{"clpd"};
+  Daemon daemon_{root_.path(), clptest::default_fixture()};
 };
 
 TEST_F(Running, ServesTheFixture) {
-  ASSERT_TRUE(daemon.ready());
+  ASSERT_TRUE(daemon_.ready());
   Packet jobs = exchange(SMP_Frame_Jobs_Req("Key"));
   ASSERT_TRUE(jobs);
   EXPECT_EQ(jobs->type, SMP_JOBS_REPLY);
@@ -97,7 +97,7 @@ TEST_F(Running, ServesTheFixture) {
 }
 
 TEST_F(Running, OneJobAndOneSession) {
-  ASSERT_TRUE(daemon.ready());
+  ASSERT_TRUE(daemon_.ready());
   Packet job = exchange(SMP_Frame_Job_Req("key", "clp-job-2"));
   ASSERT_TRUE(job);
   EXPECT_EQ(job->type, SMP_JOB_REPLY);
@@ -120,7 +120,7 @@ TEST_F(Running, OneJobAndOneSession) {
 }
 
 TEST_F(Running, ModifyAppliesOnlyFlaggedFields) {
-  ASSERT_TRUE(daemon.ready());
+  ASSERT_TRUE(daemon_.ready());
   const char *name = "CLPProtocolEndpoint*192.168.0.120-22*192.168.0.50-51234";
   struct Case {
     std::uint32_t mask;
@@ -155,7 +155,7 @@ TEST_F(Running, ModifyAppliesOnlyFlaggedFields) {
 }
 
 TEST_F(Running, DeleteJobKeepsItsError) {
-  ASSERT_TRUE(daemon.ready());
+  ASSERT_TRUE(daemon_.ready());
   Packet deleted = exchange(SMP_Frame_DeleteJob_Req("clp-job-2"));
   ASSERT_TRUE(deleted);
   EXPECT_EQ(deleted->type, SMP_DELETE_JOB_REPLY);
@@ -233,7 +233,7 @@ TEST(Daemon, AChangeThatCannotBeKeptIsRefused) {
 }
 
 TEST_F(Running, MalformedRequestIsRefused) {
-  ASSERT_TRUE(daemon.ready());
+  ASSERT_TRUE(daemon_.ready());
   int fd = -1;
   ASSERT_EQ(SMP_Connect(&fd), 0);
   ASSERT_TRUE(clpwire::write_frame(fd, SMP_JOB_REQUEST, std::string("\x03\0\0\0ke", 6)));
@@ -248,23 +248,23 @@ TEST_F(Running, MalformedRequestIsRefused) {
 }
 
 TEST_F(Running, SocketIsPrivateAndRemovedOnStop) {
-  ASSERT_TRUE(daemon.ready());
-  fs::path socket = root.at("/var/run/clpshelld.sock");
+  ASSERT_TRUE(daemon_.ready());
+  fs::path socket = root_.at("/var/run/clpshelld.sock");
   struct stat st {};
   ASSERT_EQ(::stat(socket.c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_TRUE(fs::exists(root.at("/var/run/clpshelld.pid")));
-  EXPECT_EQ(daemon.stop(), 0);
+  EXPECT_TRUE(fs::exists(root_.at("/var/run/clpshelld.pid")));
+  EXPECT_EQ(daemon_.stop(), 0);
   EXPECT_FALSE(fs::exists(socket));
-  EXPECT_FALSE(fs::exists(root.at("/var/run/clpshelld.pid")));
+  EXPECT_FALSE(fs::exists(root_.at("/var/run/clpshelld.pid")));
   int fd = 0;
   EXPECT_EQ(SMP_Connect(&fd), -1);
 }
 
 TEST_F(Running, SecondInstanceIsRefused) {
-  ASSERT_TRUE(daemon.ready());
-  Daemon second(root.path(), clptest::default_fixture());
+  ASSERT_TRUE(daemon_.ready());
+  Daemon second(root_.path(), clptest::default_fixture());
   EXPECT_FALSE(second.ready());
   EXPECT_EQ(second.wait_exit(), 2);
   EXPECT_TRUE(exchange(SMP_Frame_Jobs_Req("Key"))) << "the first daemon keeps serving";

@@ -24,41 +24,41 @@ class FakeHost : public daemon_watch::Host {
   Clock::time_point now() override { return at; }
   void sleep(Clock::duration duration) override {
     at += duration;
-    events.push_back(
+    events_.push_back(
         "sleep " +
         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()));
   }
   std::string running(const std::string &name) override {
-    return live.count(name) ? live[name] : "";
+    return live_.count(name) ? live_[name] : "";
   }
   std::string recorded(const std::string &name) override {
-    return pid_files.count(name) ? pid_files[name] : "";
+    return pid_files_.count(name) ? pid_files_[name] : "";
   }
   // A failing start leaves no pid file, as start-daemon does.
   bool start(const std::string &name) override {
-    events.push_back("start " + name);
+    events_.push_back("start " + name);
     if (failing.count(name)) {
-      pid_files.erase(name);
+      pid_files_.erase(name);
       return false;
     }
-    run(name, std::to_string(next_pid++));
+    run(name, std::to_string(next_pid_++));
     return true;
   }
-  void say(const std::string &line) override { events.push_back(line); }
+  void say(const std::string &line) override { events_.push_back(line); }
 
-  void run(const std::string &name, const std::string &pid) { live[name] = pid_files[name] = pid; }
+  void run(const std::string &name, const std::string &pid) { live_[name] = pid_files_[name] = pid; }
   // Ends as a crash does: the pid file stays.
-  void end(const std::string &name) { live.erase(name); }
-  std::vector<std::string> take_events() { return std::exchange(events, {}); }
+  void end(const std::string &name) { live_.erase(name); }
+  std::vector<std::string> take_events() { return std::exchange(events_, {}); }
 
   Clock::time_point at = Clock::time_point() + std::chrono::hours(1);
   std::set<std::string> failing;
 
  private:
-  std::map<std::string, std::string> live;
-  std::map<std::string, std::string> pid_files;
-  int next_pid = 100;
-  std::vector<std::string> events;
+  std::map<std::string, std::string> live_;
+  std::map<std::string, std::string> pid_files_;
+  int next_pid_ = 100;
+  std::vector<std::string> events_;
 };
 
 const std::string kLogs = "/the root/var/log";
