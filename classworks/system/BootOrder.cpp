@@ -212,12 +212,12 @@ int current_boot_device(int32_t *device) {
 }  // namespace
 
 int PH_ValidateBootSourceSetting(const CMPIArray *sources, const char *config_id, uint8_t *image) {
-  return cw::guarded([config_id] { return validate(sources, config_id, image); }, [] { return -1; });
+  return cw::guarded([&] { return validate(sources, config_id, image); }, [] { return -1; });
 }
 
 int PH_ChangeBootOrderTable(const CMPIBroker *broker, const CMPIContext *context,
                             const CMPIArray *sources, const char *config_id, uint8_t image) {
-  return cw::guarded([config_id] { return change_table(broker, context, sources, config_id, image); },
+  return cw::guarded([&] { return change_table(broker, context, sources, config_id, image); },
                      [] { return -1; });
 }
 
@@ -228,7 +228,7 @@ int UpdateBootOrderTable(DBHandle handle, const char *instance_id, int order) {
 }
 
 int SetBootSourceInIPMI(const char *boot_string, const char *) {
-  return cw::guarded([boot_string] { return set_boot_source(boot_string); }, [] { return -1; });
+  return cw::guarded([&] { return set_boot_source(boot_string); }, [] { return -1; });
 }
 
 int PH_ChangeBootOrder_SP(uint8_t image) {

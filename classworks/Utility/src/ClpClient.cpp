@@ -61,7 +61,7 @@ void append_entries(const SmpPacket *reply, Record **array, int *count, int keys
 
 int PH_Enum_All_CLP_Jobs(ConcreteJobRecord **jobs, int *count, int keys_only) {
   if (!jobs || !count) return -1;
-  return guarded([keys_only] {
+  return guarded([&] {
     Exchange exchange;
     Outcome o = exchange.request<decltype(&SMP_Frame_Jobs_Req)>("SMP_Frame_Jobs_Req",
                                                                 SMP_JOBS_REPLY, "Key");
@@ -78,7 +78,7 @@ int PH_Enum_All_CLP_Jobs(ConcreteJobRecord **jobs, int *count, int keys_only) {
 int PH_Get_CLPJob(const char *instance_id, ConcreteJobRecord **job) {
   if (!job) return -1;
   *job = nullptr;
-  return guarded([instance_id] {
+  return guarded([&] {
     Exchange exchange;
     Outcome o = exchange.request<decltype(&SMP_Frame_Job_Req)>("SMP_Frame_Job_Req", SMP_JOB_REPLY,
                                                                "key", instance_id);
@@ -95,7 +95,7 @@ int PH_Get_CLPJob(const char *instance_id, ConcreteJobRecord **job) {
 }
 
 int PH_Delete_CLPJob(const char *instance_id) {
-  return guarded([instance_id] {
+  return guarded([&] {
     Exchange exchange;
     Outcome o = exchange.request<decltype(&SMP_Frame_DeleteJob_Req)>(
         "SMP_Frame_DeleteJob_Req", SMP_DELETE_JOB_REPLY, instance_id);
@@ -105,7 +105,7 @@ int PH_Delete_CLPJob(const char *instance_id) {
 
 int PH_Enum_All_CLP_Error(ErrorRecord **errors, int *count, int keys_only) {
   if (!errors || !count) return -1;
-  return guarded([keys_only] {
+  return guarded([&] {
     Exchange exchange;
     Outcome o = exchange.request<decltype(&SMP_Frame_Error_Req)>("SMP_Frame_Error_Req",
                                                                  SMP_ERRORS_REPLY, "Key");
