@@ -19,6 +19,7 @@ PACKAGES="
   atftp atftpd
   python3 python3-aiosmtpd
   psmisc procps iproute2
+  clang-format
 "
 
 missing=""

@@ -28,9 +28,7 @@ struct IniFree {
 };
 using Ini = std::unique_ptr<dictionary, IniFree>;
 
-Ini load() {
-  return Ini(iniparser_load(bmc::rooted(alertmaild::kSettingsFile).c_str()));
-}
+Ini load() { return Ini(iniparser_load(bmc::rooted(alertmaild::kSettingsFile).c_str())); }
 
 // The [client] value of key, or nullptr when the file does not set it.
 const char *value_of(const Ini &ini, const char *key) {

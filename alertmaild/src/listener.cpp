@@ -50,9 +50,9 @@ std::string printable(std::string_view request) {
     std::string_view line = request.substr(at, end - at);
     std::string lower(line.substr(0, std::min<std::size_t>(line.size(), 20)));
     for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool credential = (head_end == std::string_view::npos || at < head_end) &&
-                            (lower.rfind("authorization:", 0) == 0 ||
-                             lower.rfind("proxy-authorization:", 0) == 0);
+    const bool credential =
+        (head_end == std::string_view::npos || at < head_end) &&
+        (lower.rfind("authorization:", 0) == 0 || lower.rfind("proxy-authorization:", 0) == 0);
     if (credential) {
       out.append(line.substr(0, line.find(':') + 1));
       out.append(" (not shown)\r\n");
@@ -85,10 +85,20 @@ int next_connection(int listening_socket) {
     const int fd = accept(listening_socket, nullptr, nullptr);
     if (fd >= 0) return fd;
     switch (errno) {
-      case EINTR: case ECONNABORTED: case EPROTO: case ENETDOWN: case ENOPROTOOPT:
-      case EHOSTDOWN: case ENONET: case EHOSTUNREACH: case ENETUNREACH:
+      case EINTR:
+      case ECONNABORTED:
+      case EPROTO:
+      case ENETDOWN:
+      case ENOPROTOOPT:
+      case EHOSTDOWN:
+      case ENONET:
+      case EHOSTUNREACH:
+      case ENETUNREACH:
         continue;
-      case EMFILE: case ENFILE: case ENOBUFS: case ENOMEM:
+      case EMFILE:
+      case ENFILE:
+      case ENOBUFS:
+      case ENOMEM:
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         continue;
       default:
@@ -144,8 +154,7 @@ int MakeServerConnection(int port, int *sock) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<uint16_t>(port));
-  if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-      listen(fd, 1) != 0) {
+  if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
     close(fd);
     return -1;
   }

@@ -53,8 +53,7 @@ int GetIndicationInstance(const char *text, CIMInstance **instance) {
   if (!instance) return -1;
   *instance = nullptr;
   XmlTree *tree = parseXML(text);
-  const XmlIndication *first =
-      tree && tree->message ? tree->message->indications : nullptr;
+  const XmlIndication *first = tree && tree->message ? tree->message->indications : nullptr;
   if (first && first->instance) *instance = Clone_Instance(first->instance);
   freeXML(tree);
   return *instance ? 0 : -1;

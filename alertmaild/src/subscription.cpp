@@ -86,9 +86,9 @@ long free_number(ClientHandle *handle, const char *cls) {
 
 // The keys of an instance scoped to the BMC and its other properties, all
 // strings, then the create.
-CIMInstanceName *create_scoped(ClientHandle *handle, const char *cls, const std::string &name,
-                               const std::initializer_list<std::pair<const char *, std::string>>
-                                   &properties) {
+CIMInstanceName *create_scoped(
+    ClientHandle *handle, const char *cls, const std::string &name,
+    const std::initializer_list<std::pair<const char *, std::string>> &properties) {
   Instance built;
   if (!built.instance || !(built.instance->className = createClassName(cls))) return nullptr;
   const std::string system = alertmaild::local_system_name();
@@ -232,12 +232,11 @@ CIMInstanceName *createHandlerInstance(ClientHandle *handle, const SubscriptionR
   if (!handle || !request) return nullptr;
   const long number = free_number(handle, kListenerClass);
   if (number == 0) return nullptr;
-  return create_scoped(
-      handle, kListenerClass, kListenerPrefix + std::to_string(number),
-      {{"ElementName", request->ElementName[0] ? request->ElementName : "Other"},
-       {"PersistenceType", "2"},
-       {"Protocol", std::to_string(request->Protocol ? request->Protocol : 2)},
-       {"Destination", request->ListenerDestination}});
+  return create_scoped(handle, kListenerClass, kListenerPrefix + std::to_string(number),
+                       {{"ElementName", request->ElementName[0] ? request->ElementName : "Other"},
+                        {"PersistenceType", "2"},
+                        {"Protocol", std::to_string(request->Protocol ? request->Protocol : 2)},
+                        {"Destination", request->ListenerDestination}});
 }
 
 CIMInstanceName *createSubscriptionInstance(ClientHandle *handle, const CIMInstanceName *filter,

@@ -21,8 +21,8 @@ struct Indication {
         "<SIMPLEEXPREQ><EXPMETHODCALL NAME=\"ExportIndication\">"
         "<EXPPARAMVALUE NAME=\"NewIndication\"><INSTANCE CLASSNAME=\"CIM_AlertIndication\">";
     for (const auto &[name, value] : properties)
-      out += "<PROPERTY NAME=\"" + name + "\" TYPE=\"string\"><VALUE>" + value +
-             "</VALUE></PROPERTY>";
+      out +=
+          "<PROPERTY NAME=\"" + name + "\" TYPE=\"string\"><VALUE>" + value + "</VALUE></PROPERTY>";
     if (with_arguments) {
       out += "<PROPERTY.ARRAY NAME=\"MessageArguments\" TYPE=\"string\"><VALUE.ARRAY>";
       for (const std::string &a : message_arguments) out += "<VALUE>" + a + "</VALUE>";
@@ -34,9 +34,7 @@ struct Indication {
 
 // A fan failure as a DMTF-owned indication reports it.
 inline Indication fan_failure() {
-  return {{{"OwningEntity", "DMTF"},
-           {"PerceivedSeverity", "6"},
-           {"Description", "Fan 3 stopped"}},
+  return {{{"OwningEntity", "DMTF"}, {"PerceivedSeverity", "6"}, {"Description", "Fan 3 stopped"}},
           {"Fan", "Lower Critical going low", "1", "7"}};
 }
 

@@ -50,9 +50,8 @@ TEST(Parser, IndicationsThatAreNotParsed) {
   Indication no_owner = alertmaild_test::fan_failure();
   no_owner.properties.erase(no_owner.properties.begin());
   const std::string good = alertmaild_test::fan_failure().body();
-  for (const std::string &xml :
-       {other.body(), no_owner.body(), good.substr(0, good.size() - 40), std::string("<CIM/>"),
-        std::string("garbage"), std::string()}) {
+  for (const std::string &xml : {other.body(), no_owner.body(), good.substr(0, good.size() - 40),
+                                 std::string("<CIM/>"), std::string("garbage"), std::string()}) {
     const Parsed p = parse(xml);
     EXPECT_EQ(p.rc, -1) << xml;
     EXPECT_EQ(p.text, "") << "the text stays allocated and empty";
@@ -114,15 +113,16 @@ TEST(Parser, AlertRecordBecomesAnAlertText) {
   r.PerceivedSeverity = 7;
   ASSERT_EQ(ReadAlert(r, &text, &first, &second), 0);
   EXPECT_EQ(std::strlen(text), 1023u);
-  EXPECT_NE(std::string(text).find("Sensor Type  :  " + std::string(128, 'x') + "\r\n\tSeverity  :  Non Recoverable\r\n"),
+  EXPECT_NE(std::string(text).find("Sensor Type  :  " + std::string(128, 'x') +
+                                   "\r\n\tSeverity  :  Non Recoverable\r\n"),
             std::string::npos);
   std::free(text);
 }
 
 TEST(Parser, SeverityLinesAndTheTextBound) {
   const std::pair<int, const char *> severities[] = {
-      {0, "Unknown"}, {2, "Ok"}, {3, "Warning"}, {6, "Critical"}, {7, "Non Recoverable"},
-      {1, nullptr},   {4, nullptr}, {-1, nullptr}};
+      {0, "Unknown"},         {2, "Ok"},    {3, "Warning"}, {6, "Critical"},
+      {7, "Non Recoverable"}, {1, nullptr}, {4, nullptr},   {-1, nullptr}};
   for (auto [code, text] : severities) {
     char buffer[ALERT_TEXT_SIZE] = {};
     EXPECT_EQ(GetEventSev(code, buffer), 0);
@@ -133,7 +133,8 @@ TEST(Parser, SeverityLinesAndTheTextBound) {
   buffer[0] = '\0';
   EXPECT_EQ(AddPropertyValToBuffer(buffer, "Name", ""), -1);
   EXPECT_EQ(buffer[0], '\0');
-  for (int i = 0; i < 100; ++i) AddPropertyValToBuffer(buffer, "Description", "a long enough value");
+  for (int i = 0; i < 100; ++i)
+    AddPropertyValToBuffer(buffer, "Description", "a long enough value");
   EXPECT_EQ(std::strlen(buffer), ALERT_TEXT_SIZE - 1u);
   EXPECT_EQ(buffer[ALERT_TEXT_SIZE], '#') << "nothing written past the text";
 }

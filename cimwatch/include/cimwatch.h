@@ -30,10 +30,10 @@
 
 /* Return codes. */
 #define CIMN_OK 0
-#define CIMN_NOT_FOUND 1     /* no item of that name */
-#define CIMN_NO_THREAD 2     /* the thread could not be started */
-#define CIMN_BAD_ARGUMENT 3  /* a missing argument, or no list loaded */
-#define CIMN_FAILED 4        /* list not loaded; watcher not stopped (in time) */
+#define CIMN_NOT_FOUND 1    /* no item of that name */
+#define CIMN_NO_THREAD 2    /* the thread could not be started */
+#define CIMN_BAD_ARGUMENT 3 /* a missing argument, or no list loaded */
+#define CIMN_FAILED 4       /* list not loaded; watcher not stopped (in time) */
 
 #define CIMN_NAME_SIZE 64
 #define CIMN_PATH_SIZE 512
@@ -53,9 +53,9 @@ typedef void (*cimn_callback)(WatchEntry *entry, int reserved, CimnEvent *event)
 /* One watched item, as the list file names it. */
 struct WatchEntry {
   char name[CIMN_NAME_SIZE];
-  char path[CIMN_PATH_SIZE];  /* the BMC path, as listed */
-  int32_t mtime;              /* last modification time seen; 0 = file absent */
-  int32_t delay;              /* seconds */
+  char path[CIMN_PATH_SIZE]; /* the BMC path, as listed */
+  int32_t mtime;             /* last modification time seen; 0 = file absent */
+  int32_t delay;             /* seconds */
   cimn_callback callback;
   WatchEntry *next;
 };
@@ -88,8 +88,7 @@ BMC_EXPORT int cimn_stop_listening(WatchHandle *handle);
 /* Whether the item's file changed with respect to mtime, a modification
    time the caller keeps: *changed 1 when the watcher last saw another time,
    else 0.  0; 1 for an unknown name; 3 for a NULL argument or no list. */
-BMC_EXPORT int cimn_has_changed(WatchHandle *handle, const char *name, int32_t mtime,
-                                int *changed);
+BMC_EXPORT int cimn_has_changed(WatchHandle *handle, const char *name, int32_t mtime, int *changed);
 
 /* Releases the watcher and its list once no thread runs: 0, or 4 while it
    listens. */

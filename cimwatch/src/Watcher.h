@@ -42,7 +42,9 @@ void note(Topic topic, const char *format, Args... args) {
 
 // The modification time an entry last saw; the thread writes it while
 // callers may read it.
-inline std::atomic_ref<int32_t> seen(WatchEntry *entry) { return std::atomic_ref<int32_t>(entry->mtime); }
+inline std::atomic_ref<int32_t> seen(WatchEntry *entry) {
+  return std::atomic_ref<int32_t>(entry->mtime);
+}
 
 // Loads the list file into handle->entries (see cimn_listen_on_all): true,
 // or false with the items before the failing line loaded.

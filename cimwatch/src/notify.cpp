@@ -55,7 +55,8 @@ bool check(WatchHandle *handle, WatchEntry *entry) {
     if (now == cimwatch::seen(entry).load()) return true;
     cimwatch::seen(entry).store(now);
     if (!entry->callback) return true;
-    if (entry->delay >= 1 && entry->delay <= kMaxDelay && !pause(handle, entry->delay)) return false;
+    if (entry->delay >= 1 && entry->delay <= kMaxDelay && !pause(handle, entry->delay))
+      return false;
     notify(entry, now);
   } else if (errno == ENOENT && cimwatch::seen(entry).load() != 0) {
     if (entry->callback) notify(entry, static_cast<int32_t>(std::time(nullptr)));

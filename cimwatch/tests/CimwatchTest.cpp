@@ -136,15 +136,28 @@ TEST_F(CimwatchTest, ListLinesAndWhatTheyLoad) {
   } cases[] = {
       {"comments, blanks and a missing delay",
        "# watched files\n; old style comment\n\n   \nalpha /conf/a.conf\nbeta\t/conf/b.conf  3\n",
-       CIMN_OK, {"alpha", "beta"}},
+       CIMN_OK,
+       {"alpha", "beta"}},
       {"a missing file ends the load, keeping what came before",
-       "alpha /conf/a.conf\ngone /conf/none.conf\nbeta /conf/b.conf\n", CIMN_FAILED, {"alpha"}},
+       "alpha /conf/a.conf\ngone /conf/none.conf\nbeta /conf/b.conf\n",
+       CIMN_FAILED,
+       {"alpha"}},
       {"a name without a path", "alpha /conf/a.conf\nlonely\n", CIMN_FAILED, {"alpha"}},
-      {"a name of 64 characters is refused, not cut", long_name + " /conf/a.conf\n", CIMN_FAILED, {}},
-      {"a path of 512 characters is refused, not cut", "alpha " + long_path + "\n", CIMN_FAILED, {}},
-      {"a line over 607 characters", "alpha /conf/a.conf" + std::string(600, ' ') + "1\n",
-       CIMN_FAILED, {}},
-      {"a name of 63 characters", std::string(63, 'n') + " /conf/a.conf\n", CIMN_OK,
+      {"a name of 64 characters is refused, not cut",
+       long_name + " /conf/a.conf\n",
+       CIMN_FAILED,
+       {}},
+      {"a path of 512 characters is refused, not cut",
+       "alpha " + long_path + "\n",
+       CIMN_FAILED,
+       {}},
+      {"a line over 607 characters",
+       "alpha /conf/a.conf" + std::string(600, ' ') + "1\n",
+       CIMN_FAILED,
+       {}},
+      {"a name of 63 characters",
+       std::string(63, 'n') + " /conf/a.conf\n",
+       CIMN_OK,
        {"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"}},
   };
   for (const Case &c : cases) {
@@ -173,7 +186,8 @@ TEST_F(CimwatchTest, HasChangedAgainstTheTimeLastSeen) {
   ASSERT_EQ(load(), CIMN_OK);
   EXPECT_EQ(changed("alpha", static_cast<int32_t>(t0_)), 0);
   EXPECT_EQ(changed("alpha", static_cast<int32_t>(t0_ - 1)), 1);
-  EXPECT_EQ(changed("Alpha", static_cast<int32_t>(t0_)), 10 + CIMN_NOT_FOUND) << "names are case-sensitive";
+  EXPECT_EQ(changed("Alpha", static_cast<int32_t>(t0_)), 10 + CIMN_NOT_FOUND)
+      << "names are case-sensitive";
   int result;
   EXPECT_EQ(cimn_has_changed(watcher_, nullptr, 0, &result), CIMN_BAD_ARGUMENT);
   EXPECT_EQ(cimn_has_changed(nullptr, "alpha", 0, &result), CIMN_BAD_ARGUMENT);

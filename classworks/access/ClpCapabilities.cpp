@@ -62,7 +62,7 @@ int get_configuration(SmpPacket **reply) {
   *reply = nullptr;
   cw::clp::Exchange exchange;
   auto o = exchange.request<decltype(&SMP_Frame_CLPConfig_Req)>("SMP_Frame_CLPConfig_Req",
-                                                                 SMP_CONFIG_REPLY, "Key");
+                                                                SMP_CONFIG_REPLY, "Key");
   if (o == cw::clp::Outcome::kNotConnected) return -2;
   if (o != cw::clp::Outcome::kReplied) return -1;
   if (!exchange.reply()->data) return -2;

@@ -130,9 +130,8 @@ int take_change(const CMPIInstance *modified, const char *name, ClpSessionRecord
   if (std::strcmp(name, "CurrentDefaultTarget") == 0) {
     if (rc.rc != CMPI_RC_OK) return fail(message, "Unknown Error");
     CMPIString *text = nullptr;
-    const char *target = GetStringValue(value, &text) == 0 && text
-                             ? text->ft->getCharPtr(text, nullptr)
-                             : nullptr;
+    const char *target =
+        GetStringValue(value, &text) == 0 && text ? text->ft->getCharPtr(text, nullptr) : nullptr;
     if (!target || std::strlen(target) >= sizeof session->CurrentDefaultTarget)
       return fail(message, "Invalid prop value for %s", name);
     cw::copy_text(session->CurrentDefaultTarget, target);
@@ -141,7 +140,8 @@ int take_change(const CMPIInstance *modified, const char *name, ClpSessionRecord
   }
   uint16_t number = 0;
   bool valid = GetUINT16Value(value, &number) == 0;
-  if (std::strcmp(name, "OutputFormat") == 0) valid = valid && (number == 2 || number == 4 || number == 5);
+  if (std::strcmp(name, "OutputFormat") == 0)
+    valid = valid && (number == 2 || number == 4 || number == 5);
   if (!valid) return fail(message, "Invalid prop value for %s", name);
   if (rc.rc != CMPI_RC_OK) return fail(message, "Unknown Error");
   if (std::strcmp(name, "KeepTime") == 0) {
@@ -154,8 +154,8 @@ int take_change(const CMPIInstance *modified, const char *name, ClpSessionRecord
   return 0;
 }
 
-int modify_session(const CMPIInstance *reference, const char **properties,
-                   const R *record, const CMPIInstance *modified, char *message) {
+int modify_session(const CMPIInstance *reference, const char **properties, const R *record,
+                   const CMPIInstance *modified, char *message) {
   std::unique_ptr<ClpSessionRecord, decltype(&std::free)> session(
       static_cast<ClpSessionRecord *>(std::calloc(1, sizeof(ClpSessionRecord))), &std::free);
   if (!session) return -1;
@@ -182,8 +182,8 @@ int modify_session(const CMPIInstance *reference, const char **properties,
 }
 
 CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *, const CMPIContext *ctx,
-                  const CMPIObjectPath *op, const CMPIInstance *modified,
-                  const char **properties, const CMPIResult *) {
+                  const CMPIObjectPath *op, const CMPIInstance *modified, const char **properties,
+                  const CMPIResult *) {
   char message[kMessageSize] = {};
   const CMPIInstance *reference = nullptr;
   if (!properties) reference = CBGetInstance(b, ctx, op, nullptr, nullptr);
@@ -240,8 +240,9 @@ int PH_Modify_CLPProtocolEndpoint(const CMPIBroker *, const CMPIInstance *refere
                                   const CMPIObjectPath *, const CLPProtocolEndpointRecord *record,
                                   const CMPIInstance *modified, char *message) {
   if (!record || !modified || !message) return -1;
-  return cw::guarded([&] { return modify_session(reference, properties, record, modified, message); },
-                     [] { return -1; });
+  return cw::guarded(
+      [&] { return modify_session(reference, properties, record, modified, message); },
+      [] { return -1; });
 }
 
 int SetPropertyCLPProtocolEndpoint(const ClpSessionRecord *session, uint32_t mask) {

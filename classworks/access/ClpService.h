@@ -49,8 +49,7 @@ BMC_EXPORT int PH_Get_SMCLPData(SmpPacket **reply);
    message (512 bytes); a refused property name leaves a message with 0. */
 BMC_EXPORT int PH_Modify_CLPProtocolEndpoint(const CMPIBroker *broker,
                                              const CMPIInstance *reference,
-                                             const CMPIContext *context,
-                                             const char **properties,
+                                             const CMPIContext *context, const char **properties,
                                              const CMPIObjectPath *path,
                                              const CLPProtocolEndpointRecord *record,
                                              const CMPIInstance *modified, char *message);

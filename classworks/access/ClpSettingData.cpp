@@ -25,7 +25,9 @@ struct CLPSettingDataRecord {
 };
 using R = CLPSettingDataRecord;
 
-void set_keys(R &r, int i) { std::snprintf(r.InstanceID, sizeof r.InstanceID, "%s%d", "CLPSettingData", i + 1); }
+void set_keys(R &r, int i) {
+  std::snprintf(r.InstanceID, sizeof r.InstanceID, "%s%d", "CLPSettingData", i + 1);
+}
 
 // Instance 1 holds the CLP's standard output settings (text output), which
 // clients know by the element name "Specification Defaults"; instance 2 the

@@ -170,7 +170,9 @@ int PH_KVMRDRequestStateChange(const CMPIBroker *broker, const CMPIResult *resul
   if (!status) status = &local;
   bool done = false;
   *status = cw::guarded([&] { return request_state_change(broker, result, path, in, out, &done); },
-                        [] { return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr}; });
+                        [] {
+                          return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+                        });
   return status->rc == CMPI_RC_OK && done ? 0 : -1;
 }
 

@@ -87,7 +87,8 @@ int enumerate_all(R **array, int *count, int keys_only) {
     for (int d = 0; d < VMEDIA_DEVICES; ++d) {
       if (!images.ImageHeld[d] || !images.Redirected[d]) continue;
       const std::string path(images.ImageName[d], strnlen(images.ImageName[d], VMEDIA_NAME_SIZE));
-      if (add(array, count, system_name, "LocalMediaRedirection", kDevices[d], path, keys_only) != 0)
+      if (add(array, count, system_name, "LocalMediaRedirection", kDevices[d], path, keys_only) !=
+          0)
         return -1;
     }
   }
@@ -179,7 +180,8 @@ constexpr cw::ClassSpec<Caps> kMediaRedirectionCapabilities{
     .cim_class = "CIM_MediaRedirectionCapabilities",
     .keys = kCapsKeys,
     .properties = kCapsProperties,
-    .records = {.enumerate_all = cw::built_in<Caps, 1, set_caps_keys, fill_caps>, .fill = fill_caps},
+    .records = {.enumerate_all = cw::built_in<Caps, 1, set_caps_keys, fill_caps>,
+                .fill = fill_caps},
 };
 
 }  // namespace

@@ -143,7 +143,9 @@ CMPIStatus requested_state_or_text_number(const CMPIBroker *b, const CMPIArgs *i
   if (in && rc.rc == CMPI_RC_OK && value.type == CMPI_uint16) {
     *state = value.value.uint16;
   } else if (in && rc.rc == CMPI_RC_OK && value.type == CMPI_string) {
-    const char *text = value.value.string ? value.value.string->ft->getCharPtr(value.value.string, nullptr) : nullptr;
+    const char *text = value.value.string
+                           ? value.value.string->ft->getCharPtr(value.value.string, nullptr)
+                           : nullptr;
     *state = static_cast<unsigned int>(text ? std::strtol(text, nullptr, 10) : 0);
   } else {
     return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "Invalid Parameter");
@@ -153,8 +155,8 @@ CMPIStatus requested_state_or_text_number(const CMPIBroker *b, const CMPIArgs *i
 
 int get(R **out, CMPIString **keys);
 
-CMPIStatus request_state_change(const CMPIBroker *b, const CMPIObjectPath *op,
-                                const CMPIArgs *in, const CMPIResult *result, CMPIArgs *out) {
+CMPIStatus request_state_change(const CMPIBroker *b, const CMPIObjectPath *op, const CMPIArgs *in,
+                                const CMPIResult *result, CMPIArgs *out) {
   CMPIString *keys[4];
   unsigned int state = 0;
   std::string name;
@@ -248,8 +250,7 @@ void PH_Fill_MediaRedirectionSAP(MediaRedirectionSAPRecord *record, const char *
 int PH_CreateMediaRedirectionSAPInstance(MediaRedirectionSAPRecord **array, int *count,
                                          const char *name, const char *system_name,
                                          const char *element_name, int enabled_state,
-                                         int requested_state, int connection_mode,
-                                         int keys_only) {
+                                         int requested_state, int connection_mode, int keys_only) {
   R *r = redir::append(array, count);
   if (!r) return -1;
   cw::copy_text(r->Name, name);

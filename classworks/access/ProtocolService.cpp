@@ -202,6 +202,8 @@ int PH_ProtocolServiceRequestStateChange(const CMPIBroker *broker, const CMPIRes
   bool changed = false;
   *status = cw::guarded(
       [&] { return request_state_change(broker, result, path, in, out, keys, &changed); },
-      [] { return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr}; });
+      [] {
+        return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+      });
   return changed ? 0 : -1;
 }

@@ -114,12 +114,9 @@ struct ConfiguredService {
 };
 
 inline constexpr ConfiguredService kConfiguredServices[] = {
-    {"WEBProtocolService", "web", 1},
-    {"KVMProtocolService", "kvm", 2},
-    {"CDMEDIAProtocolService", "cd-media", 4},
-    {"FDMEDIAProtocolService", "fd-media", 8},
-    {"HDMEDIAProtocolService", "hd-media", 16},
-    {"SSHProtocolService", "ssh", 32},
+    {"WEBProtocolService", "web", 1},           {"KVMProtocolService", "kvm", 2},
+    {"CDMEDIAProtocolService", "cd-media", 4},  {"FDMEDIAProtocolService", "fd-media", 8},
+    {"HDMEDIAProtocolService", "hd-media", 16}, {"SSHProtocolService", "ssh", 32},
     {"TelnetProtocolService", "telnet", 64},
 };
 

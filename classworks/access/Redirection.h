@@ -63,9 +63,8 @@ BMC_EXPORT int PH_TextSAPRequestStateChange(const CMPIBroker *broker, const CMPI
                                             CMPIArgs *out, CMPIStatus *status);
 BMC_EXPORT int PH_TextRedirServiceRequestStateChange(const CMPIBroker *broker,
                                                      const CMPIResult *result,
-                                                     const CMPIObjectPath *path,
-                                                     const CMPIArgs *in, CMPIArgs *out,
-                                                     CMPIStatus *status);
+                                                     const CMPIObjectPath *path, const CMPIArgs *in,
+                                                     CMPIArgs *out, CMPIStatus *status);
 
 /* Records the access point's requested state and, for 6, ends the console
    session.  0; -1 when the store cannot be opened, read or written, the
@@ -83,7 +82,7 @@ BMC_EXPORT int PH_CheckRequestedStates(int state);
 /* 0 when the console process conterm runs, else -1. */
 BMC_EXPORT int PH_GetProcessState(void);
 /* When a console session (solbridge) runs: *state = 2 and 0; else -1 and
-   *state untouched. */
+ *state untouched. */
 BMC_EXPORT int PH_SetEnabledState(int *state);
 
 /* ---- KVM redirection ------------------------------------------------------ */
@@ -312,8 +311,7 @@ int stored_request(DBHandle handle, const char *cim_class, const char *key_name,
                    const char *key_value);
 // The same through a handle of its own: 0 with *state set, -1 when the
 // store cannot be opened.
-int stored_request(const char *cim_class, const char *key_name, const char *key_value,
-                   int *state);
+int stored_request(const char *cim_class, const char *key_name, const char *key_value, int *state);
 
 // Records the state a RequestStateChange asked; 0, or the store's failure.
 int store_request(DBHandle handle, const char *cim_class, const char *key_name,

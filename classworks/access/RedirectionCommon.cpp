@@ -56,8 +56,7 @@ int stored_request(DBHandle handle, const char *cim_class, const char *key_name,
   return db_get_req_state_change(handle, &row) == 0 ? row.requested_state : 0;
 }
 
-int stored_request(const char *cim_class, const char *key_name, const char *key_value,
-                   int *state) {
+int stored_request(const char *cim_class, const char *key_name, const char *key_value, int *state) {
   cw::Store store;
   if (!store.open()) return -1;
   *state = stored_request(store.get(), cim_class, key_name, key_value);

@@ -54,7 +54,8 @@ bool read_state(IPMISession *session, uint32_t mask, bool *enabled, mgmt::Servic
 }
 
 int enumerate_all(R **array, int *count, int keys_only) {
-  const bool kvm = IsFeatureEnabled(mgmt::kKvmFeature), media = IsFeatureEnabled(mgmt::kMediaFeature);
+  const bool kvm = IsFeatureEnabled(mgmt::kKvmFeature),
+             media = IsFeatureEnabled(mgmt::kMediaFeature);
   cw::Session session;
   char system_name[256];
   if (!session.open() || PH_GetSPSystemName(system_name) != 0) return -1;
@@ -243,9 +244,8 @@ int PH_Fill_RedirectionService(RedirectionServiceRecord *record, const Redirecti
 }
 
 int PH_Create_RedirectionServiceInstance(RedirectionServiceRecord **array, int *count,
-                                         const RedirectionServiceRow *row,
-                                         const char *system_name, int enabled_state,
-                                         int keys_only) {
+                                         const RedirectionServiceRow *row, const char *system_name,
+                                         int enabled_state, int keys_only) {
   R *r = row ? redir::append(array, count) : nullptr;
   if (r) {
     redir::set_scope(*r, kClass, system_name, row->Name);
@@ -256,14 +256,16 @@ int PH_Create_RedirectionServiceInstance(RedirectionServiceRecord **array, int *
 }
 
 int PH_RDServiceRequestStateChange(const CMPIBroker *broker, const CMPIResult *result,
-                                   const char *name, const CMPIObjectPath *path,
-                                   const CMPIArgs *in, CMPIArgs *out, CMPIStatus *status) {
+                                   const char *name, const CMPIObjectPath *path, const CMPIArgs *in,
+                                   CMPIArgs *out, CMPIStatus *status) {
   CMPIStatus local{CMPI_RC_OK, nullptr};
   if (!status) status = &local;
   bool done = false;
-  *status = cw::guarded(
-      [&] { return request_state_change(broker, result, name, path, in, out, &done); },
-      [] { return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr}; });
+  *status =
+      cw::guarded([&] { return request_state_change(broker, result, name, path, in, out, &done); },
+                  [] {
+                    return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+                  });
   return done ? 0 : -1;
 }
 

@@ -26,7 +26,7 @@ typedef struct TelnetProtocolEndpointRecord {
   char NameFormat[64];
   uint16_t ProtocolIFType;
   char OtherTypeDescription[16];
-  int32_t EnabledTerminalModes[6];         /* ended by -1 */
+  int32_t EnabledTerminalModes[6]; /* ended by -1 */
   uint16_t TerminalMode;
   int32_t EnabledCharacterDisplayModes[6]; /* ended by -1 */
   uint16_t CharacterDisplayMode;

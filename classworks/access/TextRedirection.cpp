@@ -75,7 +75,8 @@ int get_sap(Sap **out, CMPIString **keys) {
     if (!keys[i] || !*keys[i]->ft->getCharPtr(keys[i], nullptr)) return -1;
   cw::Store store;
   textSAP row{};
-  if (!store.open() || db_get_textSAP(store.get(), keys[0]->ft->getCharPtr(keys[0], nullptr), &row) != 0)
+  if (!store.open() ||
+      db_get_textSAP(store.get(), keys[0]->ft->getCharPtr(keys[0], nullptr), &row) != 0)
     return -1;
   Sap *r = nullptr;
   int count = 0;
@@ -144,7 +145,8 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *,
   R *instance = nullptr;
   const int found = Get(&instance, keys);
   std::free(instance);
-  if (found != 0) return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "Given instance does not exist");
+  if (found != 0)
+    return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "Given instance does not exist");
   Body(b, result, op, in, out, &st);
   return st;
 }
@@ -195,8 +197,12 @@ int body(const CMPIBroker *b, const CMPIResult *result, const CMPIObjectPath *op
   if (!status) status = &local;
   bool done = false;
   *status = cw::guarded(
-      [&] { return request_state_change(b, result, op, in, out, job_name, accepted, change, &done); },
-      [] { return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr}; });
+      [&] {
+        return request_state_change(b, result, op, in, out, job_name, accepted, change, &done);
+      },
+      [] {
+        return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+      });
   return status->rc == CMPI_RC_OK && done ? 0 : -1;
 }
 
@@ -208,15 +214,16 @@ CLASS_MODULE(TextRedirectionService, kTextRedirectionService)
 int PH_TextSAPRequestStateChange(const CMPIBroker *broker, const CMPIResult *result,
                                  const CMPIObjectPath *path, const CMPIArgs *in, CMPIArgs *out,
                                  CMPIStatus *status) {
-  return body(broker, result, path, in, out, status, "TextSAP_RequestStateChange",
-              [](uint16_t state) { return PH_CheckRequestedStates(state) == 0; },
-              PH_HandleRequestStateChange);
+  return body(
+      broker, result, path, in, out, status, "TextSAP_RequestStateChange",
+      [](uint16_t state) { return PH_CheckRequestedStates(state) == 0; },
+      PH_HandleRequestStateChange);
 }
 
 int PH_TextRedirServiceRequestStateChange(const CMPIBroker *broker, const CMPIResult *result,
                                           const CMPIObjectPath *path, const CMPIArgs *in,
                                           CMPIArgs *out, CMPIStatus *status) {
-  return body(broker, result, path, in, out, status, "TextRedirectionService_RequestStateChange",
-              [](uint16_t state) { return state == 2 || state == 3; },
-              PH_HandleTRSRequestStateChange);
+  return body(
+      broker, result, path, in, out, status, "TextRedirectionService_RequestStateChange",
+      [](uint16_t state) { return state == 2 || state == 3; }, PH_HandleTRSRequestStateChange);
 }

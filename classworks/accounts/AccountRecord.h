@@ -17,23 +17,23 @@ BMC_BEGIN_C
 
 /* One account: one listed user of the BMC. */
 typedef struct AccountRecord {
-  char SystemCreationClassName[256]; /* key: "CIM_SPComputerSystem" */
-  char SystemName[256];              /* key: the BMC's system name */
-  char CreationClassName[256];       /* key: "CIM_Account" */
-  char Name[256];                    /* key: "IPMI User-<id>" */
-  char UserID[256];                  /* the user's name */
-  char **UserPassword;               /* NULL-ended texts, owned; only from a client's input */
+  char SystemCreationClassName[256];     /* key: "CIM_SPComputerSystem" */
+  char SystemName[256];                  /* key: the BMC's system name */
+  char CreationClassName[256];           /* key: "CIM_Account" */
+  char Name[256];                        /* key: "IPMI User-<id>" */
+  char UserID[256];                      /* the user's name */
+  char **UserPassword;                   /* NULL-ended texts, owned; only from a client's input */
   char *OrganizationName[ACCOUNT_TEXTS]; /* NULL-ended texts, owned */
-  char ElementName[256];             /* the user's name */
-  uint16_t RequestedState;           /* 12 */
-  uint16_t EnabledState;             /* 2 enabled with IPMI messaging, else 3 */
-  int32_t PasswordExpiration;        /* days; 99999: never */
-  uint8_t user_id;                   /* the user id; bit 7 with a 17- to 20-character password */
-  uint8_t privilege;                 /* the privilege limit (bits 3..0 of the access byte) */
+  char ElementName[256];                 /* the user's name */
+  uint16_t RequestedState;               /* 12 */
+  uint16_t EnabledState;                 /* 2 enabled with IPMI messaging, else 3 */
+  int32_t PasswordExpiration;            /* days; 99999: never */
+  uint8_t user_id;   /* the user id; bit 7 with a 17- to 20-character password */
+  uint8_t privilege; /* the privilege limit (bits 3..0 of the access byte) */
   uint16_t UserPasswordEncryptionAlgorithm;
   char OtherUserPasswordEncryptionAlgorithm[64];
   uint32_t UserPasswordEncoding;
-  uint8_t enabled;                   /* the user-enable bit as read; changes keep it */
+  uint8_t enabled; /* the user-enable bit as read; changes keep it */
 } AccountRecord;
 
 /* Completes a record from its user: 0, or -1 when memory runs out. */
@@ -46,8 +46,7 @@ BMC_EXPORT void PH_Clean_Account(AccountRecord **records, int count);
    CreationClassName, SystemName; 0 with a new record, or -1. */
 BMC_EXPORT int PH_Get_Account(AccountRecord **out, CMPIString **keys);
 
-BMC_EXPORT CMPIObjectPath *PH_MakePath_Account(const CMPIBroker *broker,
-                                               const CMPIContext *context,
+BMC_EXPORT CMPIObjectPath *PH_MakePath_Account(const CMPIBroker *broker, const CMPIContext *context,
                                                const CMPIObjectPath *request,
                                                const AccountRecord *record, CMPIStatus *status);
 

@@ -56,8 +56,7 @@ std::string key_text(const CMPIObjectPath *path, const char *key) {
   if (!path || !path->ft) return "";
   CMPIStatus rc{CMPI_RC_OK, nullptr};
   CMPIData d = path->ft->getKey(path, key, &rc);
-  if (rc.rc != CMPI_RC_OK || d.type != CMPI_string || (d.state & CMPI_nullValue) ||
-      !d.value.string)
+  if (rc.rc != CMPI_RC_OK || d.type != CMPI_string || (d.state & CMPI_nullValue) || !d.value.string)
     return "";
   const char *text = d.value.string->ft->getCharPtr(d.value.string, nullptr);
   return text ? text : "";

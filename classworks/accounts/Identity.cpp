@@ -70,6 +70,7 @@ constexpr cw::ClassSpec<R> kIdentity{
 CLASS_MODULE_WITHOUT_FILL(Identity, kIdentity)
 
 void PH_Fill_Identity(IdentityRecord *r, const char *user_name) {
-  if (r) std::snprintf(r->ElementName, sizeof r->ElementName, "Identity for user: %s",
-                       user_name ? user_name : "");
+  if (r)
+    std::snprintf(r->ElementName, sizeof r->ElementName, "Identity for user: %s",
+                  user_name ? user_name : "");
 }

@@ -73,8 +73,7 @@ int PH_Fill_Privilege(PrivilegeRecord *r, const privilege *row) {
   cw::set_list(r->QualifierFormats, row->qualifier_formats);
   cw::copy_text(r->ElementName, row->element_name);
   accounts::free_texts(r->ActivityQualifiers, kQualifiers);
-  return accounts::set_texts(r->ActivityQualifiers, kQualifiers, row->activity_qualifiers) ? 0
-                                                                                          : -1;
+  return accounts::set_texts(r->ActivityQualifiers, kQualifiers, row->activity_qualifiers) ? 0 : -1;
 }
 
 int PH_Get_Privilege(PrivilegeRecord **out, const char *instance_id) {

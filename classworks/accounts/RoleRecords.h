@@ -92,17 +92,15 @@ BMC_END_C
 
 // Exports the path and instance builders of a module whose builders take
 // no context.
-#define ACCOUNTS_EXPORT_BUILDERS(X, S)                                                        \
-  extern "C" BMC_EXPORT CMPIObjectPath *PH_MakePath_##X(                                      \
-      const CMPIBroker *b, const CMPIObjectPath *p, const cw::Family<S>::R *rec,              \
-      CMPIStatus *st) {                                                                       \
-    return CW_GUARD_PTR(cw::Family<S>::make_path(b, nullptr, p, rec, st));                    \
-  }                                                                                           \
-  extern "C" BMC_EXPORT CMPIInstance *PH_MakeInst_##X(const CMPIBroker *b,                    \
-                                                      const CMPIObjectPath *p, const char **pl, \
-                                                      const cw::Family<S>::R *rec,            \
-                                                      CMPIStatus *st) {                       \
-    return CW_GUARD_PTR(cw::Family<S>::make_instance(b, nullptr, p, pl, rec, st));            \
+#define ACCOUNTS_EXPORT_BUILDERS(X, S)                                                             \
+  extern "C" BMC_EXPORT CMPIObjectPath *PH_MakePath_##X(                                           \
+      const CMPIBroker *b, const CMPIObjectPath *p, const cw::Family<S>::R *rec, CMPIStatus *st) { \
+    return CW_GUARD_PTR(cw::Family<S>::make_path(b, nullptr, p, rec, st));                         \
+  }                                                                                                \
+  extern "C" BMC_EXPORT CMPIInstance *PH_MakeInst_##X(                                             \
+      const CMPIBroker *b, const CMPIObjectPath *p, const char **pl, const cw::Family<S>::R *rec,  \
+      CMPIStatus *st) {                                                                            \
+    return CW_GUARD_PTR(cw::Family<S>::make_instance(b, nullptr, p, pl, rec, st));                 \
   }
 
 // What the role, privilege, collection and capabilities modules all export:

@@ -47,8 +47,7 @@ std::string watched_device_id(const Row &row, bool full_row, const DeviceKind &k
     if (type < 0 || type >= IPMI_SENSOR_TYPE_NAMES) return "";
     std::snprintf(id, sizeof id, "%d:%d:%s", ipmi_sensor_type_names[type].default_entity_id,
                   row.entity_instance, kind.word);
-  } else if (row.ipmi_sensor_type == kFanSensorType &&
-             row.entity_id == kPowerSupplyDevice.entity) {
+  } else if (row.ipmi_sensor_type == kFanSensorType && row.entity_id == kPowerSupplyDevice.entity) {
     const int first = full_row ? row.owner_lun : row.owner_id;
     const int second = full_row ? row.owner_id : row.owner_lun;
     std::snprintf(id, sizeof id, "%d:%d:%d:%d:%s", kFanDevice.entity, row.sensor_number, first,

@@ -100,10 +100,10 @@ int enumerate_fans(R **array, int *count, int keys_only) {
   full_sdr *full = nullptr;
   compact_sdr *compact = nullptr;
   int n_full = 0, n_compact = 0;
-  bool read = db_get_all_full_sdrs_by_phy_elem_type(store.get(), SMASH_PHY_ELEM_FAN, &n_full,
-                                                    &full) == 0 &&
-              db_get_all_compact_sdrs_by_phy_elem_type(store.get(), SMASH_PHY_ELEM_FAN,
-                                                       &n_compact, &compact) == 0;
+  bool read =
+      db_get_all_full_sdrs_by_phy_elem_type(store.get(), SMASH_PHY_ELEM_FAN, &n_full, &full) == 0 &&
+      db_get_all_compact_sdrs_by_phy_elem_type(store.get(), SMASH_PHY_ELEM_FAN, &n_compact,
+                                               &compact) == 0;
   struct Rows {
     full_sdr *full;
     compact_sdr *compact;

@@ -73,7 +73,9 @@ std::string record_data(const sel_record &r) {
   return text;
 }
 
-std::string element_name(const sel_record &r) { return "Vorn - Log " + std::to_string(r.record_id); }
+std::string element_name(const sel_record &r) {
+  return "Vorn - Log " + std::to_string(r.record_id);
+}
 
 void set_entry(R &r, const sel_record &row, const std::string &log, bool abridged) {
   std::snprintf(r.InstanceID, sizeof r.InstanceID, "%d", row.record_id);

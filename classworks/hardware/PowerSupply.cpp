@@ -107,7 +107,8 @@ int get_supply(R **out, CMPIString **keys) {
     PH_Fill_PowerSupply(r, number);
     ok = std::strcmp(r->DeviceID, want[0]) == 0 &&
          std::strcmp(r->SystemCreationClassName, want[1]) == 0 &&
-         std::strcmp(r->CreationClassName, want[2]) == 0 && std::strcmp(r->SystemName, want[3]) == 0;
+         std::strcmp(r->CreationClassName, want[2]) == 0 &&
+         std::strcmp(r->SystemName, want[3]) == 0;
   }
   std::free(text);
   if (!ok) {

@@ -87,8 +87,8 @@ bool match_sensor(const cw::Store &store, int (*read_all)(DBHandle, int *, Row *
     Record sensor{};
     if (name(&sensor, &rows[i]) != 0 || !names_sensor(sensor.ElementName, e[kSensorNumberByte]))
       continue;
-    std::snprintf(alert->AlertingManagedElement, sizeof alert->AlertingManagedElement,
-                  "%d:%d", e[kSensorTypeByte], e[kSensorNumberByte]);
+    std::snprintf(alert->AlertingManagedElement, sizeof alert->AlertingManagedElement, "%d:%d",
+                  e[kSensorTypeByte], e[kSensorNumberByte]);
     cw::copy_text(alert->MessageArguments[0], sensor.ElementName);
     break;
   }
@@ -99,8 +99,8 @@ bool match_sensor(const cw::Store &store, int (*read_all)(DBHandle, int *, Row *
 void set_severity(const char *severity, AlertRecord *alert) {
   for (const EveSeverityEntry &row : EveSeverity)
     if (strncasecmp(severity, row.text, kSeverityCompared) == 0) {
-      std::snprintf(alert->PerceivedSeverity, sizeof alert->PerceivedSeverity, "%d (%s)",
-                    row.code, severity);
+      std::snprintf(alert->PerceivedSeverity, sizeof alert->PerceivedSeverity, "%d (%s)", row.code,
+                    severity);
       return;
     }
 }

@@ -43,8 +43,8 @@
 
 #include "AlertDelivery.h"
 #include "ClassModule.h"
-#include "alertdest.h"
 #include "ScopedAccess.h"
+#include "alertdest.h"
 #include "bmc/fifo.h"
 #include "bmc/sysroot.h"
 #include "debuglog.h"
@@ -54,9 +54,9 @@
 extern "C" {
 __attribute__((visibility("hidden"))) void *cw_interop_handle = nullptr;
 __attribute__((visibility("hidden"))) int (*cw_generate_cimxml)(const CMPIInstance *,
-                                                                 char **) = nullptr;
+                                                                char **) = nullptr;
 __attribute__((visibility("hidden"))) int (*cw_deliver_indication)(const char *,
-                                                                    const char *) = nullptr;
+                                                                   const char *) = nullptr;
 __attribute__((visibility("hidden"))) const CMPIBroker *(*cw_get_broker)(void) = nullptr;
 __attribute__((visibility("hidden"))) CMPIContext *(*cw_get_context)(void) = nullptr;
 __attribute__((visibility("hidden"))) int (*cw_get_heap)(void) = nullptr;
@@ -67,8 +67,8 @@ extern int (*GenerateCIMXML)(const CMPIInstance *, char **)
     __attribute__((alias("cw_generate_cimxml")));
 extern int (*DeliverIndication)(const char *, const char *)
     __attribute__((alias("cw_deliver_indication")));
-extern const CMPIBroker *(*GetBroker)(void) __attribute__((alias("cw_get_broker")));
-extern CMPIContext *(*GetContext)(void) __attribute__((alias("cw_get_context")));
+extern const CMPIBroker *(*GetBroker)(void)__attribute__((alias("cw_get_broker")));
+extern CMPIContext *(*GetContext)(void)__attribute__((alias("cw_get_context")));
 extern int (*GetHeap)(void) __attribute__((alias("cw_get_heap")));
 extern int (*ReleaseHeap)(void) __attribute__((alias("cw_release_heap")));
 }
@@ -145,8 +145,8 @@ void deliver_mail(const AlertRecord &a, const SelAlertRecord &r) {
 void deliver_cimxml(const CMPIBroker *b, const CMPIContext *ctx, const AlertRecord &a,
                     const SelAlertRecord &r) {
   auto skipped = [&](const char *why) {
-    ALERT_LOG("SEL alert %s for listener CIMXML-%d not sent: %s", a.EventID,
-              r.destination_selector, why);
+    ALERT_LOG("SEL alert %s for listener CIMXML-%d not sent: %s", a.EventID, r.destination_selector,
+              why);
   };
   if (!cw_generate_cimxml || !cw_deliver_indication) return skipped("no interop library");
   cw::Store store;
@@ -177,8 +177,8 @@ void deliver(const CMPIBroker *b, const CMPIContext *ctx, const SelAlertRecord &
   CMPIGcStat *mark = b->mft->mark(b, nullptr);
   AlertRecord a{};
   if (SelToAlert(&r, &a, r.destination_selector, r.channel) != 0) {
-    ALERT_LOG("SEL alert of record %02x%02x dropped: the sensors cannot be read",
-              r.sel_entry[1], r.sel_entry[0]);
+    ALERT_LOG("SEL alert of record %02x%02x dropped: the sensors cannot be read", r.sel_entry[1],
+              r.sel_entry[0]);
   } else if (r.kind == 1) {
     deliver_mail(a, r);
   } else if (r.kind == 2) {

@@ -30,7 +30,8 @@ uint16_t severity_code(const char *text) {
 }
 
 // Sets the text properties that are not empty; false at the first failure.
-bool set_texts(CMPIInstance *inst, std::initializer_list<std::pair<const char *, const char *>> texts) {
+bool set_texts(CMPIInstance *inst,
+               std::initializer_list<std::pair<const char *, const char *>> texts) {
   for (const auto &[name, value] : texts)
     if (value[0] && !is_set(CMSetProperty(inst, name, value, CMPI_chars))) return false;
   return true;
@@ -42,8 +43,8 @@ int set_properties(const CMPIBroker *b, const AlertRecord &a, CMPIInstance *inst
   std::memcpy(&timestamp, record.sel_entry + kTimestampByte, sizeof timestamp);
   CMPIValue v;
   if (timestamp != 0) {
-    v.dateTime = CMNewDateTimeFromBinary(b, static_cast<CMPIUint64>(timestamp) * 1000000ULL, 0,
-                                         nullptr);
+    v.dateTime =
+        CMNewDateTimeFromBinary(b, static_cast<CMPIUint64>(timestamp) * 1000000ULL, 0, nullptr);
     if (!v.dateTime || !is_set(CMSetProperty(inst, "IndicationTime", &v, CMPI_dateTime))) return 1;
   }
   if (!set_texts(inst, {{"Description", a.Description}, {"EventID", a.EventID}})) return 1;
@@ -59,7 +60,7 @@ int set_properties(const CMPIBroker *b, const AlertRecord &a, CMPIInstance *inst
                         {"MessageID", a.MessageID},
                         {"AlertingManagedElement", a.AlertingManagedElement}}))
     return 1;
-  const int count = a.MessageArgumentCount < 0 ? 0
+  const int count = a.MessageArgumentCount < 0                 ? 0
                     : a.MessageArgumentCount > ALERT_ARGUMENTS ? ALERT_ARGUMENTS
                                                                : a.MessageArgumentCount;
   CMPIArray *arguments = CMNewArray(b, static_cast<CMPICount>(count), CMPI_string, nullptr);

@@ -32,18 +32,18 @@ BMC_BEGIN_C
 /* One alert on its way from a SEL record to a mail or an indication;
    zero-filled before use, texts NUL-terminated. */
 typedef struct AlertRecord {
-  int32_t MessageArgumentCount;          /* 5 */
-  char Description[256];                 /* the SEL description */
-  char EventID[64];                      /* "%02x" of the SEL record id */
-  char AlertingManagedElement[256];      /* "%d:%d" sensor type and number */
-  int32_t AlertingElementFormat;         /* 1 */
-  int32_t AlertType;                     /* 5 */
-  char PerceivedSeverity[64];            /* "%d (%s)" code and text, or empty */
-  char SystemName[256];                  /* never filled */
-  char SystemCreationClassName[256];     /* never filled */
-  char OwningEntity[64];                 /* "ZOQ" */
-  int32_t EventTime;                     /* SEL timestamp, seconds since 1970 */
-  char MessageID[64];                    /* "%d" of the stored message number */
+  int32_t MessageArgumentCount;      /* 5 */
+  char Description[256];             /* the SEL description */
+  char EventID[64];                  /* "%02x" of the SEL record id */
+  char AlertingManagedElement[256];  /* "%d:%d" sensor type and number */
+  int32_t AlertingElementFormat;     /* 1 */
+  int32_t AlertType;                 /* 5 */
+  char PerceivedSeverity[64];        /* "%d (%s)" code and text, or empty */
+  char SystemName[256];              /* never filled */
+  char SystemCreationClassName[256]; /* never filled */
+  char OwningEntity[64];             /* "ZOQ" */
+  int32_t EventTime;                 /* SEL timestamp, seconds since 1970 */
+  char MessageID[64];                /* "%d" of the stored message number */
   char MessageArguments[ALERT_ARGUMENTS][64];
 } AlertRecord;
 
@@ -101,13 +101,10 @@ BMC_EXPORT int ConvertAlertToMail(const AlertRecord *alert, MailRecord *mail,
                                   uint8_t destination_selector, uint8_t channel);
 /* A new CIM_AlertIndication in root/interop (*instance, released by the
    caller even on failure); 0, or 1 on failure. */
-BMC_EXPORT int Create_AlertIndication_Instance(const CMPIBroker *broker,
-                                               const CMPIContext *context,
-                                               const AlertRecord *alert,
-                                               CMPIInstance **instance,
+BMC_EXPORT int Create_AlertIndication_Instance(const CMPIBroker *broker, const CMPIContext *context,
+                                               const AlertRecord *alert, CMPIInstance **instance,
                                                const SelAlertRecord *record);
-BMC_EXPORT int Set_AlertIndication_Properties(const CMPIBroker *broker,
-                                              const CMPIContext *context,
+BMC_EXPORT int Set_AlertIndication_Properties(const CMPIBroker *broker, const CMPIContext *context,
                                               const AlertRecord *alert, CMPIInstance *instance,
                                               const SelAlertRecord *record);
 /* The stored message number of a description ("Unknown" for an empty
@@ -150,8 +147,7 @@ BMC_EXPORT int get_cmpi_str_property_value(const CMPIInstance *instance, const c
                                            char *buffer, int length);
 BMC_EXPORT int get_alerting_managed_element_from_instance(const CMPIInstance *instance,
                                                           const char *name, char *buffer,
-                                                          int length, char *path,
-                                                          int path_length);
+                                                          int length, char *path, int path_length);
 
 BMC_END_C
 

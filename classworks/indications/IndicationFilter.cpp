@@ -111,8 +111,7 @@ int enumerate_filters(R **array, int *count, int keys_only) {
   std::optional<std::string> system = ind::system_name();
   PefFilterEntry_T table[LIBIPMI_PEF_TABLE_SIZE] = {};
   uint8_t entries = 0;
-  if (!session.open() || !system ||
-      CIM_GetPEFTable(session.get(), table, &entries, kTimeout) != 0)
+  if (!session.open() || !system || CIM_GetPEFTable(session.get(), table, &entries, kTimeout) != 0)
     return ind::drop_records(array, count);
   for (int i = 0; i < entries && i < LIBIPMI_PEF_TABLE_SIZE; ++i) {
     if (!(table[i].FilterConfig & 0x80)) continue;
@@ -218,8 +217,7 @@ CMPIStatus create_cimxml_filter(const CMPIBroker *b, const CMPIObjectPath *op,
   std::optional<ind::PefCondition> c = ind::compile(query);
   if (!c) return ind::failed(b, kCqlError);
   indication_filter_cimxml row = filter_row(name, query, *c);
-  if (db_set_indication_filter_cimxml(store.get(), &row) != 0)
-    return ind::failed(b, kCreateFailed);
+  if (db_set_indication_filter_cimxml(store.get(), &row) != 0) return ind::failed(b, kCreateFailed);
   ind::return_created<kIndicationFilter>(b, op, result, name);
   return ind::ok();
 }
@@ -277,8 +275,7 @@ CMPIStatus modify_cimxml_filter(const CMPIBroker *b, const std::string &name,
   std::optional<ind::PefCondition> c = ind::compile(query);
   if (!c) return ind::failed(b, kCqlError);
   indication_filter_cimxml row = filter_row(name, query, *c);
-  if (db_set_indication_filter_cimxml(store.get(), &row) != 0)
-    return ind::failed(b, kModifyFailed);
+  if (db_set_indication_filter_cimxml(store.get(), &row) != 0) return ind::failed(b, kModifyFailed);
   return ind::ok();
 }
 

@@ -56,8 +56,8 @@ typedef struct ListenerDestinationCIMXMLRecord {
   char CreationClassName[256];
   char SystemName[256];
   char Name[256];
-  char ElementName[256]; /* "CIMXML WBEM Destination" */
-  char Destination[256]; /* the listener URL */
+  char ElementName[256];   /* "CIMXML WBEM Destination" */
+  char Destination[256];   /* the listener URL */
   int32_t Protocol;        /* 2 (CIM-XML) */
   int32_t PersistenceType; /* 3 (transient) */
 } ListenerDestinationCIMXMLRecord;
@@ -67,10 +67,10 @@ typedef struct ListenerDestinationLanRecord {
   char SystemCreationClassName[256];
   char CreationClassName[256];
   char SystemName[256];
-  char Name[256];        /* "<word>:<channel, 2 hex digits>:<index>" */
-  char ElementName[256]; /* "<word> LAN Listener Destination" */
-  char Destination[256]; /* "UID:<user id>" or the trap receiver's address */
-  char ProtocolWord[256]; /* "SMTP" or "SNMP"; not published */
+  char Name[256];          /* "<word>:<channel, 2 hex digits>:<index>" */
+  char ElementName[256];   /* "<word> LAN Listener Destination" */
+  char Destination[256];   /* "UID:<user id>" or the trap receiver's address */
+  char ProtocolWord[256];  /* "SMTP" or "SNMP"; not published */
   int32_t Protocol;        /* 1 (other) */
   int32_t PersistenceType; /* 3 (transient) */
 } ListenerDestinationLanRecord;
@@ -89,14 +89,12 @@ BMC_EXPORT void PH_Fill_ListenerDestinationSNMP(ListenerDestinationSNMPRecord *r
                                                 const char *destination, const char *word);
 BMC_EXPORT int PH_Create_ListenerDestinationSMTPInstance(ListenerDestinationSMTPRecord **array,
                                                          int *count, const char *system_name,
-                                                         const char *destination,
-                                                         const char *name, const char *word,
-                                                         int keys_only);
+                                                         const char *destination, const char *name,
+                                                         const char *word, int keys_only);
 BMC_EXPORT int PH_Create_ListenerDestinationSNMPInstance(ListenerDestinationSNMPRecord **array,
                                                          int *count, const char *system_name,
-                                                         const char *destination,
-                                                         const char *name, const char *word,
-                                                         int keys_only);
+                                                         const char *destination, const char *name,
+                                                         const char *word, int keys_only);
 
 /* ---- the indication service ----------------------------------------------- */
 
@@ -137,18 +135,14 @@ typedef struct IndicationServiceSettingDataRecord {
 /* The service's modify path (nothing in the system calls it): checks the
    properties to change against the modifiable ones and the capabilities'
    settable flags, applies them to the record and stores the row. */
-BMC_EXPORT int Modify_IndicationServiceCondition(const CMPIBroker *broker,
-                                                 const CMPIContext *context,
-                                                 const CMPIObjectPath *path,
-                                                 IndicationServiceRecord *record,
-                                                 const CMPIInstance *modified,
-                                                 const char **properties, CMPIStatus *status,
-                                                 const CMPIInstance *current);
+BMC_EXPORT int Modify_IndicationServiceCondition(
+    const CMPIBroker *broker, const CMPIContext *context, const CMPIObjectPath *path,
+    IndicationServiceRecord *record, const CMPIInstance *modified, const char **properties,
+    CMPIStatus *status, const CMPIInstance *current);
 BMC_EXPORT int ModifyIndicationServiceInstance(const CMPIInstance *modified,
                                                const DefaultList *names, int index,
                                                const CMPIInstance *capabilities,
-                                               IndicationServiceRecord *record,
-                                               CMPIStatus *status);
+                                               IndicationServiceRecord *record, CMPIStatus *status);
 
 BMC_END_C
 

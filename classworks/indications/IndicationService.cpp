@@ -29,7 +29,8 @@ void fill_service(R *r, const void *source) {
   if (!row) return;
   r->FilterCreationEnabled = static_cast<uint8_t>(row->filter_creation_enabled & 0xFF);
   r->DeliveryRetryAttempts = static_cast<uint16_t>(row->delivery_retry_attempts);
-  r->DeliveryRetryInterval = static_cast<uint64_t>(static_cast<int64_t>(row->delivery_retry_interval));
+  r->DeliveryRetryInterval =
+      static_cast<uint64_t>(static_cast<int64_t>(row->delivery_retry_interval));
   r->SubscriptionRemovalAction = static_cast<uint16_t>(row->subscription_removal_action);
   r->SubscriptionRemovalTimeInterval =
       static_cast<uint64_t>(static_cast<int64_t>(row->subscription_removal_time_interval));

@@ -25,7 +25,7 @@ enum class Type { kSmtp, kSnmp };
 struct LanClass {
   Type type;
   const char *cim_class;
-  const char *word;             // "SMTP" or "SNMP"
+  const char *word;              // "SMTP" or "SNMP"
   const char *invalid_protocol;  // the refusal of a Name with another word
 };
 
@@ -120,37 +120,36 @@ CMPIStatus Module<C>::delete_instance(const CMPIBroker *b, CMPIInstanceMI *, con
 
 // Exports the family of one of the two classes (without invoke, and with
 // the class's own fill and record builder) and its constant-key check.
-#define LAN_DESTINATION_MODULE(X, C, KEY_CHECK)                                               \
-  CW_EXPORT_CI(X, ind::lan::Module<C>::kSpec)                                                 \
-  CW_EXPORT_MI(X, ind::lan::Module<C>::kSpec)                                                 \
-  CW_EXPORT_DI(X, ind::lan::Module<C>::kSpec)                                                 \
-  CW_EXPORT_GI(X, ind::lan::Module<C>::kSpec)                                                 \
-  CW_EXPORT_EI(X, ind::lan::Module<C>::kSpec)                                                 \
-  CW_EXPORT_EIN(X, ind::lan::Module<C>::kSpec)                                                \
-  CW_EXPORT_MAKEPATH(X, ind::lan::Module<C>::kSpec)                                           \
-  CW_EXPORT_MAKEINST(X, ind::lan::Module<C>::kSpec)                                           \
-  CW_EXPORT_ENUMALL(X, ind::lan::Module<C>::kSpec)                                            \
-  CW_EXPORT_CLEAN(X, ind::lan::Module<C>::kSpec)                                              \
-  CW_EXPORT_GET(X, ind::lan::Module<C>::kSpec)                                                \
-  CW_EXPORT_INSTARRAY(X, ind::lan::Module<C>::kSpec)                                          \
-  extern "C" BMC_EXPORT void PH_Fill_##X(ind::lan::R *record, const char *destination,         \
-                                         const char *word) {                                  \
-    cw::guarded([&] { ind::lan::fill(record, destination, word); }, [] {});                    \
-  }                                                                                           \
-  extern "C" BMC_EXPORT int PH_Create_##X##Instance(ind::lan::R **array, int *count,          \
-                                                    const char *system_name,                  \
-                                                    const char *destination, const char *name, \
-                                                    const char *word, int keys_only) {        \
-    return cw::guarded(                                                                       \
-        [&] {                                                                                 \
-          return ind::lan::append(C, array, count, system_name, destination, name, word,      \
-                                  keys_only);                                                 \
-        },                                                                                    \
-        [] { return -1; });                                                                   \
-  }                                                                                           \
-  extern "C" BMC_EXPORT int KEY_CHECK(const CMPIObjectPath *path) {                           \
-    return cw::guarded([&] { return ind::constant_keys_valid(path, C.cim_class) ? 0 : -1; },  \
-                       [] { return -1; });                                                    \
+#define LAN_DESTINATION_MODULE(X, C, KEY_CHECK)                                              \
+  CW_EXPORT_CI(X, ind::lan::Module<C>::kSpec)                                                \
+  CW_EXPORT_MI(X, ind::lan::Module<C>::kSpec)                                                \
+  CW_EXPORT_DI(X, ind::lan::Module<C>::kSpec)                                                \
+  CW_EXPORT_GI(X, ind::lan::Module<C>::kSpec)                                                \
+  CW_EXPORT_EI(X, ind::lan::Module<C>::kSpec)                                                \
+  CW_EXPORT_EIN(X, ind::lan::Module<C>::kSpec)                                               \
+  CW_EXPORT_MAKEPATH(X, ind::lan::Module<C>::kSpec)                                          \
+  CW_EXPORT_MAKEINST(X, ind::lan::Module<C>::kSpec)                                          \
+  CW_EXPORT_ENUMALL(X, ind::lan::Module<C>::kSpec)                                           \
+  CW_EXPORT_CLEAN(X, ind::lan::Module<C>::kSpec)                                             \
+  CW_EXPORT_GET(X, ind::lan::Module<C>::kSpec)                                               \
+  CW_EXPORT_INSTARRAY(X, ind::lan::Module<C>::kSpec)                                         \
+  extern "C" BMC_EXPORT void PH_Fill_##X(ind::lan::R *record, const char *destination,       \
+                                         const char *word) {                                 \
+    cw::guarded([&] { ind::lan::fill(record, destination, word); }, [] {});                  \
+  }                                                                                          \
+  extern "C" BMC_EXPORT int PH_Create_##X##Instance(                                         \
+      ind::lan::R **array, int *count, const char *system_name, const char *destination,     \
+      const char *name, const char *word, int keys_only) {                                   \
+    return cw::guarded(                                                                      \
+        [&] {                                                                                \
+          return ind::lan::append(C, array, count, system_name, destination, name, word,     \
+                                  keys_only);                                                \
+        },                                                                                   \
+        [] { return -1; });                                                                  \
+  }                                                                                          \
+  extern "C" BMC_EXPORT int KEY_CHECK(const CMPIObjectPath *path) {                          \
+    return cw::guarded([&] { return ind::constant_keys_valid(path, C.cim_class) ? 0 : -1; }, \
+                       [] { return -1; });                                                   \
   }
 
 #endif  // INDICATIONS_LANDESTINATIONS_H

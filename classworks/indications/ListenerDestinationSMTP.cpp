@@ -10,7 +10,7 @@
 namespace {
 
 constexpr ind::lan::LanClass kSMTP{ind::lan::Type::kSmtp, "CIM_ListenerDestinationSMTP", "SMTP",
-                                  "Invalid protocol mentioned in  'Name' property \n"};
+                                   "Invalid protocol mentioned in  'Name' property \n"};
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr ind::lan::LanClass kSNMP{ind::lan::Type::kSnmp, "CIM_ListenerDestinationSNMP", "SNMP",
-                                  "Invalid protocol mentioned in Name property \n"};
+                                   "Invalid protocol mentioned in Name property \n"};
 
 }  // namespace
 

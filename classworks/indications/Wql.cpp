@@ -149,8 +149,7 @@ std::optional<PefCondition> compile(std::string_view query) {
 void ConstructFilterQuery(char *query, const PefFilterEntry_T *entry) {
   if (!query || !entry) return;
   try {
-    std::string text =
-        ind::decompile({entry->EventSeverity, entry->SensorType, entry->SensorNum});
+    std::string text = ind::decompile({entry->EventSeverity, entry->SensorType, entry->SensorNum});
     std::snprintf(query, 256, "%s", text.c_str());
   } catch (...) {
     query[0] = '\0';

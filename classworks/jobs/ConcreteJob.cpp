@@ -93,10 +93,11 @@ int get_job(R **out, CMPIString **keys) {
 // TimeBeforeRemoval: seconds as an interval; no value means five minutes.
 bool publish_time_before_removal(const CMPIBroker *b, const CMPIInstance *inst, const char *name,
                                  const R &r) {
-  CMPIUint64 micros = r.TimeBeforeRemoval[0]
-                          ? static_cast<CMPIUint64>(std::strtoull(r.TimeBeforeRemoval, nullptr, 10)) *
-                                cw::kMicrosPerSecond
-                          : 300000000ULL;
+  CMPIUint64 micros =
+      r.TimeBeforeRemoval[0]
+          ? static_cast<CMPIUint64>(std::strtoull(r.TimeBeforeRemoval, nullptr, 10)) *
+                cw::kMicrosPerSecond
+          : 300000000ULL;
   CMPIStatus rc{CMPI_RC_OK, nullptr};
   CMPIDateTime *dt = b->eft->newDateTimeFromBinary(b, micros, 1, &rc);
   if (!dt || rc.rc != CMPI_RC_OK) return false;

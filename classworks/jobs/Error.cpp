@@ -203,7 +203,7 @@ int PH_GetErrors(const CMPIBroker *b, const CMPIContext *ctx, const CMPIResult *
   if (handle) PH_CloseDBHandle(handle);
   std::free(row);
   std::free(record);
-  if (result) result->ft->returnData(result, reinterpret_cast<const CMPIValue *>(&return_value),
-                                     CMPI_uint32);
+  if (result)
+    result->ft->returnData(result, reinterpret_cast<const CMPIValue *>(&return_value), CMPI_uint32);
   return return_value == 0 ? 0 : -1;
 }

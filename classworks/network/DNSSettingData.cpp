@@ -12,10 +12,9 @@
 // change from writing what the client did not ask for: an InstanceID that
 // names no instance is "not found" rather than a success; more servers
 // than the four entries the record holds, and names longer than the 63
-// characters the record shows back, are refused; and a current IPv6 server kept in the second place is
-// written back as it is rather than as 0.0.0.0.  A register record that
-// cannot be read fails the enumeration like every other read, rather than
-// answering no instance as a success.
+// characters the record shows back, are refused; and a current IPv6 server kept in the second place
+// is written back as it is rather than as 0.0.0.0.  A register record that cannot be read fails the
+// enumeration like every other read, rather than answering no instance as a success.
 
 #include <arpa/inet.h>
 

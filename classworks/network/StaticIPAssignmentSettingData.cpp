@@ -128,9 +128,8 @@ bool replace_row(DBHandle handle, const R &r) {
   const Row previous = had ? rows[0] : Row{};
   std::free(rows);
   if (had && db_delete_static_ip(handle) != 0) return false;
-  if (UpdateStaticIPTable(handle, r.IPv4Address, r.SubnetMask, r.GatewayIPv4Address,
-                          r.IPv6Address, r.IPv6AddressType, r.IPv6SubnetPrefixLength,
-                          r.GatewayIPv6Address) == 0)
+  if (UpdateStaticIPTable(handle, r.IPv4Address, r.SubnetMask, r.GatewayIPv4Address, r.IPv6Address,
+                          r.IPv6AddressType, r.IPv6SubnetPrefixLength, r.GatewayIPv6Address) == 0)
     return true;
   if (had) db_set_static_ip_assignment_settingdata(handle, &previous);
   return false;

@@ -37,7 +37,8 @@ using Row = boot_config_setting;
 void set_keys(R &r, const Row &row) { cw::copy_text(r.InstanceID, row.instance_id); }
 
 void fill(R *r, const void *source) {
-  if (const auto *row = static_cast<const Row *>(source)) cw::copy_text(r->ElementName, row->element_name);
+  if (const auto *row = static_cast<const Row *>(source))
+    cw::copy_text(r->ElementName, row->element_name);
 }
 
 // One boot order change at a time in this process.
@@ -67,7 +68,8 @@ CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *, const CMPIContext *ctx,
   CMPIStatus st{CMPI_RC_OK, nullptr};
   if (CheckForValidObjectPath(b, op, names, keys, 1, &st) != 0) return st;
   const char *config = keys[0] ? keys[0]->ft->getCharPtr(keys[0], nullptr) : nullptr;
-  if (!config || (strcasecmp(config, kHostBootConfig) != 0 && strcasecmp(config, kSpBootConfig) != 0))
+  if (!config ||
+      (strcasecmp(config, kHostBootConfig) != 0 && strcasecmp(config, kSpBootConfig) != 0))
     return cw::status(b, CMPI_RC_ERR_NOT_FOUND, "Invalid Boot Configuration Instance");
   CMPIString *cls = op->ft->getClassName(op, nullptr);
   const char *class_name = cls ? cls->ft->getCharPtr(cls, nullptr) : nullptr;
@@ -90,7 +92,8 @@ constexpr cw::ClassSpec<R> kBootConfigSetting{
     .cim_class = "CIM_BootConfigSetting",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = cw::store_rows<R, Row, db_get_all_boot_config_setting, set_keys, fill>,
+    .records = {.enumerate_all =
+                    cw::store_rows<R, Row, db_get_all_boot_config_setting, set_keys, fill>,
                 .fill = fill},
     .overrides = {.invoke = invoke,
                   .get = boot::keyed_row<R, Row, db_get_boot_config_setting, set_keys, fill>},

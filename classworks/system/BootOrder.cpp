@@ -36,8 +36,8 @@ struct Selector {
   uint8_t byte;
 };
 constexpr Selector kSelectors[] = {
-    {"None", 0x00},   {"PXE", 0x04},  {"Hard-Disk", 0x08},  {"Softmode-Hard-Drive", 0x0C},
-    {"Diag", 0x10},   {"CD/DVD", 0x14}, {"BIOS", 0x18},     {"Floppy/USB", 0x3C},
+    {"None", 0x00}, {"PXE", 0x04},    {"Hard-Disk", 0x08}, {"Softmode-Hard-Drive", 0x0C},
+    {"Diag", 0x10}, {"CD/DVD", 0x14}, {"BIOS", 0x18},      {"Floppy/USB", 0x3C},
 };
 
 uint8_t selector_of(const char *boot_string) {
@@ -59,7 +59,8 @@ const char *referenced_id(const CMPIArray *sources, CMPICount i) {
     return nullptr;
   const CMPIObjectPath *ref = element.value.ref;
   CMPIData key = ref->ft->getKey(ref, "InstanceID", &rc);
-  if (rc.rc != CMPI_RC_OK || key.type != CMPI_string || (key.state & CMPI_nullValue)) return nullptr;
+  if (rc.rc != CMPI_RC_OK || key.type != CMPI_string || (key.state & CMPI_nullValue))
+    return nullptr;
   const char *id = cw::string_chars(key.value.string);
   return id && *id ? id : nullptr;
 }

@@ -23,7 +23,8 @@ using R = BootServiceRecord;
 using Row = boot_service;
 
 void fill(R *r, const void *source) {
-  if (const auto *row = static_cast<const Row *>(source)) cw::copy_text(r->ElementName, row->element_name);
+  if (const auto *row = static_cast<const Row *>(source))
+    cw::copy_text(r->ElementName, row->element_name);
 }
 
 int enumerate_services(R **array, int *count, int keys_only) {
@@ -37,7 +38,8 @@ int enumerate_services(R **array, int *count, int keys_only) {
   for (int i = 0; first && i < n; ++i) {
     const char *system = "";
     if (strcasecmp(rows[i].system_creation_class_name, "CIM_SPComputerSystem") == 0) system = bmc;
-    if (strcasecmp(rows[i].system_creation_class_name, "CIM_HostComputerSystem") == 0) system = host;
+    if (strcasecmp(rows[i].system_creation_class_name, "CIM_HostComputerSystem") == 0)
+      system = host;
     cw::copy_text(first[i].Name, rows[i].name);
     cw::copy_text(first[i].SystemName, system);
     cw::copy_text(first[i].CreationClassName, rows[i].creation_class_name);

@@ -40,8 +40,8 @@ constexpr cw::ClassSpec<R> kBootServiceCapabilities{
     .cim_class = "CIM_BootServiceCapabilities",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = cw::store_rows<R, Row, db_get_all_boot_service_capabilities,
-                                                set_keys, fill>,
+    .records = {.enumerate_all =
+                    cw::store_rows<R, Row, db_get_all_boot_service_capabilities, set_keys, fill>,
                 .fill = fill},
     .overrides = {.get = boot::keyed_row<R, Row, db_get_boot_service_cap, set_keys, fill>},
 };

@@ -37,7 +37,8 @@ constexpr cw::ClassSpec<R> kBootSourceSetting{
     .cim_class = "CIM_BootSourceSetting",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = cw::store_rows<R, Row, db_get_all_boot_source_setting, set_keys, fill>,
+    .records = {.enumerate_all =
+                    cw::store_rows<R, Row, db_get_all_boot_source_setting, set_keys, fill>,
                 .fill = fill},
     .overrides = {.get = boot::keyed_row<R, Row, db_get_boot_source_setting, set_keys, fill>},
 };

@@ -170,7 +170,8 @@ CMPIStatus check_request(const CMPIBroker *b, const CMPIArgs *in, Request *req) 
   CMPIData option_values = in->ft->getArg(in, "InstallOptionsValues", &rc);
   if (rc.rc == CMPI_RC_OK && !(option_values.state & CMPI_nullValue) &&
       !(option_values.type & CMPI_ARRAY))
-    return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER, "InstallOptionsValues Parameter is Invalid");
+    return cw::status(b, CMPI_RC_ERR_INVALID_PARAMETER,
+                      "InstallOptionsValues Parameter is Invalid");
   CMPIData uri = in->ft->getArg(in, "URI", &rc);
   req->uri = rc.rc == CMPI_RC_OK && uri.type == CMPI_string && !(uri.state & CMPI_nullValue) &&
                      uri.value.string
@@ -214,8 +215,9 @@ int install_from_uri(const CMPIBroker *b, const CMPIResult *result, const CMPIOb
 
 }  // namespace
 
-int PH_InstallFromURI(const CMPIBroker *broker, const CMPIResult *result, const CMPIObjectPath *path,
-                      const CMPIArgs *in, CMPIArgs *out, CMPIStatus *status) {
+int PH_InstallFromURI(const CMPIBroker *broker, const CMPIResult *result,
+                      const CMPIObjectPath *path, const CMPIArgs *in, CMPIArgs *out,
+                      CMPIStatus *status) {
   return cw::guarded([&] { return install_from_uri(broker, result, path, in, out, status); },
                      [&] {
                        if (status) *status = CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};

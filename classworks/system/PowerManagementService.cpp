@@ -27,9 +27,9 @@
 #include <cstring>
 
 #include "ClassModule.h"
-#include "ScopedAccess.h"
 #include "JobService.h"
 #include "PowerManagement.h"
+#include "ScopedAccess.h"
 #include "SystemHelpers.h"
 #include "bmc/command.h"
 #include "bmc/sysroot.h"

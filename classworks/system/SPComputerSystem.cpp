@@ -31,8 +31,8 @@
 #include <string>
 
 #include "ClassModule.h"
-#include "ScopedAccess.h"
 #include "ComputerSystem.h"
+#include "ScopedAccess.h"
 #include "SystemHelpers.h"
 #include "bmc/command.h"
 #include "bmc/sleep.h"

@@ -34,8 +34,7 @@ int enumerate_images(R **array, int *count, int keys_only) {
   if (!session.open()) return -1;
   const bool dual = CIM_IsDualImageSupport(session.get(), kTimeout) == 0;
   GetDevIDRes_T id{};
-  if (CIM_IPMI_GetDeviceID(session.get(), &id, kTimeout) != 0 || id.CompletionCode != 0)
-    return -1;
+  if (CIM_IPMI_GetDeviceID(session.get(), &id, kTimeout) != 0 || id.CompletionCode != 0) return -1;
   const int images = dual ? 2 : 1;
   R *first = cw::append_records(array, count, images);
   if (!first) return -1;

@@ -25,7 +25,9 @@ namespace {
 
 using R = SoftwareInstallationServiceCapabilitiesRecord;
 
-void set_keys(R &r, int) { cw::copy_text(r.InstanceID, "SoftwareInstallationServiceCapabilities1"); }
+void set_keys(R &r, int) {
+  cw::copy_text(r.InstanceID, "SoftwareInstallationServiceCapabilities1");
+}
 
 void fill(R *r, const void *) { PH_Fill_SoftwareInstallationServiceCapabilities(r); }
 
@@ -53,7 +55,9 @@ constexpr cw::ClassSpec<R> kCapabilities{
     .cim_class = "CIM_SoftwareInstallationServiceCapabilities",
     .keys = kKeys,
     .properties = kProperties,
-    .records = {.enumerate_all = cw::built_in<R, 1, set_keys, fill>, .fill = fill, .release = release},
+    .records = {.enumerate_all = cw::built_in<R, 1, set_keys, fill>,
+                .fill = fill,
+                .release = release},
 };
 
 }  // namespace
@@ -67,6 +71,7 @@ void PH_Fill_SoftwareInstallationServiceCapabilities(R *r) {
   cw::set_list(r->SupportedAsynchronousActions, "5");
   cw::set_list(r->SupportedInstallOptions, "5");
   cw::set_list(r->SupportedURISchemes, "8");
-  std::free(std::exchange(r->OtherSupportedExtendedResourceTypeDescriptions[0], strdup("Firmware")));
+  std::free(
+      std::exchange(r->OtherSupportedExtendedResourceTypeDescriptions[0], strdup("Firmware")));
   r->OtherSupportedExtendedResourceTypeDescriptions[1] = nullptr;
 }

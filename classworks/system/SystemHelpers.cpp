@@ -8,8 +8,8 @@
 
 #include "BmcAccess.h"
 #include "ClassModule.h"
-#include "ScopedAccess.h"
 #include "JobService.h"
+#include "ScopedAccess.h"
 #include "hookgate.h"
 
 namespace sys {

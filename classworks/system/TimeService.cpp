@@ -30,8 +30,8 @@
 #include <string_view>
 
 #include "ClassModule.h"
-#include "ScopedAccess.h"
 #include "JobService.h"
+#include "ScopedAccess.h"
 #include "SystemHelpers.h"
 #include "bmc/command.h"
 #include "hookgate.h"

@@ -63,8 +63,8 @@ const char *class_suffix(const char *class_name) {
 
 bool symbol_name(const char *prefix, Op op, const char *name, char *buffer) {
   std::memset(buffer, 0, kSymbolSize);
-  int n = std::snprintf(buffer, kSymbolSize, "%s%s_%s", prefix, kOpNames[static_cast<int>(op)],
-                        name);
+  int n =
+      std::snprintf(buffer, kSymbolSize, "%s%s_%s", prefix, kOpNames[static_cast<int>(op)], name);
   return n > 0 && static_cast<std::size_t>(n) < kSymbolSize;
 }
 
@@ -75,7 +75,8 @@ const char *class_name_of(const CMPIObjectPath *path) {
 }
 
 CMPIStatus make_status(const CMPIBroker *broker, CMPIrc rc, const char *message) {
-  CMPIString *msg = (broker && message) ? broker->eft->newString(broker, message, nullptr) : nullptr;
+  CMPIString *msg =
+      (broker && message) ? broker->eft->newString(broker, message, nullptr) : nullptr;
   return CMPIStatus{rc, msg};
 }
 
@@ -99,8 +100,8 @@ CMPIStatus call_operation(void *function, const CMPIBroker *broker, const Reques
       return reinterpret_cast<DeleteFn>(function)(broker, r.instance_mi, r.context, r.path,
                                                   r.result);
     case Op::kInvoke:
-      return reinterpret_cast<InvokeFn>(function)(broker, r.method_mi, r.context, r.path,
-                                                  r.method, r.in, r.result, r.out);
+      return reinterpret_cast<InvokeFn>(function)(broker, r.method_mi, r.context, r.path, r.method,
+                                                  r.in, r.result, r.out);
   }
   return st;
 }
@@ -134,8 +135,8 @@ void finish(const Policy &policy, const Request &r, const CMPIStatus &st) {
 CMPIStatus dispatch(const CMPIBroker *broker, void *library, const Policy &policy,
                     const Request &r) {
   const char *class_name = class_name_of(r.path);
-  if (!class_name) return make_status(broker, CMPI_RC_ERR_FAILED,
-                                      "Unable to retrieve classname from object path");
+  if (!class_name)
+    return make_status(broker, CMPI_RC_ERR_FAILED, "Unable to retrieve classname from object path");
   if (!library) {
     const auto &answer = policy.no_library[static_cast<int>(r.op)];
     return make_status(broker, answer.rc, answer.message);
@@ -148,7 +149,8 @@ CMPIStatus dispatch(const CMPIBroker *broker, void *library, const Policy &polic
   void *function = dlsym(library, symbol);
   if (!function) {
     RequestLibrary query("/usr/local/lib/libclassquery.so");
-    auto map = reinterpret_cast<ClassQueryFn>(query.symbol("vyr_get_classname_for_arbitrary_prefix"));
+    auto map =
+        reinterpret_cast<ClassQueryFn>(query.symbol("vyr_get_classname_for_arbitrary_prefix"));
     if (!map) return make_status(broker, CMPI_RC_ERR_FAILED, "Unable to open VYR library");
     char provider[kSymbolSize] = {};
     if (map(broker, r.path, provider) != 0 || provider[0] == '\0')
@@ -169,7 +171,8 @@ CMPIStatus try_oem_first(const CMPIBroker *broker, const Request &r, bool *answe
   if (!oem) return CMPIStatus{CMPI_RC_OK, nullptr};
   const char *suffix = class_suffix(class_name_of(r.path));
   char symbol[kSymbolSize];
-  if (!suffix || !symbol_name("PH_OEM_", r.op, suffix, symbol)) return CMPIStatus{CMPI_RC_OK, nullptr};
+  if (!suffix || !symbol_name("PH_OEM_", r.op, suffix, symbol))
+    return CMPIStatus{CMPI_RC_OK, nullptr};
   void *function = oem.symbol(symbol);
   if (!function) return CMPIStatus{CMPI_RC_OK, nullptr};
   CMPIStatus st = call_operation(function, broker, r);

@@ -39,7 +39,7 @@ struct Policy {
   struct Answer {
     CMPIrc rc;
     const char *message;
-  } no_library[7];     // by Op, when the class library is not open
+  } no_library[7];  // by Op, when the class library is not open
   bool create_returns_path;
   bool modify_closes_result;
 };

@@ -43,8 +43,7 @@ using ExecQueryFn = CMPIStatus (*)(const CMPIBroker *, CMPIInstanceMI *, const C
 }  // namespace
 
 void OEMProfile_Init(void) {
-  g_oem_class_works =
-      dlopen(bmc::rooted("/usr/local/lib/libOEMClassWorks.so").c_str(), RTLD_LAZY);
+  g_oem_class_works = dlopen(bmc::rooted("/usr/local/lib/libOEMClassWorks.so").c_str(), RTLD_LAZY);
 }
 
 CMPIStatus Mgmt_OEMProfileCleanup(CMPIInstanceMI *, const CMPIContext *, CMPIBoolean) {
@@ -56,36 +55,36 @@ CMPIStatus Mgmt_OEMProfileCleanup(CMPIInstanceMI *, const CMPIContext *, CMPIBoo
 }
 
 CMPIStatus Mgmt_OEMProfileEnumInstanceNames(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                         const CMPIResult *rslt, const CMPIObjectPath *op) {
+                                            const CMPIResult *rslt, const CMPIObjectPath *op) {
   return Ops::enumerate_names(mi, ctx, rslt, op);
 }
 
 CMPIStatus Mgmt_OEMProfileEnumInstances(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                     const CMPIResult *rslt, const CMPIObjectPath *op,
-                                     const char **properties) {
+                                        const CMPIResult *rslt, const CMPIObjectPath *op,
+                                        const char **properties) {
   return Ops::enumerate(mi, ctx, rslt, op, properties);
 }
 
 CMPIStatus Mgmt_OEMProfileGetInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                   const CMPIResult *rslt, const CMPIObjectPath *op,
-                                   const char **properties) {
+                                      const CMPIResult *rslt, const CMPIObjectPath *op,
+                                      const char **properties) {
   return Ops::get(mi, ctx, rslt, op, properties);
 }
 
 CMPIStatus Mgmt_OEMProfileCreateInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                      const CMPIResult *rslt, const CMPIObjectPath *op,
-                                      const CMPIInstance *inst) {
+                                         const CMPIResult *rslt, const CMPIObjectPath *op,
+                                         const CMPIInstance *inst) {
   return Ops::create(mi, ctx, rslt, op, inst);
 }
 
 CMPIStatus Mgmt_OEMProfileModifyInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                      const CMPIResult *rslt, const CMPIObjectPath *op,
-                                      const CMPIInstance *inst, const char **properties) {
+                                         const CMPIResult *rslt, const CMPIObjectPath *op,
+                                         const CMPIInstance *inst, const char **properties) {
   return Ops::modify(mi, ctx, rslt, op, inst, properties);
 }
 
 CMPIStatus Mgmt_OEMProfileDeleteInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                      const CMPIResult *rslt, const CMPIObjectPath *op) {
+                                         const CMPIResult *rslt, const CMPIObjectPath *op) {
   return Ops::remove(mi, ctx, rslt, op);
 }
 
@@ -114,8 +113,8 @@ CMPIStatus Mgmt_OEMProfileMethodCleanup(CMPIMethodMI *, const CMPIContext *, CMP
 }
 
 CMPIStatus Mgmt_OEMProfileInvokeMethod(CMPIMethodMI *mi, const CMPIContext *ctx,
-                                    const CMPIResult *rslt, const CMPIObjectPath *op,
-                                    const char *method, const CMPIArgs *in, CMPIArgs *out) {
+                                       const CMPIResult *rslt, const CMPIObjectPath *op,
+                                       const char *method, const CMPIArgs *in, CMPIArgs *out) {
   return Ops::invoke(mi, ctx, rslt, op, method, in, out);
 }
 
@@ -137,7 +136,7 @@ CMPIInstanceMIFT g_instance_ft = {
 CMPIInstanceMI g_instance_mi = {nullptr, &g_instance_ft};
 
 CMPIMethodMIFT g_method_ft = {
-    CMPICurrentVersion,          CMPICurrentVersion,         "methodMgmt_OEMProfile",
+    CMPICurrentVersion,           CMPICurrentVersion,          "methodMgmt_OEMProfile",
     Mgmt_OEMProfileMethodCleanup, Mgmt_OEMProfileInvokeMethod,
 };
 CMPIMethodMI g_method_mi = {nullptr, &g_method_ft};

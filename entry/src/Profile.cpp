@@ -113,16 +113,23 @@ CMPIStatus Mgmt_ProfileInvokeMethod(CMPIMethodMI *mi, const CMPIContext *ctx,
 namespace {
 
 CMPIInstanceMIFT g_instance_ft = {
-    CMPICurrentVersion,           CMPICurrentVersion,         "instanceMgmt_Profile",
-    Mgmt_ProfileCleanup,          Mgmt_ProfileEnumInstanceNames, Mgmt_ProfileEnumInstances,
-    Mgmt_ProfileGetInstance,      Mgmt_ProfileCreateInstance, Mgmt_ProfileModifyInstance,
-    Mgmt_ProfileDeleteInstance,   Mgmt_ProfileExecQuery,
+    CMPICurrentVersion,
+    CMPICurrentVersion,
+    "instanceMgmt_Profile",
+    Mgmt_ProfileCleanup,
+    Mgmt_ProfileEnumInstanceNames,
+    Mgmt_ProfileEnumInstances,
+    Mgmt_ProfileGetInstance,
+    Mgmt_ProfileCreateInstance,
+    Mgmt_ProfileModifyInstance,
+    Mgmt_ProfileDeleteInstance,
+    Mgmt_ProfileExecQuery,
 };
 CMPIInstanceMI g_instance_mi = {nullptr, &g_instance_ft};
 
 CMPIMethodMIFT g_method_ft = {
-    CMPICurrentVersion, CMPICurrentVersion, "methodMgmt_Profile", Mgmt_ProfileMethodCleanup,
-    Mgmt_ProfileInvokeMethod,
+    CMPICurrentVersion,        CMPICurrentVersion,       "methodMgmt_Profile",
+    Mgmt_ProfileMethodCleanup, Mgmt_ProfileInvokeMethod,
 };
 CMPIMethodMI g_method_mi = {nullptr, &g_method_ft};
 

@@ -14,8 +14,7 @@
 BMC_BEGIN_C
 
 BMC_EXPORT CMPIInstanceMI *Mgmt_Profile_Create_InstanceMI(const CMPIBroker *broker,
-                                                          const CMPIContext *ctx,
-                                                          CMPIStatus *rc);
+                                                          const CMPIContext *ctx, CMPIStatus *rc);
 BMC_EXPORT CMPIMethodMI *Mgmt_Profile_Create_MethodMI(const CMPIBroker *broker,
                                                       const CMPIContext *ctx, CMPIStatus *rc);
 BMC_EXPORT CMPIIndicationMI *Mgmt_Profile_Create_IndicationMI(const CMPIBroker *broker,
@@ -39,11 +38,9 @@ BMC_EXPORT CMPIStatus Mgmt_ProfileCreateInstance(CMPIInstanceMI *mi, const CMPIC
                                                  const CMPIInstance *inst);
 BMC_EXPORT CMPIStatus Mgmt_ProfileModifyInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
                                                  const CMPIResult *rslt, const CMPIObjectPath *op,
-                                                 const CMPIInstance *inst,
-                                                 const char **properties);
+                                                 const CMPIInstance *inst, const char **properties);
 BMC_EXPORT CMPIStatus Mgmt_ProfileDeleteInstance(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                                                 const CMPIResult *rslt,
-                                                 const CMPIObjectPath *op);
+                                                 const CMPIResult *rslt, const CMPIObjectPath *op);
 BMC_EXPORT CMPIStatus Mgmt_ProfileExecQuery(CMPIInstanceMI *mi, const CMPIContext *ctx,
                                             const CMPIResult *rslt, const CMPIObjectPath *op,
                                             const char *query, const char *lang);
@@ -55,24 +52,22 @@ BMC_EXPORT CMPIStatus Mgmt_ProfileInvokeMethod(CMPIMethodMI *mi, const CMPIConte
                                                CMPIArgs *out);
 
 BMC_EXPORT CMPIStatus Mgmt_ProfileIndicationCleanup(CMPIIndicationMI *mi, const CMPIContext *ctx,
-                                                   CMPIBoolean terminating);
+                                                    CMPIBoolean terminating);
 BMC_EXPORT CMPIStatus Mgmt_ProfileAuthorizeFilter(CMPIIndicationMI *mi, const CMPIContext *ctx,
-                                                 const CMPISelectExp *filter,
-                                                 const char *class_name,
-                                                 const CMPIObjectPath *op, const char *owner);
-BMC_EXPORT CMPIStatus Mgmt_ProfileMustPoll(CMPIIndicationMI *mi, const CMPIContext *ctx,
-                                          const CMPISelectExp *filter, const char *class_name,
-                                          const CMPIObjectPath *op);
-BMC_EXPORT CMPIStatus Mgmt_ProfileActivateFilter(CMPIIndicationMI *mi, const CMPIContext *ctx,
-                                                const CMPISelectExp *filter,
-                                                const char *class_name,
-                                                const CMPIObjectPath *op,
-                                                CMPIBoolean first_activation);
-BMC_EXPORT CMPIStatus Mgmt_ProfileDeActivateFilter(CMPIIndicationMI *mi, const CMPIContext *ctx,
                                                   const CMPISelectExp *filter,
-                                                  const char *class_name,
-                                                  const CMPIObjectPath *op,
-                                                  CMPIBoolean last_activation);
+                                                  const char *class_name, const CMPIObjectPath *op,
+                                                  const char *owner);
+BMC_EXPORT CMPIStatus Mgmt_ProfileMustPoll(CMPIIndicationMI *mi, const CMPIContext *ctx,
+                                           const CMPISelectExp *filter, const char *class_name,
+                                           const CMPIObjectPath *op);
+BMC_EXPORT CMPIStatus Mgmt_ProfileActivateFilter(CMPIIndicationMI *mi, const CMPIContext *ctx,
+                                                 const CMPISelectExp *filter,
+                                                 const char *class_name, const CMPIObjectPath *op,
+                                                 CMPIBoolean first_activation);
+BMC_EXPORT CMPIStatus Mgmt_ProfileDeActivateFilter(CMPIIndicationMI *mi, const CMPIContext *ctx,
+                                                   const CMPISelectExp *filter,
+                                                   const char *class_name, const CMPIObjectPath *op,
+                                                   CMPIBoolean last_activation);
 
 BMC_END_C
 

@@ -201,8 +201,8 @@ CMPIStatus Mgmt_ProfileActivateFilter(CMPIIndicationMI *, const CMPIContext *ctx
 }
 
 CMPIStatus Mgmt_ProfileDeActivateFilter(CMPIIndicationMI *, const CMPIContext *,
-                                        const CMPISelectExp *, const char *,
-                                        const CMPIObjectPath *, CMPIBoolean) {
+                                        const CMPISelectExp *, const char *, const CMPIObjectPath *,
+                                        CMPIBoolean) {
   Locked lock;
   reap_ended();
   if (g_activations > 0) --g_activations;
@@ -213,11 +213,16 @@ CMPIStatus Mgmt_ProfileDeActivateFilter(CMPIIndicationMI *, const CMPIContext *,
 namespace {
 
 CMPIIndicationMIFT g_indication_ft = {
-    CMPICurrentVersion,           CMPICurrentVersion,
-    "IndicationMgmt_Profile",     Mgmt_ProfileIndicationCleanup,
-    Mgmt_ProfileAuthorizeFilter,  Mgmt_ProfileMustPoll,
-    Mgmt_ProfileActivateFilter,   Mgmt_ProfileDeActivateFilter,
-    no_operation,                 no_operation,
+    CMPICurrentVersion,
+    CMPICurrentVersion,
+    "IndicationMgmt_Profile",
+    Mgmt_ProfileIndicationCleanup,
+    Mgmt_ProfileAuthorizeFilter,
+    Mgmt_ProfileMustPoll,
+    Mgmt_ProfileActivateFilter,
+    Mgmt_ProfileDeActivateFilter,
+    no_operation,
+    no_operation,
 };
 CMPIIndicationMI g_indication_mi = {nullptr, &g_indication_ft};
 

@@ -43,8 +43,7 @@ class Entry : public ::testing::Test {
   void SetUp() override {
     root_.link_library("libcwtest.so", "libClassWorks.so");
     root_.link_library("libclassquery.so", "libclassquery.so");
-    root_.write("/etc/classquery.conf",
-                "VEND_Thingamajig TestElement\nVEND_Nothing Nothing\n");
+    root_.write("/etc/classquery.conf", "VEND_Thingamajig TestElement\nVEND_Nothing Nothing\n");
     unsetenv("OEM_TEST_RC");
   }
   void TearDown() override {
@@ -169,8 +168,11 @@ TEST_F(Entry, GetMatchesEveryKeyExactly) {
   struct Case {
     const char *id;
     const char *name;
-  } misses[] = {{"test:1", "element 1"}, {"test:1", nullptr}, {"test:9", "Element 9"},
-                {"test:1", "Element 1\""}, {"it's", "Element 1"}};
+  } misses[] = {{"test:1", "element 1"},
+                {"test:1", nullptr},
+                {"test:9", "Element 9"},
+                {"test:1", "Element 1\""},
+                {"it's", "Element 1"}};
   for (const auto &c : misses) {
     out_.clear();
     st = manager_->get_instance(nullptr, element(c.id, c.name), nullptr, out_);
@@ -318,7 +320,8 @@ TEST_F(Entry, WithoutTheClassLibrary) {
     CMPIrc rc;
     const char *message;
   } cases[] = {
-      {"enumerate", enumerate("CIM_TestElement"), CMPI_RC_ERR_FAILED, "Unable to load the function"},
+      {"enumerate", enumerate("CIM_TestElement"), CMPI_RC_ERR_FAILED,
+       "Unable to load the function"},
       {"create", create("CIM_TestElement"), CMPI_RC_ERR_NOT_SUPPORTED,
        "Create Instance not supported"},
       {"modify", modify("CIM_TestElement"), CMPI_RC_ERR_NOT_SUPPORTED,
@@ -335,9 +338,8 @@ TEST_F(Entry, WithoutTheClassLibrary) {
 
 TEST_F(Entry, ExecQueryIsNotSupported) {
   start();
-  om::Status st =
-      manager_->exec_query(nullptr, path("CIM_TestElement"), "SELECT * FROM CIM_TestElement",
-                           "WQL", out_);
+  om::Status st = manager_->exec_query(nullptr, path("CIM_TestElement"),
+                                       "SELECT * FROM CIM_TestElement", "WQL", out_);
   EXPECT_EQ(st.rc, CMPI_RC_ERR_NOT_SUPPORTED);
   EXPECT_EQ(st.message, "ExecuteQuery not supported");
 }
@@ -376,9 +378,8 @@ TEST_F(Entry, OemProfileRoutesEverythingToTheOemLibrary) {
       {"modify", [&] { return modify("OEM_TestElement"); }, 0},
       {"delete", [&] { return remove("OEM_TestElement"); }, 1},
       {"invoke", [&] { return invoke("OEM_TestElement"); }, 0},
-      {"query", [&] {
-         return manager_->exec_query(nullptr, path("OEM_TestElement"), "q", "WQL", out_);
-       }, 1},
+      {"query",
+       [&] { return manager_->exec_query(nullptr, path("OEM_TestElement"), "q", "WQL", out_); }, 1},
   };
   for (auto &c : cases) {
     out_.clear();

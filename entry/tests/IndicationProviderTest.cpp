@@ -5,8 +5,8 @@
 
 #include <cmpimacs.h>
 #include <dlfcn.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -40,8 +40,8 @@ class IndicationProvider : public ::testing::Test {
     ASSERT_TRUE(registry
                     .add("CIM_IndicationService - root/interop " + lib +
                              " Mgmt_Profile instance,method\n"
-                             "CIM_AlertIndication - root/interop " + lib +
-                             " Mgmt_Profile indication\n",
+                             "CIM_AlertIndication - root/interop " +
+                             lib + " Mgmt_Profile indication\n",
                          "indication-provider-test")
                     .ok());
     manager_ = std::make_unique<om::ObjectManager>(std::move(registry));
@@ -51,7 +51,8 @@ class IndicationProvider : public ::testing::Test {
   }
   void TearDown() override {
     manager_.reset();
-    EXPECT_EQ(testing_support::named_threads(getpid(), "sel-delivery"), 0) << "the cleanups stopped every thread";
+    EXPECT_EQ(testing_support::named_threads(getpid(), "sel-delivery"), 0)
+        << "the cleanups stopped every thread";
   }
 
   CMPIStatus activate() {
@@ -120,10 +121,9 @@ TEST_F(IndicationProvider, AnswersOfTheMiFunctions) {
   start(false);
   om::Owned<CMPIContext> ctx(om::new_context("admin"));
   EXPECT_STREQ(mi_->ft->miName, "IndicationMgmt_Profile");
-  EXPECT_EQ(mi_->ft->authorizeFilter(mi_, ctx.get(), nullptr, "CIM_AlertIndication", nullptr,
-                                     "admin")
-                .rc,
-            CMPI_RC_OK);
+  EXPECT_EQ(
+      mi_->ft->authorizeFilter(mi_, ctx.get(), nullptr, "CIM_AlertIndication", nullptr, "admin").rc,
+      CMPI_RC_OK);
   CMPIStatus poll = mi_->ft->mustPoll(mi_, ctx.get(), nullptr, "CIM_AlertIndication", nullptr);
   EXPECT_EQ(poll.rc, CMPI_RC_ERR_NOT_SUPPORTED);
   EXPECT_STREQ(CMGetCharPtr(poll.msg), "Operation Not Supported");

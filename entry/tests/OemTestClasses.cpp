@@ -27,8 +27,7 @@ CMPIObjectPath *oem_path(const CMPIBroker *b, const CMPIObjectPath *op) {
 }  // namespace
 
 OEM_API void PH_OEM_EIN_TestElement(const CMPIBroker *b, const CMPIContext *,
-                                    const CMPIObjectPath *op, const CMPIResult *r,
-                                    CMPIStatus *st) {
+                                    const CMPIObjectPath *op, const CMPIResult *r, CMPIStatus *st) {
   *st = answer(b);
   if (st->rc == CMPI_RC_OK) CMReturnObjectPath(r, oem_path(b, op));
 }

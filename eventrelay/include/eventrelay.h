@@ -22,10 +22,10 @@ BMC_BEGIN_C
 
 /* The record of /tmp/SELEvent_fifo, 28 bytes, little endian, no padding. */
 typedef struct __attribute__((packed)) SelAlertRecord {
-  uint8_t sel_entry[16];         /* the IPMI SEL entry as the BMC keeps it */
-  int32_t destination_selector;  /* LAN alert destination, or CIMXML-<n> */
-  int32_t channel;               /* LAN channel */
-  int32_t kind;                  /* 1 e-mail, 2 CIM-XML listener */
+  uint8_t sel_entry[16];        /* the IPMI SEL entry as the BMC keeps it */
+  int32_t destination_selector; /* LAN alert destination, or CIMXML-<n> */
+  int32_t channel;              /* LAN channel */
+  int32_t kind;                 /* 1 e-mail, 2 CIM-XML listener */
 } SelAlertRecord;
 
 /* The record of /tmp/CIMEvent_fifo and /tmp/OEMEvent_fifo, 4 bytes. */

@@ -42,7 +42,8 @@ class EventRelay : public ::testing::Test {
   static std::vector<uint8_t> drain(int fd) {
     std::vector<uint8_t> bytes;
     uint8_t buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+      bytes.insert(bytes.end(), buffer, buffer + n);
     return bytes;
   }
 
@@ -50,8 +51,8 @@ class EventRelay : public ::testing::Test {
   std::vector<int> fds_;
 };
 
-const uint8_t kEntry[16] = {0x34, 0x12, 0x02, 0x00, 0xF1, 0x53, 0x65, 0x20, 0x00,
-                            0x04, 0x01, 0x02, 0x01, 0x59, 0x00, 0x00};
+const uint8_t kEntry[16] = {0x34, 0x12, 0x02, 0x00, 0xF1, 0x53, 0x65, 0x20,
+                            0x00, 0x04, 0x01, 0x02, 0x01, 0x59, 0x00, 0x00};
 
 TEST_F(EventRelay, AlertRecordKeepsTheSelectorBeforeTheChannel) {
   int fd = reader(SEL_EVENT_FIFO);
@@ -106,8 +107,10 @@ TEST_F(EventRelay, WhatIsNotAPipeIsLeftAlone) {
     void (*plant)(const std::string &path, const std::string &target);
   };
   const Case cases[] = {
-      {"regular file", [](const std::string &p, const std::string &) { std::ofstream(p) << "kept"; }},
-      {"link to a file", [](const std::string &p, const std::string &t) { fs::create_symlink(t, p); }},
+      {"regular file",
+       [](const std::string &p, const std::string &) { std::ofstream(p) << "kept"; }},
+      {"link to a file",
+       [](const std::string &p, const std::string &t) { fs::create_symlink(t, p); }},
       {"link to a pipe with a reader",
        [](const std::string &p, const std::string &t) {
          fs::remove(t);

@@ -22,9 +22,13 @@
 
 #include <stdint.h>
 
+// net-snmp's headers in the order it requires: its configuration first,
+// then the library's, then the agent's.
+// clang-format off
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/agent/net-snmp-agent-includes.h>
+// clang-format on
 
 #include "bmc/export.h"
 #include "libbmccmd.h"

@@ -107,8 +107,8 @@ void initialize_table_sensorTable(void) {
 int handle_zoqGetFwVersion(netsnmp_mib_handler *, netsnmp_handler_registration *,
                            netsnmp_agent_request_info *reqinfo, netsnmp_request_info *requests) {
   return answer_firmware_text(ZOQ_FW_VERSION,
-                              "handle_zoqGetFwVersion(): failed to get firmware version!",
-                              reqinfo, requests);
+                              "handle_zoqGetFwVersion(): failed to get firmware version!", reqinfo,
+                              requests);
 }
 
 int handle_zoqGetBuildDateTime(netsnmp_mib_handler *, netsnmp_handler_registration *,
@@ -116,8 +116,7 @@ int handle_zoqGetBuildDateTime(netsnmp_mib_handler *, netsnmp_handler_registrati
                                netsnmp_request_info *requests) {
   return answer_firmware_text(
       ZOQ_FW_BUILD_DATE_TIME,
-      "handle_zoqGetBuildDateTime(): failed to get firmware build date/time!", reqinfo,
-      requests);
+      "handle_zoqGetBuildDateTime(): failed to get firmware build date/time!", reqinfo, requests);
 }
 
 int handle_zoqGetSensorCount(netsnmp_mib_handler *, netsnmp_handler_registration *,
@@ -148,16 +147,36 @@ int sensorTable_handler(netsnmp_mib_handler *, netsnmp_handler_registration *,
     }
     update_sensor_table_content(row, static_cast<int>(info->colnum));
     switch (info->colnum) {
-      case 1: answer_integer(request, row->sensorNumber); break;
-      case 2: answer_text(request, row->sensorName, row->sensorName_len); break;
-      case 3: answer_text(request, row->sensorType, row->sensorType_len); break;
-      case 4: answer_text(request, row->sensorReading, row->sensorReading_len); break;
-      case 5: answer_text(request, row->sensorState, row->sensorState_len); break;
-      case 6: answer_integer(request, row->sensorUpperCritical); break;
-      case 7: answer_integer(request, row->sensorUpperNonCritical); break;
-      case 8: answer_integer(request, row->sensorLowerNonCritical); break;
-      case 9: answer_integer(request, row->sensorLowerCritical); break;
-      default: netsnmp_set_request_error(reqinfo, request, SNMP_NOSUCHOBJECT); break;
+      case 1:
+        answer_integer(request, row->sensorNumber);
+        break;
+      case 2:
+        answer_text(request, row->sensorName, row->sensorName_len);
+        break;
+      case 3:
+        answer_text(request, row->sensorType, row->sensorType_len);
+        break;
+      case 4:
+        answer_text(request, row->sensorReading, row->sensorReading_len);
+        break;
+      case 5:
+        answer_text(request, row->sensorState, row->sensorState_len);
+        break;
+      case 6:
+        answer_integer(request, row->sensorUpperCritical);
+        break;
+      case 7:
+        answer_integer(request, row->sensorUpperNonCritical);
+        break;
+      case 8:
+        answer_integer(request, row->sensorLowerNonCritical);
+        break;
+      case 9:
+        answer_integer(request, row->sensorLowerCritical);
+        break;
+      default:
+        netsnmp_set_request_error(reqinfo, request, SNMP_NOSUCHOBJECT);
+        break;
     }
   }
   return SNMP_ERR_NOERROR;

@@ -5,8 +5,8 @@
 // two alert ports change, to free ports and a root of the test's own.  The
 // output of each recipe is then checked for what the recipe shows.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -115,8 +115,8 @@ TEST(ReadmeRecipes, EveryRecipeWorksAsPrinted) {
   const std::vector<Recipe> recipes = recipes_of(slurp(TestRoot::source_dir() / "README.md"));
   std::vector<std::string> names;
   for (const Recipe &r : recipes) names.push_back(r.name);
-  ASSERT_EQ(names, (std::vector<std::string>{"settings", "account", "power", "boot", "time",
-                                             "mail", "subscribe", "alert"}));
+  ASSERT_EQ(names, (std::vector<std::string>{"settings", "account", "power", "boot", "time", "mail",
+                                             "subscribe", "alert"}));
 
   // The listener's free port is one alerts may go to on this root, as 5990
   // is on a root staged from the fixture.
@@ -138,8 +138,8 @@ TEST(ReadmeRecipes, EveryRecipeWorksAsPrinted) {
       {"mail", {"mail server of LAN channel 1: 127.0.0.1 port"}},
       {"subscribe", {"listening on http://127.0.0.1:"}},
       {"alert",
-       {"---------- MESSAGE FOLLOWS ----------", "SensorName",
-        "indication CIM_AlertIndication", "  PerceivedSeverity = ", "CPU0 Temp"}},
+       {"---------- MESSAGE FOLLOWS ----------", "SensorName", "indication CIM_AlertIndication",
+        "  PerceivedSeverity = ", "CPU0 Temp"}},
   };
   std::string script = "exec 2>&1\n";
   for (const Recipe &r : recipes) {
@@ -160,12 +160,14 @@ TEST(ReadmeRecipes, EveryRecipeWorksAsPrinted) {
     if (r.name == "settings") continue;
     SCOPED_TRACE(r.name);
     const std::size_t from = output.find("### recipe " + r.name);
-    const std::string &now = session.wait_for(shows.at(r.name), from, seconds(r.name == "alert" ? 60 : 1));
+    const std::string &now =
+        session.wait_for(shows.at(r.name), from, seconds(r.name == "alert" ? 60 : 1));
     std::size_t at = from;
     for (const std::string &text : shows.at(r.name)) {
       std::size_t found = now.find(text, at);
-      EXPECT_NE(found, std::string::npos) << "no \"" << text << "\" in the output of " << r.name
-                                          << ":\n" << now.substr(from);
+      EXPECT_NE(found, std::string::npos)
+          << "no \"" << text << "\" in the output of " << r.name << ":\n"
+          << now.substr(from);
       if (found != std::string::npos && r.name != "alert") at = found;  // in order
     }
   }

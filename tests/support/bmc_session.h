@@ -30,7 +30,9 @@ inline GetDevIDRes_T bmc_device_id() {
 // The firmware image a dual-image BMC runs.
 inline int bmc_active_image() {
   uint8_t image = 0;
-  with_bmc([&](IPMISession *s) { EXPECT_EQ(LIBIPMI_HL_ZOQGetDualImage_CurActiveImg(s, &image, 30), 0); });
+  with_bmc([&](IPMISession *s) {
+    EXPECT_EQ(LIBIPMI_HL_ZOQGetDualImage_CurActiveImg(s, &image, 30), 0);
+  });
   return image;
 }
 

@@ -16,7 +16,7 @@ namespace testing_support {
 
 struct ExportedIndication {
   struct Property {
-    std::string type;                 // the TYPE attribute ("uint16", "string", ...)
+    std::string type;  // the TYPE attribute ("uint16", "string", ...)
     bool array = false;
     std::vector<std::string> values;  // one for a scalar, none when null
   };
@@ -65,8 +65,8 @@ inline std::optional<ExportedIndication> read_export_request(const std::string &
                               XML_PARSE_NONET | XML_PARSE_NOBLANKS);
   if (!doc) return std::nullopt;
   ExportedIndication out;
-  xmlNode *call = child(child(child(xmlDocGetRootElement(doc), "MESSAGE"), "SIMPLEEXPREQ"),
-                        "EXPMETHODCALL");
+  xmlNode *call =
+      child(child(child(xmlDocGetRootElement(doc), "MESSAGE"), "SIMPLEEXPREQ"), "EXPMETHODCALL");
   xmlNode *param = child(call, "EXPPARAMVALUE");
   xmlNode *instance = child(param, "INSTANCE");
   if (!is(xmlDocGetRootElement(doc), "CIM") || !instance) {

@@ -137,7 +137,8 @@ class HttpListener {
     r.target = r.target.substr(0, r.target.find(' '));
     for (std::size_t at = line_end; at != std::string::npos && at < head.size();) {
       std::size_t next = head.find("\r\n", at + 2);
-      std::string line = head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
+      std::string line =
+          head.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2);
       std::size_t colon = line.find(':');
       if (colon != std::string::npos) {
         std::string name = line.substr(0, colon);
@@ -160,15 +161,17 @@ class HttpListener {
       status = "307 Temporary Redirect";
       more = "Location: " + location_ + "\r\n";
     } else {
-      body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\">"
-             "<MESSAGE ID=\"1\" PROTOCOLVERSION=\"1.0\"><SIMPLEEXPRSP>"
-             "<EXPMETHODRESPONSE NAME=\"ExportIndication\">";
+      body =
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\">"
+          "<MESSAGE ID=\"1\" PROTOCOLVERSION=\"1.0\"><SIMPLEEXPRSP>"
+          "<EXPMETHODRESPONSE NAME=\"ExportIndication\">";
       body += mode_ == Mode::kCimError ? "<ERROR CODE=\"1\"/>" : "<IRETURNVALUE></IRETURNVALUE>";
       body += "</EXPMETHODRESPONSE></SIMPLEEXPRSP></MESSAGE></CIM>";
     }
-    std::string reply = "HTTP/1.1 " + status + "\r\n" + more +
-                        "Content-Type: application/xml\r\nContent-Length: " +
-                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    std::string reply =
+        "HTTP/1.1 " + status + "\r\n" + more +
+        "Content-Type: application/xml\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     (void)!write(fd, reply.data(), reply.size());
   }
 

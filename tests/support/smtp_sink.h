@@ -31,7 +31,7 @@ class SmtpSink {
   struct Mail {
     std::string from;
     std::vector<std::string> to;
-    std::string login;  // empty without a login
+    std::string login;    // empty without a login
     std::string content;  // headers and body as received
     // The value of a header line ("Subject"), "" when absent.
     std::string header(const std::string &name) const {
@@ -57,7 +57,9 @@ class SmtpSink {
     folder_ = folder;
     std::vector<std::string> argv = {
         "/usr/bin/python3", (TestRoot::source_dir() / "tests/support/smtp_sink.py").string(),
-        "--mode", mode, "--folder", folder_.string(), "--host", host};
+        "--mode",           mode,
+        "--folder",         folder_.string(),
+        "--host",           host};
     if (!user.empty()) argv.insert(argv.end(), {"--user", user, "--password", password});
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the SMTP sink");

@@ -26,7 +26,8 @@ std::string slurp(const fs::path &file) {
 
 TEST(StagedRoot, CopiesThePristineRoot) {
   const fs::path pristine = TestRoot::build_dir() / "staged-root";
-  if (!fs::exists(pristine.string() + ".done")) GTEST_SKIP() << "no pristine root (ctest stages one)";
+  if (!fs::exists(pristine.string() + ".done"))
+    GTEST_SKIP() << "no pristine root (ctest stages one)";
   StagedRoot a, b;
   for (const StagedRoot *root : {&a, &b}) {
     EXPECT_TRUE(fs::exists(root->path() / "var/lib/stack/seeded")) << "the seeded state came along";

@@ -60,7 +60,9 @@ class TftpServer {
   static constexpr const char *kServer = "/usr/sbin/atftpd";
 
   // Whether the server and the client the downloads use are installed.
-  static bool available() { return access(kServer, X_OK) == 0 && access("/usr/bin/atftp", X_OK) == 0; }
+  static bool available() {
+    return access(kServer, X_OK) == 0 && access("/usr/bin/atftp", X_OK) == 0;
+  }
 
   TftpServer() {
     char folder[] = "/tmp/bmc-tftp-XXXXXX";
@@ -98,13 +100,15 @@ class TftpServer {
 
  private:
   void start() {
-    std::vector<std::string> args = {kServer, "--daemon", "--no-fork", "--logfile", "-",
-                                     "--port", std::to_string(port_), "--bind-address",
-                                     "127.0.0.1"};
+    std::vector<std::string> args = {
+        kServer,    "--daemon", "--no-fork",           "--logfile",
+        "-",        "--port",   std::to_string(port_), "--bind-address",
+        "127.0.0.1"};
     if (geteuid() != 0) {  // keep this user: only root may become nobody
       const passwd *pw = getpwuid(geteuid());
       const group *gr = getgrgid(getegid());
-      if (pw && gr) args.insert(args.end(), {"--user", std::string(pw->pw_name) + "." + gr->gr_name});
+      if (pw && gr)
+        args.insert(args.end(), {"--user", std::string(pw->pw_name) + "." + gr->gr_name});
     }
     args.push_back(folder_.string());
     std::vector<char *> argv;

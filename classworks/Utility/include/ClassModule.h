@@ -227,14 +227,22 @@ template <CMPIType T, class F>
 CMPIValue value_of(F field) {
   CMPIValue v;
   std::memset(&v, 0, sizeof v);
-  if constexpr (T == CMPI_boolean) v.boolean = static_cast<CMPIBoolean>(field);
-  else if constexpr (T == CMPI_uint8) v.uint8 = static_cast<CMPIUint8>(field);
-  else if constexpr (T == CMPI_uint16) v.uint16 = static_cast<CMPIUint16>(field);
-  else if constexpr (T == CMPI_uint32) v.uint32 = static_cast<CMPIUint32>(field);
-  else if constexpr (T == CMPI_uint64) v.uint64 = static_cast<CMPIUint64>(field);
-  else if constexpr (T == CMPI_sint32) v.sint32 = static_cast<CMPISint32>(field);
-  else if constexpr (T == CMPI_sint64) v.sint64 = static_cast<CMPISint64>(field);
-  else static_assert(T == CMPI_boolean, "unsupported scalar type");
+  if constexpr (T == CMPI_boolean)
+    v.boolean = static_cast<CMPIBoolean>(field);
+  else if constexpr (T == CMPI_uint8)
+    v.uint8 = static_cast<CMPIUint8>(field);
+  else if constexpr (T == CMPI_uint16)
+    v.uint16 = static_cast<CMPIUint16>(field);
+  else if constexpr (T == CMPI_uint32)
+    v.uint32 = static_cast<CMPIUint32>(field);
+  else if constexpr (T == CMPI_uint64)
+    v.uint64 = static_cast<CMPIUint64>(field);
+  else if constexpr (T == CMPI_sint32)
+    v.sint32 = static_cast<CMPISint32>(field);
+  else if constexpr (T == CMPI_sint64)
+    v.sint64 = static_cast<CMPISint64>(field);
+  else
+    static_assert(T == CMPI_boolean, "unsupported scalar type");
   return v;
 }
 
@@ -248,17 +256,29 @@ constexpr Property<record_of<M>> scalar(const char *name) {
           }};
 }
 template <auto M>
-constexpr auto boolean(const char *name) { return scalar<M, CMPI_boolean>(name); }
+constexpr auto boolean(const char *name) {
+  return scalar<M, CMPI_boolean>(name);
+}
 template <auto M>
-constexpr auto uint8(const char *name) { return scalar<M, CMPI_uint8>(name); }
+constexpr auto uint8(const char *name) {
+  return scalar<M, CMPI_uint8>(name);
+}
 template <auto M>
-constexpr auto uint16(const char *name) { return scalar<M, CMPI_uint16>(name); }
+constexpr auto uint16(const char *name) {
+  return scalar<M, CMPI_uint16>(name);
+}
 template <auto M>
-constexpr auto uint32(const char *name) { return scalar<M, CMPI_uint32>(name); }
+constexpr auto uint32(const char *name) {
+  return scalar<M, CMPI_uint32>(name);
+}
 template <auto M>
-constexpr auto uint64(const char *name) { return scalar<M, CMPI_uint64>(name); }
+constexpr auto uint64(const char *name) {
+  return scalar<M, CMPI_uint64>(name);
+}
 template <auto M>
-constexpr auto sint32(const char *name) { return scalar<M, CMPI_sint32>(name); }
+constexpr auto sint32(const char *name) {
+  return scalar<M, CMPI_sint32>(name);
+}
 
 // A count of days, seconds or microseconds published as a CMPI date-time
 // interval of that many microseconds (Unit: microseconds per unit).
@@ -345,8 +365,8 @@ struct Overrides {
                        CMPIArgs *) = nullptr;
   void (*get_instance)(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
                        const char **, const CMPIResult *, CMPIStatus *) = nullptr;
-  void (*enumerate)(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
-                    const char **, const CMPIResult *, CMPIStatus *) = nullptr;
+  void (*enumerate)(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *, const char **,
+                    const CMPIResult *, CMPIStatus *) = nullptr;
   void (*enumerate_names)(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,
                           const CMPIResult *, CMPIStatus *) = nullptr;
   CMPIObjectPath *(*make_path)(const CMPIBroker *, const CMPIContext *, const CMPIObjectPath *,

@@ -183,9 +183,9 @@ struct Family {
   }
 
   static CMPIObjectPath *make_path(const CMPIBroker *b, const CMPIContext *ctx,
-                                   const CMPIObjectPath *request, const R *record,
-                                   CMPIStatus *st) {
-    if constexpr (S.overrides.make_path != nullptr) return S.overrides.make_path(b, ctx, request, record, st);
+                                   const CMPIObjectPath *request, const R *record, CMPIStatus *st) {
+    if constexpr (S.overrides.make_path != nullptr)
+      return S.overrides.make_path(b, ctx, request, record, st);
     CMPIObjectPath *path = record ? new_path(b, request) : nullptr;
     if (!path) {
       set_status(b, st, CMPI_RC_ERR_FAILED, "Make ObjectPath failed.");
@@ -264,7 +264,8 @@ struct Family {
 
   static void enumerate(const CMPIBroker *b, const CMPIContext *ctx, const CMPIObjectPath *op,
                         const char **properties, const CMPIResult *result, CMPIStatus *st) {
-    if constexpr (S.overrides.enumerate != nullptr) return S.overrides.enumerate(b, ctx, op, properties, result, st);
+    if constexpr (S.overrides.enumerate != nullptr)
+      return S.overrides.enumerate(b, ctx, op, properties, result, st);
     CMPIStatus local{CMPI_RC_OK, nullptr};
     if (!st) st = &local;
     R *records = nullptr;
@@ -285,10 +286,10 @@ struct Family {
     release_records(&records, count);
   }
 
-  static void enumerate_names(const CMPIBroker *b, const CMPIContext *ctx,
-                              const CMPIObjectPath *op, const CMPIResult *result,
-                              CMPIStatus *st) {
-    if constexpr (S.overrides.enumerate_names != nullptr) return S.overrides.enumerate_names(b, ctx, op, result, st);
+  static void enumerate_names(const CMPIBroker *b, const CMPIContext *ctx, const CMPIObjectPath *op,
+                              const CMPIResult *result, CMPIStatus *st) {
+    if constexpr (S.overrides.enumerate_names != nullptr)
+      return S.overrides.enumerate_names(b, ctx, op, result, st);
     CMPIStatus local{CMPI_RC_OK, nullptr};
     if (!st) st = &local;
     R *records = nullptr;
@@ -310,7 +311,8 @@ struct Family {
 
   static CMPIArray *instance_array(const CMPIObjectPath *op, const CMPIBroker *b,
                                    const CMPIContext *ctx, const char **properties) {
-    if constexpr (S.overrides.instance_array != nullptr) return S.overrides.instance_array(op, b, ctx, properties);
+    if constexpr (S.overrides.instance_array != nullptr)
+      return S.overrides.instance_array(op, b, ctx, properties);
     if (!b) return nullptr;
     R *records = nullptr;
     int count = 0;
@@ -340,14 +342,16 @@ struct Family {
   static CMPIStatus create(const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *ctx,
                            const CMPIObjectPath *op, const CMPIInstance *inst,
                            const CMPIResult *result) {
-    if constexpr (S.overrides.create != nullptr) return S.overrides.create(b, mi, ctx, op, inst, result);
+    if constexpr (S.overrides.create != nullptr)
+      return S.overrides.create(b, mi, ctx, op, inst, result);
     return status(b, CMPI_RC_ERR_NOT_SUPPORTED, "CreateInstance not supported");
   }
 
   static CMPIStatus modify(const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *ctx,
                            const CMPIObjectPath *op, const CMPIInstance *inst,
                            const char **properties, const CMPIResult *result) {
-    if constexpr (S.overrides.modify != nullptr) return S.overrides.modify(b, mi, ctx, op, inst, properties, result);
+    if constexpr (S.overrides.modify != nullptr)
+      return S.overrides.modify(b, mi, ctx, op, inst, properties, result);
     return status(b, CMPI_RC_ERR_NOT_SUPPORTED, "SetInstance not supported");
   }
 
@@ -360,7 +364,8 @@ struct Family {
   static CMPIStatus invoke(const CMPIBroker *b, CMPIMethodMI *mi, const CMPIContext *ctx,
                            const CMPIObjectPath *op, const char *method, const CMPIArgs *in,
                            const CMPIResult *result, CMPIArgs *out) {
-    if constexpr (S.overrides.invoke != nullptr) return S.overrides.invoke(b, mi, ctx, op, method, in, result, out);
+    if constexpr (S.overrides.invoke != nullptr)
+      return S.overrides.invoke(b, mi, ctx, op, method, in, result, out);
     return status(b, CMPI_RC_ERR_NOT_SUPPORTED, S.messages.invoke_not_supported);
   }
 };
@@ -384,90 +389,92 @@ auto guarded(F &&f, Fallback &&fallback) noexcept {
 // function by hand (because its C signature differs) uses the single macros
 // for the others.  The names are listed in libClassWorks's exports.map.
 
-#define CW_GUARD_STATUS(S, call)                                                      \
-  cw::guarded([&] { return call; },                                                   \
-              [&] { return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr}; })
-#define CW_GUARD_VOID(st, call)                                                       \
-  cw::guarded([&] { call; }, [&] { if (st) st->rc = CMPI_RC_ERR_FAILED; })
+#define CW_GUARD_STATUS(S, call) \
+  cw::guarded([&] { return call; }, [&] { return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr}; })
+#define CW_GUARD_VOID(st, call)                      \
+  cw::guarded([&] { call; },                         \
+              [&] {                                  \
+                if (st) st->rc = CMPI_RC_ERR_FAILED; \
+              })
 #define CW_GUARD_PTR(call) cw::guarded([&] { return call; }, [&] { return decltype(call){}; })
 
 #define CW_EXPORT_CI(X, S)                                                                  \
-  extern "C" BMC_EXPORT CMPIStatus PH_CI_##X(                                               \
-      const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *c, const CMPIObjectPath *p, \
-      const CMPIInstance *i, const CMPIResult *r) {                                         \
+  extern "C" BMC_EXPORT CMPIStatus PH_CI_##X(const CMPIBroker *b, CMPIInstanceMI *mi,       \
+                                             const CMPIContext *c, const CMPIObjectPath *p, \
+                                             const CMPIInstance *i, const CMPIResult *r) {  \
     return CW_GUARD_STATUS(S, cw::Family<S>::create(b, mi, c, p, i, r));                    \
   }
-#define CW_EXPORT_MI(X, S)                                                                  \
-  extern "C" BMC_EXPORT CMPIStatus PH_MI_##X(                                               \
+#define CW_EXPORT_MI(X, S)                                                                    \
+  extern "C" BMC_EXPORT CMPIStatus PH_MI_##X(                                                 \
       const CMPIBroker *b, CMPIInstanceMI *mi, const CMPIContext *c, const CMPIObjectPath *p, \
-      const CMPIInstance *i, const char **pl, const CMPIResult *r) {                        \
-    return CW_GUARD_STATUS(S, cw::Family<S>::modify(b, mi, c, p, i, pl, r));                \
+      const CMPIInstance *i, const char **pl, const CMPIResult *r) {                          \
+    return CW_GUARD_STATUS(S, cw::Family<S>::modify(b, mi, c, p, i, pl, r));                  \
   }
 #define CW_EXPORT_DI(X, S)                                                                  \
-  extern "C" BMC_EXPORT CMPIStatus PH_DI_##X(const CMPIBroker *b, CMPIInstanceMI *mi,        \
-                                             const CMPIContext *c, const CMPIObjectPath *p,  \
-                                             const CMPIResult *r) {                          \
+  extern "C" BMC_EXPORT CMPIStatus PH_DI_##X(const CMPIBroker *b, CMPIInstanceMI *mi,       \
+                                             const CMPIContext *c, const CMPIObjectPath *p, \
+                                             const CMPIResult *r) {                         \
     return CW_GUARD_STATUS(S, cw::Family<S>::remove(b, mi, c, p, r));                       \
   }
 #define CW_EXPORT_IM(X, S)                                                                  \
   extern "C" BMC_EXPORT CMPIStatus PH_IM_##X(                                               \
-      const CMPIBroker *b, CMPIMethodMI *mi, const CMPIContext *c, const CMPIObjectPath *p,  \
+      const CMPIBroker *b, CMPIMethodMI *mi, const CMPIContext *c, const CMPIObjectPath *p, \
       const char *m, const CMPIArgs *in, const CMPIResult *r, CMPIArgs *out) {              \
     return CW_GUARD_STATUS(S, cw::Family<S>::invoke(b, mi, c, p, m, in, r, out));           \
   }
-#define CW_EXPORT_GI(X, S)                                                                  \
-  extern "C" BMC_EXPORT void PH_GI_##X(const CMPIBroker *b, const CMPIContext *c,           \
-                                       const CMPIObjectPath *p, const char **pl,            \
-                                       const CMPIResult *r, CMPIStatus *st) {               \
-    CW_GUARD_VOID(st, cw::Family<S>::get_instance(b, c, p, pl, r, st));                     \
+#define CW_EXPORT_GI(X, S)                                                        \
+  extern "C" BMC_EXPORT void PH_GI_##X(const CMPIBroker *b, const CMPIContext *c, \
+                                       const CMPIObjectPath *p, const char **pl,  \
+                                       const CMPIResult *r, CMPIStatus *st) {     \
+    CW_GUARD_VOID(st, cw::Family<S>::get_instance(b, c, p, pl, r, st));           \
   }
-#define CW_EXPORT_EI(X, S)                                                                  \
-  extern "C" BMC_EXPORT void PH_EI_##X(const CMPIBroker *b, const CMPIContext *c,           \
-                                       const CMPIObjectPath *p, const char **pl,            \
-                                       const CMPIResult *r, CMPIStatus *st) {               \
-    CW_GUARD_VOID(st, cw::Family<S>::enumerate(b, c, p, pl, r, st));                        \
+#define CW_EXPORT_EI(X, S)                                                        \
+  extern "C" BMC_EXPORT void PH_EI_##X(const CMPIBroker *b, const CMPIContext *c, \
+                                       const CMPIObjectPath *p, const char **pl,  \
+                                       const CMPIResult *r, CMPIStatus *st) {     \
+    CW_GUARD_VOID(st, cw::Family<S>::enumerate(b, c, p, pl, r, st));              \
   }
-#define CW_EXPORT_EIN(X, S)                                                                 \
-  extern "C" BMC_EXPORT void PH_EIN_##X(const CMPIBroker *b, const CMPIContext *c,          \
-                                        const CMPIObjectPath *p, const CMPIResult *r,       \
-                                        CMPIStatus *st) {                                   \
-    CW_GUARD_VOID(st, cw::Family<S>::enumerate_names(b, c, p, r, st));                      \
+#define CW_EXPORT_EIN(X, S)                                                           \
+  extern "C" BMC_EXPORT void PH_EIN_##X(const CMPIBroker *b, const CMPIContext *c,    \
+                                        const CMPIObjectPath *p, const CMPIResult *r, \
+                                        CMPIStatus *st) {                             \
+    CW_GUARD_VOID(st, cw::Family<S>::enumerate_names(b, c, p, r, st));                \
   }
-#define CW_EXPORT_MAKEPATH(X, S)                                                            \
-  extern "C" BMC_EXPORT CMPIObjectPath *PH_MakePath_##X(                                    \
-      const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p,                   \
-      const cw::Family<S>::R *rec, CMPIStatus *st) {                                        \
-    return CW_GUARD_PTR(cw::Family<S>::make_path(b, c, p, rec, st));                        \
+#define CW_EXPORT_MAKEPATH(X, S)                                          \
+  extern "C" BMC_EXPORT CMPIObjectPath *PH_MakePath_##X(                  \
+      const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p, \
+      const cw::Family<S>::R *rec, CMPIStatus *st) {                      \
+    return CW_GUARD_PTR(cw::Family<S>::make_path(b, c, p, rec, st));      \
   }
-#define CW_EXPORT_MAKEINST(X, S)                                                            \
-  extern "C" BMC_EXPORT CMPIInstance *PH_MakeInst_##X(                                      \
-      const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p, const char **pl,  \
-      const cw::Family<S>::R *rec, CMPIStatus *st) {                                        \
-    return CW_GUARD_PTR(cw::Family<S>::make_instance(b, c, p, pl, rec, st));                \
+#define CW_EXPORT_MAKEINST(X, S)                                                           \
+  extern "C" BMC_EXPORT CMPIInstance *PH_MakeInst_##X(                                     \
+      const CMPIBroker *b, const CMPIContext *c, const CMPIObjectPath *p, const char **pl, \
+      const cw::Family<S>::R *rec, CMPIStatus *st) {                                       \
+    return CW_GUARD_PTR(cw::Family<S>::make_instance(b, c, p, pl, rec, st));               \
   }
-#define CW_EXPORT_FILL(X, S)                                                                \
-  extern "C" BMC_EXPORT void PH_Fill_##X(cw::Family<S>::R *rec, const void *src) {          \
-    cw::guarded([&] { cw::Family<S>::fill(rec, src); }, [] {});                             \
+#define CW_EXPORT_FILL(X, S)                                                       \
+  extern "C" BMC_EXPORT void PH_Fill_##X(cw::Family<S>::R *rec, const void *src) { \
+    cw::guarded([&] { cw::Family<S>::fill(rec, src); }, [] {});                    \
   }
 #define CW_EXPORT_ENUMALL(X, S)                                                                  \
   extern "C" BMC_EXPORT int PH_Enum_All_##X(cw::Family<S>::R **a, int *n, int keys_only) {       \
     return cw::guarded([&] { return cw::Family<S>::enumerate_all_for_caller(a, n, keys_only); }, \
                        [] { return -1; });                                                       \
   }
-#define CW_EXPORT_CLEAN(X, S)                                                               \
+#define CW_EXPORT_CLEAN(X, S) \
   extern "C" BMC_EXPORT void PH_Clean_##X(cw::Family<S>::R **a) { cw::Family<S>::clean(a); }
 #define CW_EXPORT_CLEAN_COUNTED(X, S)                                        \
   extern "C" BMC_EXPORT void PH_Clean_##X(cw::Family<S>::R **a, int count) { \
     cw::Family<S>::release_records(a, count);                                \
   }
-#define CW_EXPORT_GET(X, S)                                                                 \
-  extern "C" BMC_EXPORT int PH_Get_##X(cw::Family<S>::R **out, CMPIString **keys) {         \
-    return cw::guarded([&] { return cw::Family<S>::get(out, keys); }, [] { return -1; });   \
+#define CW_EXPORT_GET(X, S)                                                               \
+  extern "C" BMC_EXPORT int PH_Get_##X(cw::Family<S>::R **out, CMPIString **keys) {       \
+    return cw::guarded([&] { return cw::Family<S>::get(out, keys); }, [] { return -1; }); \
   }
-#define CW_EXPORT_INSTARRAY(X, S)                                                           \
-  extern "C" BMC_EXPORT CMPIArray *PH_##X##_GetInstArray(                                   \
+#define CW_EXPORT_INSTARRAY(X, S)                                                            \
+  extern "C" BMC_EXPORT CMPIArray *PH_##X##_GetInstArray(                                    \
       const CMPIObjectPath *p, const CMPIBroker *b, const CMPIContext *c, const char **pl) { \
-    return CW_GUARD_PTR(cw::Family<S>::instance_array(p, b, c, pl));                        \
+    return CW_GUARD_PTR(cw::Family<S>::instance_array(p, b, c, pl));                         \
   }
 
 // What every class module exports but the enumeration source, the clean,

@@ -15,18 +15,18 @@ BMC_BEGIN_C
 /* Filled at the offsets below; every other byte keeps what the caller had. */
 typedef struct FirmwareInformationRecord {
   char unused_0[64];
-  char Identity[64];        /*  64: "IPMI:%d" of the device ID */
-  char Revision[64];        /* 128: "%d" of the device revision */
-  char Version[64];         /* 192: "%d.%d.%d" major, minor, auxiliary */
+  char Identity[64]; /*  64: "IPMI:%d" of the device ID */
+  char Revision[64]; /* 128: "%d" of the device revision */
+  char Version[64];  /* 192: "%d.%d.%d" major, minor, auxiliary */
   char unused_256[64];
-  int32_t MajorVersion;     /* 320 */
-  int32_t MinorVersion;     /* 324 */
-  int32_t RevisionNumber;   /* 328: the major revision again */
-  int32_t BuildNumber;      /* 332: always 10 */
+  int32_t MajorVersion;   /* 320 */
+  int32_t MinorVersion;   /* 324 */
+  int32_t RevisionNumber; /* 328: the major revision again */
+  int32_t BuildNumber;    /* 332: always 10 */
   char unused_336[60];
-  int32_t IsActive;         /* 396: always 1 */
-  int32_t IsDefault;        /* 400: always 0 */
-  uint16_t Classification;  /* 404: always 0 */
+  int32_t IsActive;        /* 396: always 1 */
+  int32_t IsDefault;       /* 400: always 0 */
+  uint16_t Classification; /* 404: always 0 */
   uint16_t unused_406;
 } FirmwareInformationRecord;
 

@@ -107,8 +107,8 @@ inline CMPIStatus run(const CMPIBroker *b, const CMPIObjectPath *request, const 
                       bool answer_failure) {
   CMPIString *ns = request ? request->ft->getNameSpace(request, nullptr) : nullptr;
   CMPIStatus rc{CMPI_RC_OK, nullptr};
-  CMPIObjectPath *job_path =
-      b->eft->newObjectPath(b, ns ? ns->ft->getCharPtr(ns, nullptr) : nullptr, "CIM_ConcreteJob", &rc);
+  CMPIObjectPath *job_path = b->eft->newObjectPath(
+      b, ns ? ns->ft->getCharPtr(ns, nullptr) : nullptr, "CIM_ConcreteJob", &rc);
   if (!job_path || !job_path->hdl || rc.rc != CMPI_RC_OK)
     return early_failure(
         result, method,
@@ -131,7 +131,8 @@ inline CMPIStatus run(const CMPIBroker *b, const CMPIObjectPath *request, const 
   bool done = outcome.rc == CMPI_RC_OK;
   bool finished = (done && goes_on) || finish_job(id, done);
   if (finished && out) {
-    job_path->ft->addKey(job_path, "InstanceID", reinterpret_cast<const CMPIValue *>(id), CMPI_chars);
+    job_path->ft->addKey(job_path, "InstanceID", reinterpret_cast<const CMPIValue *>(id),
+                         CMPI_chars);
     CMPIValue ref;
     ref.ref = job_path;
     out->ft->addArg(out, "Job", &ref, CMPI_ref);
@@ -158,9 +159,9 @@ inline CMPIStatus run(const CMPIBroker *b, const CMPIObjectPath *request, const 
 // without a "Job".  The result is closed with returnDone after the ReturnValue.  The
 // job path is released on every way that does not hand it out.
 inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *request,
-                         const CMPIResult *result, CMPIArgs *out, const JobMethod &method,
-                         const std::function<CMPIStatus()> &check,
-                         const std::function<bool()> &work) {
+                                const CMPIResult *result, CMPIArgs *out, const JobMethod &method,
+                                const std::function<CMPIStatus()> &check,
+                                const std::function<bool()> &work) {
   return job_detail::run(
       b, request, result, out, method, check,
       [&](const char *, bool *) {
@@ -179,7 +180,9 @@ inline CMPIStatus run_under_job(const CMPIBroker *b, const CMPIObjectPath *reque
                                 const std::function<CMPIStatus()> &work) {
   return job_detail::run(
       b, request, result, out, method, check,
-      [&](const char *, bool *) { return work ? work() : CMPIStatus{CMPI_RC_ERR_FAILED, nullptr}; },
+      [&](const char *, bool *) {
+        return work ? work() : CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+      },
       true);
 }
 

@@ -78,17 +78,15 @@ BMC_EXPORT int ParseToSignedInt(CMPIData data, int64_t *out);
 
 /* int32 values ended by the first negative one, as CMPI_uint16 elements. */
 BMC_EXPORT CMPIArray *PH_Dup_uint16_Array(const CMPIBroker *broker, const int32_t *values);
-BMC_EXPORT CMPIArray *Dup_uint16_Array(const CMPIBroker *broker, int count,
-                                       const uint16_t *values);
+BMC_EXPORT CMPIArray *Dup_uint16_Array(const CMPIBroker *broker, int count, const uint16_t *values);
 /* NULL-terminated text pointers, as CMPI_string elements. */
-BMC_EXPORT CMPIArray *PH_Dup_variable_string_Array(const CMPIBroker *broker,
-                                                   char *const *texts);
+BMC_EXPORT CMPIArray *PH_Dup_variable_string_Array(const CMPIBroker *broker, char *const *texts);
 BMC_EXPORT CMPIArray *Dup_variable_string_Array(const CMPIBroker *broker, int count,
                                                 char *const *texts);
 /* Texts laid out every stride bytes from first: count of them, or (the PH_
    form) up to the first empty text. */
-BMC_EXPORT CMPIArray *Dup_const_string_Array(const CMPIBroker *broker, int count,
-                                             const char *first, int stride);
+BMC_EXPORT CMPIArray *Dup_const_string_Array(const CMPIBroker *broker, int count, const char *first,
+                                             int stride);
 BMC_EXPORT CMPIArray *PH_Dup_const_string_Array(const CMPIBroker *broker, const char *first,
                                                 int stride);
 

@@ -42,8 +42,15 @@ struct PackageEntry {
 };
 
 constexpr PackageEntry kPackages[] = {
-    {4, 15, nullptr}, {5, 5, nullptr}, {8, 13, nullptr}, {32, 13, nullptr}, {9, 12, nullptr},
-    {10, 6, nullptr}, {29, 7, nullptr}, {30, 7, nullptr}, {36, 4, nullptr},
+    {4, 15, nullptr},
+    {5, 5, nullptr},
+    {8, 13, nullptr},
+    {32, 13, nullptr},
+    {9, 12, nullptr},
+    {10, 6, nullptr},
+    {29, 7, nullptr},
+    {30, 7, nullptr},
+    {36, 4, nullptr},
     {23, 3, "System Chassis"},
     {24, 3, "Sub-chassis"},
     {6, 1, "System Management Module"},
@@ -107,8 +114,8 @@ void ConvertMACNumToMACFormatStr(const unsigned char *m, char *out) {
 int ConvertStrToMAC(const char *text, unsigned char *mac) {
   if (!text || !mac) return -1;
   unsigned v[6] = {};
-  if (std::sscanf(text, "%02X:%02X:%02X:%02X:%02X:%02X", &v[0], &v[1], &v[2], &v[3], &v[4],
-                  &v[5]) < 6)
+  if (std::sscanf(text, "%02X:%02X:%02X:%02X:%02X:%02X", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) <
+      6)
     return -1;
   for (int i = 0; i < 6; ++i) mac[i] = static_cast<unsigned char>(v[i]);
   return 0;
@@ -159,7 +166,8 @@ int IsValidIP(const char *text) {
   }
   for (auto part : parts)
     if (std::atoi(std::string(part).c_str()) > 255) {
-      ProviderDebugPrint(1, "Invalid IP address. Address must be between 0.0.0.0 and 255.255.255.255");
+      ProviderDebugPrint(1,
+                         "Invalid IP address. Address must be between 0.0.0.0 and 255.255.255.255");
       return -1;
     }
   return 0;
@@ -194,8 +202,7 @@ int PH_Parse_Sensor_DeviceID(const char *text, SensorDeviceIdFields *fields) {
   std::size_t n = std::strlen(text) + 1;
   std::vector<std::vector<char>> parts(7, std::vector<char>(n, '\0'));
   std::sscanf(text, "%[^.].%[^.].%[^.].%[^.].%[^.].%[^.]:%s", parts[0].data(), parts[1].data(),
-              parts[2].data(), parts[3].data(), parts[4].data(), parts[5].data(),
-              parts[6].data());
+              parts[2].data(), parts[3].data(), parts[4].data(), parts[5].data(), parts[6].data());
   for (int i = 0; i < 6; ++i) copy_cut(fields->field[i], sizeof fields->field[i], parts[i].data());
   copy_cut(fields->tail, sizeof fields->tail, parts[6].data());
   return 0;
@@ -218,7 +225,8 @@ int PH_GetArrayCount(const char *text, char ***items, uint16_t *count) {
     auto comma = rest.find(',');
     std::string_view piece = rest.substr(0, comma);
     rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma);
-    while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+    while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t'))
+      piece.remove_prefix(1);
     char *copy = static_cast<char *>(std::malloc(piece.size() + 1));
     if (!copy) {
       for (std::size_t i = 0; i < k; ++i) std::free(array[i]);

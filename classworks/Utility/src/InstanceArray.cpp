@@ -27,8 +27,8 @@
 
 namespace {
 
-using InstArrayFn = CMPIArray *(*)(const CMPIObjectPath *, const CMPIBroker *,
-                                   const CMPIContext *, const char **);
+using InstArrayFn = CMPIArray *(*)(const CMPIObjectPath *, const CMPIBroker *, const CMPIContext *,
+                                   const char **);
 using ClassQueryFn = int (*)(const CMPIBroker *, const CMPIObjectPath *, char *);
 
 constexpr int kCacheSeconds = 180;
@@ -120,7 +120,8 @@ CMPIArray *PH_GetInstArray(const CMPIObjectPath *op, const CMPIBroker *b, const 
     auto fn = reinterpret_cast<InstArrayFn>(self.symbol(symbol));
     if (!fn) {
       CallLibrary query("/usr/local/lib/libclassquery.so");
-      auto map = reinterpret_cast<ClassQueryFn>(query.symbol("vyr_get_classname_for_arbitrary_prefix"));
+      auto map =
+          reinterpret_cast<ClassQueryFn>(query.symbol("vyr_get_classname_for_arbitrary_prefix"));
       char provider[kNameSize] = {};
       if (!map || map(b, op, provider) != 0 || provider[0] == '\0') return nullptr;
       provider[kNameSize - 1] = '\0';

@@ -54,11 +54,21 @@ bool is_empty(const CMPIData &d) {
   if (d.type == CMPI_real32) return d.value.real32 == 0.0f;
   if (d.type == CMPI_real64) return d.value.real64 == 0.0;
   switch (d.type) {
-    case CMPI_uint8: case CMPI_sint8: return d.value.uint8 == 0;
-    case CMPI_uint16: case CMPI_sint16: case CMPI_char16: return d.value.uint16 == 0;
-    case CMPI_uint32: case CMPI_sint32: return d.value.uint32 == 0;
-    case CMPI_uint64: case CMPI_sint64: return d.value.uint64 == 0;
-    default: break;
+    case CMPI_uint8:
+    case CMPI_sint8:
+      return d.value.uint8 == 0;
+    case CMPI_uint16:
+    case CMPI_sint16:
+    case CMPI_char16:
+      return d.value.uint16 == 0;
+    case CMPI_uint32:
+    case CMPI_sint32:
+      return d.value.uint32 == 0;
+    case CMPI_uint64:
+    case CMPI_sint64:
+      return d.value.uint64 == 0;
+    default:
+      break;
   }
   return false;
 }
@@ -70,16 +80,26 @@ bool convert_string(const CMPIData &str, CMPIType to, CMPIData *out) {
   out->state = CMPI_goodValue;
   out->value.uint64 = 0;
   switch (to) {
-    case CMPI_boolean: return GetBoolValue(str, &out->value.boolean) == 0;
-    case CMPI_uint8: return GetUINT8Value(str, &out->value.uint8) == 0;
-    case CMPI_uint16: return GetUINT16Value(str, &out->value.uint16) == 0;
-    case CMPI_uint32: return GetUINT32Value(str, &out->value.uint32) == 0;
-    case CMPI_uint64: return GetUINT64Value(str, reinterpret_cast<uint64_t *>(&out->value.uint64)) == 0;
-    case CMPI_sint8: return GetSINT8Value(str, reinterpret_cast<int8_t *>(&out->value.sint8)) == 0;
-    case CMPI_sint16: return GetSINT16Value(str, &out->value.sint16) == 0;
-    case CMPI_sint32: return GetSINT32Value(str, &out->value.sint32) == 0;
-    case CMPI_sint64: return GetSINT64Value(str, reinterpret_cast<int64_t *>(&out->value.sint64)) == 0;
-    default: return false;
+    case CMPI_boolean:
+      return GetBoolValue(str, &out->value.boolean) == 0;
+    case CMPI_uint8:
+      return GetUINT8Value(str, &out->value.uint8) == 0;
+    case CMPI_uint16:
+      return GetUINT16Value(str, &out->value.uint16) == 0;
+    case CMPI_uint32:
+      return GetUINT32Value(str, &out->value.uint32) == 0;
+    case CMPI_uint64:
+      return GetUINT64Value(str, reinterpret_cast<uint64_t *>(&out->value.uint64)) == 0;
+    case CMPI_sint8:
+      return GetSINT8Value(str, reinterpret_cast<int8_t *>(&out->value.sint8)) == 0;
+    case CMPI_sint16:
+      return GetSINT16Value(str, &out->value.sint16) == 0;
+    case CMPI_sint32:
+      return GetSINT32Value(str, &out->value.sint32) == 0;
+    case CMPI_sint64:
+      return GetSINT64Value(str, reinterpret_cast<int64_t *>(&out->value.sint64)) == 0;
+    default:
+      return false;
   }
 }
 
@@ -87,12 +107,24 @@ bool same_scalar(const CMPIData &a, const CMPIData &b);
 
 bool same_type_scalar(const CMPIData &a, const CMPIData &b) {
   switch (a.type) {
-    case CMPI_boolean: case CMPI_uint8: case CMPI_sint8: return a.value.uint8 == b.value.uint8;
-    case CMPI_char16: case CMPI_uint16: case CMPI_sint16: return a.value.uint16 == b.value.uint16;
-    case CMPI_uint32: case CMPI_sint32: return a.value.uint32 == b.value.uint32;
-    case CMPI_uint64: case CMPI_sint64: return a.value.uint64 == b.value.uint64;
-    case CMPI_real32: return a.value.real32 == b.value.real32;
-    case CMPI_real64: return a.value.real64 == b.value.real64;
+    case CMPI_boolean:
+    case CMPI_uint8:
+    case CMPI_sint8:
+      return a.value.uint8 == b.value.uint8;
+    case CMPI_char16:
+    case CMPI_uint16:
+    case CMPI_sint16:
+      return a.value.uint16 == b.value.uint16;
+    case CMPI_uint32:
+    case CMPI_sint32:
+      return a.value.uint32 == b.value.uint32;
+    case CMPI_uint64:
+    case CMPI_sint64:
+      return a.value.uint64 == b.value.uint64;
+    case CMPI_real32:
+      return a.value.real32 == b.value.real32;
+    case CMPI_real64:
+      return a.value.real64 == b.value.real64;
     case CMPI_string: {
       const char *x = cw::string_chars(a.value.string), *y = cw::string_chars(b.value.string);
       return (!x && !y) || (x && y && std::strcmp(x, y) == 0);
@@ -113,7 +145,8 @@ bool same_type_scalar(const CMPIData &a, const CMPIData &b) {
       const char *sy = cw::string_chars(y->ft->toString(y, nullptr));
       return sx && sy && std::strcmp(sx, sy) == 0;
     }
-    default: return a.value.inst == b.value.inst;
+    default:
+      return a.value.inst == b.value.inst;
   }
 }
 
@@ -125,8 +158,10 @@ bool same_scalar(const CMPIData &a, const CMPIData &b) {
   bool a_num = (a.type & CMPI_INTEGER) || a.type == CMPI_boolean;
   bool b_num = (b.type & CMPI_INTEGER) || b.type == CMPI_boolean;
   CMPIData converted;
-  if (a.type == CMPI_string && b_num) return convert_string(a, b.type, &converted) && same_type_scalar(converted, b);
-  if (b.type == CMPI_string && a_num) return convert_string(b, a.type, &converted) && same_type_scalar(a, converted);
+  if (a.type == CMPI_string && b_num)
+    return convert_string(a, b.type, &converted) && same_type_scalar(converted, b);
+  if (b.type == CMPI_string && a_num)
+    return convert_string(b, a.type, &converted) && same_type_scalar(a, converted);
   return false;
 }
 

@@ -135,7 +135,9 @@ int IsValidIntValue(const char *text, int is_signed) {
   return 1;
 }
 
-int GetUINT8Value(CMPIData d, uint8_t *out) { return read_typed(d, out, CMPI_uint8, 0, 255, false); }
+int GetUINT8Value(CMPIData d, uint8_t *out) {
+  return read_typed(d, out, CMPI_uint8, 0, 255, false);
+}
 int GetUINT16Value(CMPIData d, uint16_t *out) {
   return read_typed(d, out, CMPI_uint16, 0, 65535, false);
 }
@@ -145,7 +147,9 @@ int GetUINT32Value(CMPIData d, uint32_t *out) {
 int GetUINT64Value(CMPIData d, uint64_t *out) {
   return read_typed(d, out, CMPI_uint64, 0, kU32, false);
 }
-int GetSINT8Value(CMPIData d, int8_t *out) { return read_typed(d, out, CMPI_sint8, -128, 127, true); }
+int GetSINT8Value(CMPIData d, int8_t *out) {
+  return read_typed(d, out, CMPI_sint8, -128, 127, true);
+}
 int GetSINT16Value(CMPIData d, int16_t *out) {
   return read_typed(d, out, CMPI_sint16, -32768, 32767, true);
 }
@@ -238,33 +242,51 @@ int GetStringAValue(CMPIData data, CMPIString ***out, int *count) {
 int ParseToUnsignedInt(CMPIData data, uint64_t *out) {
   if (!out) return -1;
   switch (data.type) {
-    case CMPI_uint8: *out = data.value.uint8; return 0;
-    case CMPI_uint16: *out = data.value.uint16; return 0;
-    case CMPI_uint32: *out = data.value.uint32; return 0;
-    case CMPI_uint64: *out = data.value.uint64; return 0;
+    case CMPI_uint8:
+      *out = data.value.uint8;
+      return 0;
+    case CMPI_uint16:
+      *out = data.value.uint16;
+      return 0;
+    case CMPI_uint32:
+      *out = data.value.uint32;
+      return 0;
+    case CMPI_uint64:
+      *out = data.value.uint64;
+      return 0;
     case CMPI_string: {
       const char *text = cw::string_chars(data.value.string);
       if (!text) return -1;
       return parse_text(text, out, 0, std::numeric_limits<unsigned long long>::max(), false);
     }
-    default: return -1;
+    default:
+      return -1;
   }
 }
 
 int ParseToSignedInt(CMPIData data, int64_t *out) {
   if (!out) return -1;
   switch (data.type) {
-    case CMPI_sint8: *out = data.value.sint8; return 0;
-    case CMPI_sint16: *out = data.value.sint16; return 0;
-    case CMPI_sint32: *out = data.value.sint32; return 0;
-    case CMPI_sint64: *out = data.value.sint64; return 0;
+    case CMPI_sint8:
+      *out = data.value.sint8;
+      return 0;
+    case CMPI_sint16:
+      *out = data.value.sint16;
+      return 0;
+    case CMPI_sint32:
+      *out = data.value.sint32;
+      return 0;
+    case CMPI_sint64:
+      *out = data.value.sint64;
+      return 0;
     case CMPI_string: {
       const char *text = cw::string_chars(data.value.string);
       if (!text) return -1;
       return parse_text(text, out, std::numeric_limits<long long>::min(),
                         std::numeric_limits<long long>::max(), true);
     }
-    default: return -1;
+    default:
+      return -1;
   }
 }
 

@@ -39,8 +39,8 @@ FAKE_EXPORT int clpfake_last_fd() { return g_fd; }
 int SMP_Connect(int *fd) {
   log("connect");
   if (g_script.connect_rc != 0) {
-    *fd = g_script.failed_connect_leaves_fd ? (g_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
-                                            : -1;
+    *fd =
+        g_script.failed_connect_leaves_fd ? (g_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) : -1;
     return g_script.connect_rc;
   }
   *fd = g_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

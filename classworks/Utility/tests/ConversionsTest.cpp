@@ -20,10 +20,10 @@ TEST(Conversions, IsValidIP) {
     const char *text;
     int result;
   } cases[] = {
-      {"0.0.0.0", 0},       {"255.255.255.255", 0}, {"10.0.0.1", 0},   {".1.2.3.4", 0},
-      {"256.1.1.1", -1},    {"1.2.3", -1},          {"1.2.3.4.5", -1}, {"1..2.3", -1},
-      {"1.2.3.4.", -1},     {"1.2.3.a", -1},        {"", -1},          {"1.2.3.4444444444", -1},
-      {".1.2.3", -1},       {"-1.2.3.4", -1},
+      {"0.0.0.0", 0},    {"255.255.255.255", 0}, {"10.0.0.1", 0},   {".1.2.3.4", 0},
+      {"256.1.1.1", -1}, {"1.2.3", -1},          {"1.2.3.4.5", -1}, {"1..2.3", -1},
+      {"1.2.3.4.", -1},  {"1.2.3.a", -1},        {"", -1},          {"1.2.3.4444444444", -1},
+      {".1.2.3", -1},    {"-1.2.3.4", -1},
   };
   for (const auto &c : cases) EXPECT_EQ(IsValidIP(c.text), c.result) << c.text;
   EXPECT_EQ(IsValidIP(nullptr), -1);
@@ -46,14 +46,13 @@ TEST(Conversions, ConvertReading) {
     int rc;
     float value;
   } cases[] = {
-      {0x00, 0, 2, 0, "100", 0, 200.0f},
-      {0x00, 2, 1, 0, "254", 0, -2.0f},     // two's complement 0xFE
-      {0x00, 1, 1, 0, "254", 0, -1.0f},     // one's complement 0xFE
-      {0x00, 0, 1, 0, "254", 0, 254.0f},    // unsigned
-      {0xE0, 0, 1, 0, "123", 0, 1.23f},     // result exponent -2
-      {0x01, 0, 1, 5, "0", 0, 50.0f},       // offset exponent 1: B * 10
-      {0x1F, 0, 2, 3, "10", 0, 203.0f},     // (2*10 + 3*10^-1) * 10^1
-      {0x00, 3, 1, 0, "77", -1, 77.0f},     // unknown format: the raw value
+      {0x00, 0, 2, 0, "100", 0, 200.0f}, {0x00, 2, 1, 0, "254", 0, -2.0f},  // two's complement 0xFE
+      {0x00, 1, 1, 0, "254", 0, -1.0f},                                     // one's complement 0xFE
+      {0x00, 0, 1, 0, "254", 0, 254.0f},                                    // unsigned
+      {0xE0, 0, 1, 0, "123", 0, 1.23f},                                     // result exponent -2
+      {0x01, 0, 1, 5, "0", 0, 50.0f},    // offset exponent 1: B * 10
+      {0x1F, 0, 2, 3, "10", 0, 203.0f},  // (2*10 + 3*10^-1) * 10^1
+      {0x00, 3, 1, 0, "77", -1, 77.0f},  // unknown format: the raw value
   };
   for (const auto &c : cases) {
     ReadingFactorText f = factors(c.exponents, c.format, c.m, c.b);
@@ -134,8 +133,9 @@ TEST(Conversions, SensorDeviceIdAndPackages) {
     int entity;
     int type;
     const char *name;
-  } cases[] = {{4, 15, nullptr}, {23, 3, "System Chassis"}, {28, 1, "Device bayn "},
-               {7, 1, "System Board"}, {33, 0, nullptr}, {200, 0, nullptr}, {-1, 0, nullptr}};
+  } cases[] = {{4, 15, nullptr},       {23, 3, "System Chassis"}, {28, 1, "Device bayn "},
+               {7, 1, "System Board"}, {33, 0, nullptr},          {200, 0, nullptr},
+               {-1, 0, nullptr}};
   for (const auto &c : cases) {
     int type = -1;
     char name[64] = "untouched";
@@ -157,9 +157,9 @@ TEST(Conversions, FirmwareRevisionOfGetDeviceId) {
     uint8_t byte3, byte4;
     int major, minor;
   } cases[] = {
-      {0x02, 0x14, 2, 14}, {0x82, 0x14, 2, 14},  // bit 7 of the major byte is not the version
-      {0x01, 0x00, 1, 0},  {0x7F, 0x99, 127, 99}, {0x03, 0x09, 3, 9},
-      {0x01, 0x1A, 1, 26},  // not BCD: taken as it stands
+      {0x02, 0x14, 2, 14},  {0x82, 0x14, 2, 14},  // bit 7 of the major byte is not the version
+      {0x01, 0x00, 1, 0},   {0x7F, 0x99, 127, 99},
+      {0x03, 0x09, 3, 9},   {0x01, 0x1A, 1, 26},  // not BCD: taken as it stands
       {0x01, 0xA1, 1, 161},
   };
   for (const Case &c : cases) {

@@ -107,10 +107,9 @@ class Sweep : public ::testing::Test {
     root_->write("/etc/buildopts.conf", features);
 
     om::Registry registry;
-    loaded_ = new om::Status(
-        registry.load_file((root_->path() / "etc/cimom/providers.reg").string()));
-    types_ = new testing_support::DeclaredTypes(
-        (root_->path() / "etc/cimom/classes.mof").string());
+    loaded_ =
+        new om::Status(registry.load_file((root_->path() / "etc/cimom/providers.reg").string()));
+    types_ = new testing_support::DeclaredTypes((root_->path() / "etc/cimom/classes.mof").string());
     manager_ = new om::ObjectManager(std::move(registry));
     types_->check(*manager_);
     library_ = dlopen((TestRoot::build_dir() / "lib/libClassWorks.so").c_str(), RTLD_NOW);
@@ -161,10 +160,10 @@ TEST_F(Sweep, EveryModuleExportsTheFamily) {
   for (const std::string &x : modules_) {
     SCOPED_TRACE("CIM_" + x);
     // PH_Fill_X is left out: a class that copies its fields itself has none.
-    std::vector<std::string> names = {"PH_GI_" + x,       "PH_EI_" + x,       "PH_EIN_" + x,
-                                      "PH_MakePath_" + x, "PH_MakeInst_" + x, "PH_Enum_All_" + x,
-                                      "PH_Clean_" + x,    "PH_Get_" + x,
-                                      "PH_" + x + "_GetInstArray"};
+    std::vector<std::string> names = {
+        "PH_GI_" + x,       "PH_EI_" + x,       "PH_EIN_" + x,
+        "PH_MakePath_" + x, "PH_MakeInst_" + x, "PH_Enum_All_" + x,
+        "PH_Clean_" + x,    "PH_Get_" + x,      "PH_" + x + "_GetInstArray"};
     // Classes without create, modify, delete or method leave those to the
     // entry library's fallback; the filter and destinations have no method.
     const bool read_only = one_of(x, {"Processor", "PhysicalMemory", "Memory"});

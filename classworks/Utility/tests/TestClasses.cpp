@@ -179,7 +179,9 @@ int enumerate_owning(TestOwningRecord **array, int *count, int keys_only, int fi
   }
   return filled == 3 ? 0 : -1;
 }
-int enumerate_all_owning(TestOwningRecord **a, int *n, int k) { return enumerate_owning(a, n, k, 3); }
+int enumerate_all_owning(TestOwningRecord **a, int *n, int k) {
+  return enumerate_owning(a, n, k, 3);
+}
 int enumerate_failing(TestOwningRecord **a, int *n, int k) { return enumerate_owning(a, n, k, 2); }
 
 using O = TestOwningRecord;

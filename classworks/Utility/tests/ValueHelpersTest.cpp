@@ -44,9 +44,9 @@ TEST_F(Helpers, IsValidIntValue) {
     int is_signed;
     int valid;
   } cases[] = {
-      {"5", 0, 1},   {"5", 1, 0},    {"+5", 1, 1},   {"-0x10", 1, 1}, {"0x1F", 0, 1},
-      {"0xG", 0, 0}, {"", 0, 1},     {"0x", 0, 1},   {"+", 1, 1},     {"+5", 0, 0},
-      {"12a", 0, 0}, {" 1", 0, 0},   {"-", 0, 0},
+      {"5", 0, 1},   {"5", 1, 0},  {"+5", 1, 1}, {"-0x10", 1, 1}, {"0x1F", 0, 1},
+      {"0xG", 0, 0}, {"", 0, 1},   {"0x", 0, 1}, {"+", 1, 1},     {"+5", 0, 0},
+      {"12a", 0, 0}, {" 1", 0, 0}, {"-", 0, 0},
   };
   for (const auto &c : cases)
     EXPECT_EQ(IsValidIntValue(c.text, c.is_signed), c.valid) << c.text << " signed=" << c.is_signed;
@@ -60,13 +60,20 @@ TEST_F(Helpers, TypedReadersFromStringsAndOwnTypes) {
     int rc;
     long long value;
   } cases[] = {
-      {"12", "sint32", -1, 0},          {"+12", "sint32", 0, 12},
-      {"-0x10", "sint32", 0, -16},      {"65535", "uint16", 0, 65535},
-      {"65536", "uint16", -1, 0},       {"4294967295", "uint64", 0, 4294967295LL},
-      {"4294967296", "uint64", -1, 0},  {"+2147483648", "sint64", -1, 0},
-      {"-128", "sint8", 0, -128},       {"-129", "sint8", -1, 0},
-      {"0x10", "uint8", 0, 16},         {"010", "uint8", 0, 8},
-      {"256", "uint8", -1, 0},          {"-1", "uint32", -1, 0},
+      {"12", "sint32", -1, 0},
+      {"+12", "sint32", 0, 12},
+      {"-0x10", "sint32", 0, -16},
+      {"65535", "uint16", 0, 65535},
+      {"65536", "uint16", -1, 0},
+      {"4294967295", "uint64", 0, 4294967295LL},
+      {"4294967296", "uint64", -1, 0},
+      {"+2147483648", "sint64", -1, 0},
+      {"-128", "sint8", 0, -128},
+      {"-129", "sint8", -1, 0},
+      {"0x10", "uint8", 0, 16},
+      {"010", "uint8", 0, 8},
+      {"256", "uint8", -1, 0},
+      {"-1", "uint32", -1, 0},
       {"99999999999999999999", "uint32", -1, 0},
   };
   for (const auto &c : cases) {
@@ -74,13 +81,41 @@ TEST_F(Helpers, TypedReadersFromStringsAndOwnTypes) {
     long long got = 0;
     int rc = -2;
     std::string t = c.target;
-    if (t == "uint8") { uint8_t v = 0; rc = GetUINT8Value(d, &v); got = v; }
-    if (t == "uint16") { uint16_t v = 0; rc = GetUINT16Value(d, &v); got = v; }
-    if (t == "uint32") { uint32_t v = 0; rc = GetUINT32Value(d, &v); got = v; }
-    if (t == "uint64") { uint64_t v = 0; rc = GetUINT64Value(d, &v); got = static_cast<long long>(v); }
-    if (t == "sint8") { int8_t v = 0; rc = GetSINT8Value(d, &v); got = v; }
-    if (t == "sint32") { int32_t v = 0; rc = GetSINT32Value(d, &v); got = v; }
-    if (t == "sint64") { int64_t v = 0; rc = GetSINT64Value(d, &v); got = v; }
+    if (t == "uint8") {
+      uint8_t v = 0;
+      rc = GetUINT8Value(d, &v);
+      got = v;
+    }
+    if (t == "uint16") {
+      uint16_t v = 0;
+      rc = GetUINT16Value(d, &v);
+      got = v;
+    }
+    if (t == "uint32") {
+      uint32_t v = 0;
+      rc = GetUINT32Value(d, &v);
+      got = v;
+    }
+    if (t == "uint64") {
+      uint64_t v = 0;
+      rc = GetUINT64Value(d, &v);
+      got = static_cast<long long>(v);
+    }
+    if (t == "sint8") {
+      int8_t v = 0;
+      rc = GetSINT8Value(d, &v);
+      got = v;
+    }
+    if (t == "sint32") {
+      int32_t v = 0;
+      rc = GetSINT32Value(d, &v);
+      got = v;
+    }
+    if (t == "sint64") {
+      int64_t v = 0;
+      rc = GetSINT64Value(d, &v);
+      got = v;
+    }
     EXPECT_EQ(rc, c.rc) << c.text << " as " << c.target;
     if (c.rc == 0) {
       EXPECT_EQ(got, c.value) << c.text << " as " << c.target;
@@ -232,20 +267,29 @@ TEST_P(KeyCheck, Answers) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, KeyCheck,
     ::testing::Values(
-        KeyCase{"other order", {{"CreationClassName", "CIM_Thing"}, {"Name", "sys"}}, CMPI_RC_OK,
+        KeyCase{"other order",
+                {{"CreationClassName", "CIM_Thing"}, {"Name", "sys"}},
+                CMPI_RC_OK,
                 nullptr},
         KeyCase{"missing key", {{"Name", "sys"}}, CMPI_RC_ERR_FAILED, "Key Property Missing"},
         KeyCase{"unknown key",
                 {{"Name", "sys"}, {"CreationClassName", "C"}, {"Extra", "x"}},
-                CMPI_RC_ERR_NO_SUCH_PROPERTY, "No Such Key Property"},
-        KeyCase{"case of key names", {{"name", "sys"}, {"CreationClassName", "C"}},
-                CMPI_RC_ERR_NO_SUCH_PROPERTY, "No Such Key Property"},
-        KeyCase{"double quote", {{"Name", "a\"b"}, {"CreationClassName", "C"}},
-                CMPI_RC_ERR_INVALID_PARAMETER, "Invalid Key Value"},
-        KeyCase{"apostrophe", {{"Name", "it's"}, {"CreationClassName", "C"}},
-                CMPI_RC_ERR_INVALID_PARAMETER, "Invalid Key Value"},
-        KeyCase{"integer key", {{"Name", nullptr}, {"CreationClassName", "C"}}, CMPI_RC_OK,
-                nullptr},
+                CMPI_RC_ERR_NO_SUCH_PROPERTY,
+                "No Such Key Property"},
+        KeyCase{"case of key names",
+                {{"name", "sys"}, {"CreationClassName", "C"}},
+                CMPI_RC_ERR_NO_SUCH_PROPERTY,
+                "No Such Key Property"},
+        KeyCase{"double quote",
+                {{"Name", "a\"b"}, {"CreationClassName", "C"}},
+                CMPI_RC_ERR_INVALID_PARAMETER,
+                "Invalid Key Value"},
+        KeyCase{"apostrophe",
+                {{"Name", "it's"}, {"CreationClassName", "C"}},
+                CMPI_RC_ERR_INVALID_PARAMETER,
+                "Invalid Key Value"},
+        KeyCase{
+            "integer key", {{"Name", nullptr}, {"CreationClassName", "C"}}, CMPI_RC_OK, nullptr},
         KeyCase{"empty text", {{"Name", ""}, {"CreationClassName", "C"}}, CMPI_RC_OK, nullptr}),
     // Each case named by its label, so that test names stay the same from
     // one build to the next.
@@ -295,16 +339,16 @@ class Modifiable : public Helpers {
 
 TEST_F(Modifiable, NoChangesGiveAnEmptyList) {
   DefaultList d = settable();
-  EXPECT_EQ(getModifiableProperties(instance("a", 2), instance("a", 2), nullptr, &d, &out_,
-                                    refused_), 0);
+  EXPECT_EQ(
+      getModifiableProperties(instance("a", 2), instance("a", 2), nullptr, &d, &out_, refused_), 0);
   EXPECT_EQ(out_.count, 0);
   EXPECT_STREQ(refused_, "");
 }
 
 TEST_F(Modifiable, ChangedSettableAndUnsettable) {
   DefaultList d = settable();
-  EXPECT_EQ(getModifiableProperties(instance("b", 3), instance("a", 2), nullptr, &d, &out_,
-                                    refused_), 0)
+  EXPECT_EQ(
+      getModifiableProperties(instance("b", 3), instance("a", 2), nullptr, &d, &out_, refused_), 0)
       << "refused names do not fail the comparison";
   ASSERT_EQ(out_.count, 1);
   EXPECT_STREQ(out_.entries[0].name, "RequestedState");
@@ -330,8 +374,9 @@ TEST_F(Modifiable, PropertyList) {
   EXPECT_EQ(out_.entries[0].value.value.uint16, 12) << "a missing property takes the default";
 
   const char *names_unsettable[] = {"RequestedState", "ElementName", nullptr};
-  EXPECT_EQ(getModifiableProperties(instance("a", 2), nullptr, names_unsettable, &d, &out_,
-                                    refused_), -1);
+  EXPECT_EQ(
+      getModifiableProperties(instance("a", 2), nullptr, names_unsettable, &d, &out_, refused_),
+      -1);
   EXPECT_STREQ(refused_, "ElementName");
 
   const char *none[] = {nullptr};

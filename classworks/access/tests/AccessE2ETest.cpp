@@ -73,10 +73,10 @@ class AccessE2E : public ::testing::Test {
   }
 
   static Outcome wbemcli(const std::string &op, const std::string &object,
-                     const std::vector<std::string> &more = {}) {
-    std::vector<std::string> argv = {cimom_test::wbemcli(), op, "-nl",
-                                     "http://admin:fixture-admin@127.0.0.1:" +
-                                         std::to_string(port_) + "/root/cimv2:" + object};
+                         const std::vector<std::string> &more = {}) {
+    std::vector<std::string> argv = {
+        cimom_test::wbemcli(), op, "-nl",
+        "http://admin:fixture-admin@127.0.0.1:" + std::to_string(port_) + "/root/cimv2:" + object};
     if (op == "cm" || op == "mi") argv.erase(argv.begin() + 2);  // no -nl for these
     argv.insert(argv.end(), more.begin(), more.end());
     return cimom_test::run(argv);
@@ -112,11 +112,13 @@ TEST_F(AccessE2E, EveryClassListsTheFixture) {
   const Case kCases[] = {
       {"CIM_ProtocolService", "Name=\"HDMEDIAProtocolService\""},
       {"CIM_CLPCapabilities", "CLPVersions=\"1.0.0\""},
-      {"CIM_CLPProtocolEndpoint", "Name=\"CLPProtocolEndpoint*192.168.0.120-22*192.168.0.50-51234\""},
+      {"CIM_CLPProtocolEndpoint",
+       "Name=\"CLPProtocolEndpoint*192.168.0.120-22*192.168.0.50-51234\""},
       {"CIM_CLPSettingData", "InstanceID=\"CLPSettingData2\""},
       {"CIM_AdminDomain", "ElementName=\"SM CLP Admin Domain\""},
       {"CIM_SSHCapabilities", "SupportedSSHVersions=2,3"},
-      {"CIM_SSHProtocolEndpoint", "Name=\"SSHProtocolEndpoint*192.168.0.120-22*192.168.0.50-51235\""},
+      {"CIM_SSHProtocolEndpoint",
+       "Name=\"SSHProtocolEndpoint*192.168.0.120-22*192.168.0.50-51235\""},
       {"CIM_SSHSettingData", "InstanceID=\"SSHSettingData1\""},
       {"CIM_TelnetCapabilities", "InstanceID=\"TelnetCapabilities1\""},
       {"CIM_TelnetProtocolEndpoint",
@@ -128,8 +130,9 @@ TEST_F(AccessE2E, EveryClassListsTheFixture) {
     EXPECT_EQ(r.status, 0) << c.cls << "\n" << r.output;
     EXPECT_TRUE(has(r, c.shows)) << c.cls << "\n" << r.output;
   }
-  EXPECT_EQ(wbemcli("ein", "CIM_ProtocolService").output.find("HTTPProtocolService") != std::string::npos,
-            true);
+  EXPECT_EQ(
+      wbemcli("ein", "CIM_ProtocolService").output.find("HTTPProtocolService") != std::string::npos,
+      true);
 
   // An endpoint is got only where it is listed: the Telnet connection is
   // no SSH endpoint.
@@ -170,7 +173,8 @@ TEST_F(AccessE2E, ClpServiceOffAndOnAgain) {
   const std::string session =
       "CIM_CLPProtocolEndpoint.CreationClassName=\"CIM_CLPProtocolEndpoint\"," + kScope +
       ",Name=\"CLPProtocolEndpoint*192.168.0.120-22*192.168.0.50-51234\"";
-  Outcome modified = wbemcli("mi", session, {"KeepTime=900,CurrentDefaultTarget=\"/admin1/system1\""});
+  Outcome modified =
+      wbemcli("mi", session, {"KeepTime=900,CurrentDefaultTarget=\"/admin1/system1\""});
   EXPECT_EQ(modified.status, 0) << modified.output;
   got = wbemcli("gi", session);
   EXPECT_TRUE(has(got, "-KeepTime=900")) << got.output;
@@ -217,23 +221,29 @@ TEST_F(AccessE2E, RedirectionClassesListTheFixture) {
   };
   const Case kCases[] = {
       {"CIM_TextRedirectionSAP", {"Name=\"TextRedirectionSAP1\"", "-EnabledState=6"}},
-      {"CIM_TextRedirectionService", {"Name=\"TextRedirectionService\"", "-RedirectionServiceType=2"}},
-      {"CIM_KVMRedirectionSAP", {"Name=\"KVMRedirectionSAP1\"", "-EnabledState=6", "-KVMProtocol=2"}},
+      {"CIM_TextRedirectionService",
+       {"Name=\"TextRedirectionService\"", "-RedirectionServiceType=2"}},
+      {"CIM_KVMRedirectionSAP",
+       {"Name=\"KVMRedirectionSAP1\"", "-EnabledState=6", "-KVMProtocol=2"}},
       {"CIM_RedirectionService",
-       {"Name=\"KVMRedirectionService\"", "Name=\"MediaRedirectionService\"", "-RequestedState=12"}},
-      {"CIM_RedirectionServiceCapabilities", {"-RequestedStatesSupported=2,3", "-SharingModeSupported=3"}},
+       {"Name=\"KVMRedirectionService\"", "Name=\"MediaRedirectionService\"",
+        "-RequestedState=12"}},
+      {"CIM_RedirectionServiceCapabilities",
+       {"-RequestedStatesSupported=2,3", "-SharingModeSupported=3"}},
       {"CIM_MediaRedirectionSAP",
        {"Name=\"LocalMediaRedirection\"", "Name=\"RemoteMediaRedirection\"",
         "-CommandTimeout=00000000000100.000000:000"}},
       {"CIM_MediaAccessDevice",
        {"DeviceID=\"LocalMediaRedirection:CD\"", "-MaxMediaSize=734003200",
         "DeviceID=\"RemoteMediaRedirection:CD\"", "-MaxMediaSize=52428800"}},
-      {"CIM_MediaRedirectionCapabilities", {"-DevicesSupported=2,3,4", "-InfoFormatsSupported=3,4"}},
+      {"CIM_MediaRedirectionCapabilities",
+       {"-DevicesSupported=2,3,4", "-InfoFormatsSupported=3,4"}},
   };
   for (const Case &c : kCases) {
     Outcome r = wbemcli("ei", c.cls);
     EXPECT_EQ(r.status, 0) << c.cls << "\n" << r.output;
-    for (const char *shown : c.shows) EXPECT_TRUE(has(r, shown)) << c.cls << ": " << shown << "\n" << r.output;
+    for (const char *shown : c.shows)
+      EXPECT_TRUE(has(r, shown)) << c.cls << ": " << shown << "\n" << r.output;
   }
 }
 
@@ -297,8 +307,10 @@ TEST_F(AccessE2E, RemoteImageNameFromTheShareRoot) {
   ASSERT_NE(at, std::string::npos) << config;
   named.replace(at, image.size(), "\"/rescue-disk.iso\"");
   std::ofstream(root() / "conf/vmedia.json") << named;
-  Outcome cd = wbemcli("gi", "CIM_MediaAccessDevice.DeviceID=\"RemoteMediaRedirection:CD\","
-                             "CreationClassName=\"CIM_MediaAccessDevice\"," + kScope);
+  Outcome cd = wbemcli("gi",
+                       "CIM_MediaAccessDevice.DeviceID=\"RemoteMediaRedirection:CD\","
+                       "CreationClassName=\"CIM_MediaAccessDevice\"," +
+                           kScope);
   std::ofstream(root() / "conf/vmedia.json") << config;
   EXPECT_TRUE(has(cd, "-MaxMediaSize=52428800")) << cd.output;
 }

@@ -54,8 +54,9 @@ class AccessRoot : public testing_support::ServedRoot {
     bmc_set_sleep_hook([](unsigned long us) { waits().push_back(us); });
     root_.link_library("libClassWorks.so", "libClassWorks.so");
     root_.link_library("libclppacket.so", "libclppacket.so");
-    features("instance_cache=1\nCONFIG_WVX_FEATURE_KVM_PROFILE=y\n"
-             "CONFIG_WVX_FEATURE_MEDIA_REDIRECTION_PROFILE=y\n");
+    features(
+        "instance_cache=1\nCONFIG_WVX_FEATURE_KVM_PROFILE=y\n"
+        "CONFIG_WVX_FEATURE_MEDIA_REDIRECTION_PROFILE=y\n");
     ASSERT_NO_FATAL_FAILURE(seed_default());
     root_.write("/etc/ssh/sshd_config", slurp(fixture("sshd_config")));
     root_.write("/proc/net/tcp", slurp(fixture("tcp")));
@@ -78,14 +79,27 @@ class AccessRoot : public testing_support::ServedRoot {
 
     const std::string lib = provider_library();
     std::string reg;
-    for (const char *cls :
-         {"CIM_ProtocolService", "CIM_CLPCapabilities", "CIM_CLPProtocolEndpoint",
-          "CIM_CLPSettingData", "CIM_AdminDomain", "CIM_SSHCapabilities", "CIM_SSHProtocolEndpoint",
-          "CIM_SSHSettingData", "CIM_TelnetCapabilities", "CIM_TelnetProtocolEndpoint",
-          "CIM_TelnetSettingData", "CIM_TextRedirectionSAP", "CIM_TextRedirectionService",
-          "CIM_KVMRedirectionSAP", "CIM_RedirectionService", "CIM_RedirectionServiceCapabilities",
-          "CIM_MediaRedirectionSAP", "CIM_MediaAccessDevice", "CIM_MediaRedirectionCapabilities",
-          "CIM_ConcreteJob", "CIM_Error"})
+    for (const char *cls : {"CIM_ProtocolService",
+                            "CIM_CLPCapabilities",
+                            "CIM_CLPProtocolEndpoint",
+                            "CIM_CLPSettingData",
+                            "CIM_AdminDomain",
+                            "CIM_SSHCapabilities",
+                            "CIM_SSHProtocolEndpoint",
+                            "CIM_SSHSettingData",
+                            "CIM_TelnetCapabilities",
+                            "CIM_TelnetProtocolEndpoint",
+                            "CIM_TelnetSettingData",
+                            "CIM_TextRedirectionSAP",
+                            "CIM_TextRedirectionService",
+                            "CIM_KVMRedirectionSAP",
+                            "CIM_RedirectionService",
+                            "CIM_RedirectionServiceCapabilities",
+                            "CIM_MediaRedirectionSAP",
+                            "CIM_MediaAccessDevice",
+                            "CIM_MediaRedirectionCapabilities",
+                            "CIM_ConcreteJob",
+                            "CIM_Error"})
       reg += std::string(cls) + " - root/cimv2 " + lib + " Mgmt_Profile instance,method\n";
     serve(reg, "access-test");
   }
@@ -160,7 +174,8 @@ class AccessRoot : public testing_support::ServedRoot {
     CMPIData job = CMGetArg(out, "Job", &rc);
     if (rc.rc == CMPI_RC_OK) o.job = text(CMGetKey(job.value.ref, "InstanceID", nullptr));
     if (!o.job.empty())
-      if (const CMPIInstance *j = get(by_id("CIM_ConcreteJob", o.job))) o.job_state = number(j, "JobState");
+      if (const CMPIInstance *j = get(by_id("CIM_ConcreteJob", o.job)))
+        o.job_state = number(j, "JobState");
     return o;
   }
   // Arguments of RequestStateChange with a uint16 RequestedState.
@@ -181,11 +196,16 @@ class AccessRoot : public testing_support::ServedRoot {
   static long long number(const CMPIInstance *i, const char *name) {
     CMPIData d = CMGetProperty(i, name, nullptr);
     switch (d.type) {
-      case CMPI_boolean: return d.value.boolean;
-      case CMPI_uint16: return d.value.uint16;
-      case CMPI_uint32: return d.value.uint32;
-      case CMPI_uint64: return static_cast<long long>(d.value.uint64);
-      default: return -1;
+      case CMPI_boolean:
+        return d.value.boolean;
+      case CMPI_uint16:
+        return d.value.uint16;
+      case CMPI_uint32:
+        return d.value.uint32;
+      case CMPI_uint64:
+        return static_cast<long long>(d.value.uint64);
+      default:
+        return -1;
     }
   }
 };

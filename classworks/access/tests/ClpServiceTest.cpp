@@ -61,9 +61,8 @@ constexpr const char *kDaemonLine = "  312 ?        S      0:00 /usr/local/bin/c
 constexpr const char *kSessionLine = "  420 pts/0    Ss+    0:00 clpshell\n";
 
 TEST_F(ClpService, ProbesJudgeWholeLines) {
-  const std::string long_grep =
-      "  777 pts/1    S+     0:00 grep --color=auto --line-buffered -e " + std::string(40, 'x') +
-      " clpshelld\n";
+  const std::string long_grep = "  777 pts/1    S+     0:00 grep --color=auto --line-buffered -e " +
+                                std::string(40, 'x') + " clpshelld\n";
   struct Case {
     std::string listing;
     int daemon, session;  // 0 found, -1 not
@@ -100,8 +99,8 @@ TEST_F(ClpService, ControlCountsOnlyCommandsThatSucceed) {
       {"start fails", "", 1, 0, 2, -1, "Failed to start the CLPSHELLD server", "clpshelld\n", 0},
       {"start while running", running, 0, 0, 2, -1,
        "An instance of CLPSHELLD server is already running...!", "", 0},
-      {"stop with a session", with_session, 0, 0, 3, 0, "",
-       "killall clpshell\nkillall clpshelld\n", 2},
+      {"stop with a session", with_session, 0, 0, 3, 0, "", "killall clpshell\nkillall clpshelld\n",
+       2},
       {"stop fails", running, 0, 1, 3, -1, "Failed to stop the CLPSHELLD server",
        "killall clpshelld\n", 1},
       {"stop while stopped", "", 0, 0, 3, -1, "CLPSHELLD server is not running currently...!", "",
@@ -248,24 +247,63 @@ TEST_F(ClpService, ModifyChangesTheSessionsSettings) {
     long long keep_time, format;
   };
   const Case kCases[] = {
-      {"only ElementName, no list", nullptr, {{"ElementName", str("x")}}, CMPI_RC_ERR_FAILED,
-       "Invalid Property(s): ElementName", "/admin1", 300, 2},
-      {"a list naming ElementName", element, {{"ElementName", str("x")}}, CMPI_RC_ERR_FAILED,
-       "Invalid parameter", "/admin1", 300, 2},
-      {"OutputFormat 3", format, {{"OutputFormat", u16(3)}}, CMPI_RC_ERR_FAILED,
-       "Invalid prop value for OutputFormat", "/admin1", 300, 2},
-      {"KeepTime not a uint16", keep, {{"KeepTime", minus}}, CMPI_RC_ERR_FAILED,
-       "Invalid prop value for KeepTime", "/admin1", 300, 2},
-      {"a target longer than the daemon holds", target,
-       {{"CurrentDefaultTarget", str("/" + std::string(300, 't'))}}, CMPI_RC_ERR_FAILED,
-       "Invalid prop value for CurrentDefaultTarget", "/admin1", 300, 2},
+      {"only ElementName, no list",
+       nullptr,
+       {{"ElementName", str("x")}},
+       CMPI_RC_ERR_FAILED,
+       "Invalid Property(s): ElementName",
+       "/admin1",
+       300,
+       2},
+      {"a list naming ElementName",
+       element,
+       {{"ElementName", str("x")}},
+       CMPI_RC_ERR_FAILED,
+       "Invalid parameter",
+       "/admin1",
+       300,
+       2},
+      {"OutputFormat 3",
+       format,
+       {{"OutputFormat", u16(3)}},
+       CMPI_RC_ERR_FAILED,
+       "Invalid prop value for OutputFormat",
+       "/admin1",
+       300,
+       2},
+      {"KeepTime not a uint16",
+       keep,
+       {{"KeepTime", minus}},
+       CMPI_RC_ERR_FAILED,
+       "Invalid prop value for KeepTime",
+       "/admin1",
+       300,
+       2},
+      {"a target longer than the daemon holds",
+       target,
+       {{"CurrentDefaultTarget", str("/" + std::string(300, 't'))}},
+       CMPI_RC_ERR_FAILED,
+       "Invalid prop value for CurrentDefaultTarget",
+       "/admin1",
+       300,
+       2},
       {"OutputFormat 4", format, {{"OutputFormat", u16(4)}}, CMPI_RC_OK, "", "/admin1", 300, 4},
-      {"target and KeepTime, no list", nullptr,
-       {{"CurrentDefaultTarget", str("/admin1/system1")}, {"KeepTime", u16(65535)}}, CMPI_RC_OK,
-       "", "/admin1/system1", 65535, 4},
-      {"a refused name beside a valid change", nullptr,
-       {{"ElementName", str("x")}, {"KeepTime", u16(60)}}, CMPI_RC_ERR_FAILED,
-       "Invalid Property(s): ElementName", "/admin1/system1", 60, 4},
+      {"target and KeepTime, no list",
+       nullptr,
+       {{"CurrentDefaultTarget", str("/admin1/system1")}, {"KeepTime", u16(65535)}},
+       CMPI_RC_OK,
+       "",
+       "/admin1/system1",
+       65535,
+       4},
+      {"a refused name beside a valid change",
+       nullptr,
+       {{"ElementName", str("x")}, {"KeepTime", u16(60)}},
+       CMPI_RC_ERR_FAILED,
+       "Invalid Property(s): ElementName",
+       "/admin1/system1",
+       60,
+       4},
   };
   for (const Case &c : kCases) {
     out_.clear();

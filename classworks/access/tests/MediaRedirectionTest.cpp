@@ -34,7 +34,9 @@ class Media : public RedirectionRoot {
       if (prop(i, "DeviceID") == id) return i;
     return nullptr;
   }
-  long long enable_word(const char *key) { return json::parse(file("/conf/vmedia.json"))["vmedia"][key]; }
+  long long enable_word(const char *key) {
+    return json::parse(file("/conf/vmedia.json"))["vmedia"][key];
+  }
 };
 
 TEST_F(Media, TheFixturesAccessPointsAndDevices) {
@@ -91,26 +93,46 @@ TEST_F(Media, StatesAndDevicesFromTheConfiguration) {
     std::vector<std::string> devices;
   };
   const Case kCases[] = {
-      {"local media off", [](json &c) { c["vmedia"]["lmedia_enable"] = 0; }, 3, 2,
+      {"local media off",
+       [](json &c) { c["vmedia"]["lmedia_enable"] = 0; },
+       3,
+       2,
        {"RemoteMediaRedirection:CD"}},
       {"no local image held",
-       [](json &c) { c["lmedia"]["cd"] = {{"image", ""}, {"redirected", false}}; }, 6, 2,
+       [](json &c) {
+         c["lmedia"]["cd"] = {{"image", ""}, {"redirected", false}};
+       },
+       6,
+       2,
        {"RemoteMediaRedirection:CD"}},
-      {"held, not redirected", [](json &c) { c["lmedia"]["cd"]["redirected"] = false; }, 2, 2,
+      {"held, not redirected",
+       [](json &c) { c["lmedia"]["cd"]["redirected"] = false; },
+       2,
+       2,
        {"RemoteMediaRedirection:CD"}},
       {"floppy and hard disk held",
        [](json &c) {
          c["lmedia"]["fd"] = {{"image", "/usr/local/lmedia/fd/boot.img"}, {"redirected", true}};
          c["lmedia"]["hd"] = {{"image", "/usr/local/lmedia/hd/disk.img"}, {"redirected", true}};
        },
-       2, 2,
+       2,
+       2,
        {"LocalMediaRedirection:CD", "LocalMediaRedirection:FD", "LocalMediaRedirection:HD",
         "RemoteMediaRedirection:CD"}},
-      {"remote set up, not in use", [](json &c) { c["rmedia"]["cd"]["in_use"] = nullptr; }, 2, 6,
+      {"remote set up, not in use",
+       [](json &c) { c["rmedia"]["cd"]["in_use"] = nullptr; },
+       2,
+       6,
        {"LocalMediaRedirection:CD"}},
-      {"remote in use, not set up", [](json &c) { c["rmedia"]["cd"]["set_up"] = 0; }, 2, 2,
+      {"remote in use, not set up",
+       [](json &c) { c["rmedia"]["cd"]["set_up"] = 0; },
+       2,
+       2,
        {"LocalMediaRedirection:CD"}},
-      {"remote media off", [](json &c) { c["vmedia"]["rmedia_enable"] = 0; }, 2, 3,
+      {"remote media off",
+       [](json &c) { c["vmedia"]["rmedia_enable"] = 0; },
+       2,
+       3,
        {"LocalMediaRedirection:CD"}},
   };
   const std::string original = file("/conf/vmedia.json");
@@ -186,7 +208,9 @@ TEST_F(Media, ImageNamesThatNameNoFileHere) {
   for (const Case &c : std::initializer_list<Case>{{"/usr/local/lmedia/hd/big.img", 5368709120},
                                                    {"/usr/local/lmedia/../../../etc/secret", 0},
                                                    {"etc/secret", 0}}) {
-    media([&](json &config) { config["lmedia"]["hd"] = {{"image", c.image}, {"redirected", true}}; });
+    media([&](json &config) {
+      config["lmedia"]["hd"] = {{"image", c.image}, {"redirected", true}};
+    });
     const CMPIInstance *hd = device("LocalMediaRedirection:HD");
     ASSERT_NE(hd, nullptr) << c.image;
     EXPECT_EQ(number(hd, "MaxMediaSize"), c.size) << c.image;
@@ -204,13 +228,11 @@ TEST_F(Media, SwitchingTheAccessPoints) {
     std::size_t waits;  // of seven seconds
   };
   const Step kSteps[] = {
-      {kLocal, 2, 0, 2, 0, 0},   // already enabled: nothing written, nothing recorded
-      {kLocal, 3, 0, 3, 3, 0},
-      {kLocal, 3, 0, 3, 3, 0},
-      {kLocal, 2, 0, 2, 2, 0},   // its image is still held
-      {kRemote, 6, 0, 2, 6, 1},  // enabled: off, seven seconds, on
-      {kRemote, 3, 0, 3, 3, 0},
-      {kRemote, 6, 0, 2, 6, 0},  // disabled: simply enabled
+      {kLocal, 2, 0, 2, 0, 0},  // already enabled: nothing written, nothing recorded
+      {kLocal, 3, 0, 3, 3, 0},  {kLocal, 3, 0, 3, 3, 0},
+      {kLocal, 2, 0, 2, 2, 0},                             // its image is still held
+      {kRemote, 6, 0, 2, 6, 1},                            // enabled: off, seven seconds, on
+      {kRemote, 3, 0, 3, 3, 0}, {kRemote, 6, 0, 2, 6, 0},  // disabled: simply enabled
       {kRemote, 5, 2, 2, 6, 0},
   };
   for (const Step &s : kSteps) {
@@ -291,8 +313,10 @@ TEST_F(Media, BadRequests) {
 TEST_F(Media, MissingOrMalformedConfiguration) {
   for (const char *config : {"", "{not json", "[1, 2]", R"({"vmedia": {"lmedia_enable": 7}})",
                              R"({"vmedia": [], "lmedia": 3})"}) {
-    if (*config) root_.write("/conf/vmedia.json", config);
-    else std::filesystem::remove(root_.path() / "conf/vmedia.json");
+    if (*config)
+      root_.write("/conf/vmedia.json", config);
+    else
+      std::filesystem::remove(root_.path() / "conf/vmedia.json");
     om::Status st;
     EXPECT_TRUE(enumerate("CIM_MediaRedirectionSAP", &st).empty()) << config;
     EXPECT_EQ(st.message, "Failed to Enumerate Instance") << config;
@@ -306,7 +330,8 @@ TEST_F(Media, MissingOrMalformedConfiguration) {
   root_.write("/conf/vmedia.json", accesstest::slurp(accesstest::fixture("vmedia.json")));
   media([](json &c) { c["rmedia"] = {{"cd", {{"set_up", "yes"}}}}; });
   EXPECT_EQ(sap_state(kRemote), 6);
-  EXPECT_EQ(names_of("CIM_MediaAccessDevice"), std::vector<std::string>{"LocalMediaRedirection:CD"});
+  EXPECT_EQ(names_of("CIM_MediaAccessDevice"),
+            std::vector<std::string>{"LocalMediaRedirection:CD"});
 }
 
 TEST_F(Media, TheCapabilities) {

@@ -41,7 +41,8 @@ class ProtocolServices : public AccessRoot {
   // Reseeds the store with these protocol_service rows (and the session and
   // device rows every operation needs).
   void seed_services(const nlohmann::json &rows) {
-    nlohmann::json store = nlohmann::json::parse(accesstest::slurp(accesstest::fixture("store.json")));
+    nlohmann::json store =
+        nlohmann::json::parse(accesstest::slurp(accesstest::fixture("store.json")));
     nlohmann::json main = {{"ipmi_session_info", store["main"]["ipmi_session_info"]},
                            {"device", store["main"]["device"]},
                            {"protocol_service", rows}};
@@ -58,10 +59,10 @@ TEST_F(ProtocolServices, EachServiceShowsItsLiveState) {
     std::vector<long long> status;
   };
   const Expect kExpected[] = {
-      {"HTTPProtocolService", 2, 5, {2}},    {"HTTPSProtocolService", 2, 5, {2}},
-      {"WEBProtocolService", 2, 5, {11}},    {"CLPProtocolService", 3, 0, {10}},
-      {"SSHProtocolService", 2, 5, {11}},    {"TelnetProtocolService", 3, 0, {10}},
-      {"KVMProtocolService", 2, 5, {11}},    {"CDMEDIAProtocolService", 2, 5, {11}},
+      {"HTTPProtocolService", 2, 5, {2}},     {"HTTPSProtocolService", 2, 5, {2}},
+      {"WEBProtocolService", 2, 5, {11}},     {"CLPProtocolService", 3, 0, {10}},
+      {"SSHProtocolService", 2, 5, {11}},     {"TelnetProtocolService", 3, 0, {10}},
+      {"KVMProtocolService", 2, 5, {11}},     {"CDMEDIAProtocolService", 2, 5, {11}},
       {"FDMEDIAProtocolService", 3, 0, {10}}, {"HDMEDIAProtocolService", 3, 0, {10}},
   };
   om::Status st;
@@ -127,9 +128,10 @@ TEST_F(ProtocolServices, ServiceFileStatesAndSections) {
 TEST_F(ProtocolServices, StoredStateOfTheWebServerRecords) {
   std::string many;
   for (int i = 0; i < 40; ++i) many += (i ? "," : "") + std::to_string(i % 3 == 0 ? 2 : 11);
-  seed_services({{{"name", "HTTPProtocolService"}, {"enabled_state", 2}, {"operational_status", "2,11"}},
-                 {{"name", "HTTPSProtocolService"}, {"enabled_state", 3}, {"operational_status", ""}},
-                 {{"name", "WEBProtocolService"}, {"operational_status", many}}});
+  seed_services(
+      {{{"name", "HTTPProtocolService"}, {"enabled_state", 2}, {"operational_status", "2,11"}},
+       {{"name", "HTTPSProtocolService"}, {"enabled_state", 3}, {"operational_status", ""}},
+       {{"name", "WEBProtocolService"}, {"operational_status", many}}});
   auto all = enumerate("CIM_ProtocolService");
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(ints(all[0], "OperationalStatus"), (std::vector<long long>{2, 11}));
@@ -162,16 +164,16 @@ TEST_F(ProtocolServices, StateChangesOfConfiguredServices) {
   struct Case {
     const char *service;
     int state;
-    const char *section;    // the service configuration section changed
-    const char *after;      // its current_state afterwards
-    std::size_t waits;      // of three seconds each
+    const char *section;  // the service configuration section changed
+    const char *after;    // its current_state afterwards
+    std::size_t waits;    // of three seconds each
   };
   const Case kCases[] = {
       {"SSHProtocolService", 3, "ssh", "0", 0},
       {"SSHProtocolService", 2, "ssh", "1", 0},
-      {"SSHProtocolService", 11, "ssh", "1", 1},       // enabled: off, wait, on
+      {"SSHProtocolService", 11, "ssh", "1", 1},        // enabled: off, wait, on
       {"TelnetProtocolService", 11, "telnet", "1", 0},  // disabled: simply on
-      {"HTTPSProtocolService", 3, "web", "0", 0},      // the web server's records act on web
+      {"HTTPSProtocolService", 3, "web", "0", 0},       // the web server's records act on web
       {"KVMProtocolService", 3, "kvm", "0", 0},
       {"CDMEDIAProtocolService", 3, "cd-media", "0", 0},
   };
@@ -258,8 +260,8 @@ TEST_F(ProtocolServices, BadRequestsChangeNothing) {
   }
 
   // The BMC refusing the change.
-  ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_ZOQSetServiceConf", bmcsim::FaultMode::kCompletionCode,
-                                 0xD5, -1}));
+  ASSERT_TRUE(bmcsim::set_fault(
+      {"LIBIPMI_HL_ZOQSetServiceConf", bmcsim::FaultMode::kCompletionCode, 0xD5, -1}));
   o = change("SSHProtocolService", 3);
   EXPECT_EQ(o.status.message, "Internal Error : Failed to invoke method");
   EXPECT_EQ(o.return_value, 2);

@@ -32,7 +32,8 @@ class SshTelnet : public AccessRoot {
     return out;
   }
   void seed_capabilities(const nlohmann::json &rows) {
-    nlohmann::json store = nlohmann::json::parse(accesstest::slurp(accesstest::fixture("store.json")));
+    nlohmann::json store =
+        nlohmann::json::parse(accesstest::slurp(accesstest::fixture("store.json")));
     nlohmann::json main = {{"ipmi_session_info", store["main"]["ipmi_session_info"]},
                            {"device", store["main"]["device"]},
                            {"sshcapabilities", rows}};
@@ -101,7 +102,8 @@ TEST_F(SshTelnet, EndpointGetsFindOneLiveConnectionByItsName) {
       {"CIM_SSHProtocolEndpoint", "SSHProtocolEndpoint*$(touch /tmp/x)-22*;reboot-1", false},
       {"CIM_SSHProtocolEndpoint", "SSHProtocolEndpoint", false},
       {"CIM_TelnetProtocolEndpoint", telnet, true},
-      {"CIM_TelnetProtocolEndpoint", "TelnetProtocolEndpoint*192.168.0.120-23*192.168.0.50-1", false},
+      {"CIM_TelnetProtocolEndpoint", "TelnetProtocolEndpoint*192.168.0.120-23*192.168.0.50-1",
+       false},
       {"CIM_TelnetProtocolEndpoint", "TelnetProtocolEndpoint*`reboot`-23*x-40004", false},
       {"CIM_TelnetProtocolEndpoint", std::string(400, '*'), false},
       {"CIM_TelnetProtocolEndpoint", ssh_name(22, 40001), false},

@@ -33,8 +33,10 @@ TEST_F(Console, AccessPointStateFollowsTheSessionAndTheStore) {
   const Case kCases[] = {{2, true, 2}, {2, false, 6}, {3, true, 3}, {3, false, 3}, {6, false, 6}};
   for (const Case &c : kCases) {
     seed_main({{"textSAP", {{{"name", "TextRedirectionSAP1"}, {"enabled_state", c.stored}}}}});
-    if (c.session) root_.write("/tmp/solsessionactive1", "");
-    else std::filesystem::remove(root_.path() / "tmp/solsessionactive1");
+    if (c.session)
+      root_.write("/tmp/solsessionactive1", "");
+    else
+      std::filesystem::remove(root_.path() / "tmp/solsessionactive1");
     EXPECT_EQ(state(sap(), "EnabledState"), c.published) << c.stored << " " << c.session;
     auto all = enumerate("CIM_TextRedirectionSAP");
     ASSERT_EQ(all.size(), 1u);
@@ -123,7 +125,8 @@ TEST_F(Console, TheServiceStates) {
 
 TEST_F(Console, ServiceRowsInTheStore) {
   // Several rows still make the one service; none fails the enumeration.
-  seed_main({{"trs", {{{"name", "TRS1"}, {"enabled_state", 2}}, {{"name", "TRS2"}}, {{"name", "TRS3"}}}}});
+  seed_main({{"trs",
+              {{{"name", "TRS1"}, {"enabled_state", 2}}, {{"name", "TRS2"}}, {{"name", "TRS3"}}}}});
   auto all = enumerate("CIM_TextRedirectionService");
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(prop(all[0], "Name"), "TRS1");
@@ -188,8 +191,9 @@ TEST_F(Console, RequestsThatChangeNothing) {
 TEST_F(Console, AFailedStoreWriteIsAFailedChange) {
   ASSERT_TRUE(start("solbridge"));
   for (const char *table : {"textSAP", "trs"})
-    sql("/conf/smash/main.db", std::string("CREATE TRIGGER refuse_") + table + " BEFORE UPDATE ON " +
-                                   table + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    sql("/conf/smash/main.db", std::string("CREATE TRIGGER refuse_") + table +
+                                   " BEFORE UPDATE ON " + table +
+                                   " BEGIN SELECT RAISE(ABORT, 'refused'); END");
   Outcome o = call(sap(), state_args(6));
   EXPECT_EQ(o.return_value, 2);
   EXPECT_EQ(o.job_state, 10);
@@ -232,7 +236,9 @@ class Kvm : public RedirectionRoot {
   CMPIObjectPath *service(const char *name = "KVMRedirectionService") {
     return scoped("CIM_RedirectionService", name);
   }
-  const CMPIInstance *kvm_service() { return named("CIM_RedirectionService", "KVMRedirectionService"); }
+  const CMPIInstance *kvm_service() {
+    return named("CIM_RedirectionService", "KVMRedirectionService");
+  }
   void forget_requests() { seed_main({{"req_state_change", nlohmann::json::array()}}); }
 };
 
@@ -243,7 +249,7 @@ TEST_F(Kvm, AccessPointStateFollowsTheKvmService) {
     int published;        // -1: the instance cannot be read
   };
   const Case kCases[] = {
-      {true, 0, 6},  {true, 1, 2},    {true, 0x82, 2},  // shown, not editable: still 2 sessions
+      {true, 0, 6},    {true, 1, 2},  {true, 0x82, 2},  // shown, not editable: still 2 sessions
       {true, 0x80, 6}, {false, 3, 3}, {false, 0xFF, 3}, {true, 0xFF, -1},
   };
   for (const Case &c : kCases) {
@@ -275,13 +281,16 @@ TEST_F(Kvm, RequestedStatesKeptInTheStore) {
   EXPECT_EQ(number(get(sap()), "RequestedState"), 0);
   ASSERT_NE(kvm_service(), nullptr);
   EXPECT_EQ(number(kvm_service(), "RequestedState"), 0);
-  EXPECT_EQ(number(named("CIM_RedirectionService", "MediaRedirectionService"), "RequestedState"), 12);
+  EXPECT_EQ(number(named("CIM_RedirectionService", "MediaRedirectionService"), "RequestedState"),
+            12);
 
   // A state the class never accepts fails the instance.
   seed_main({{"req_state_change",
               {{{"class_name", "CIM_KVMRedirectionSAP"}, {"requested_state", 5}},
-               {{"class_name", "CIM_RedirectionService"}, {"key_name", "Name"},
-                {"key_value", "KVMRedirectionService"}, {"requested_state", 6}}}}});
+               {{"class_name", "CIM_RedirectionService"},
+                {"key_name", "Name"},
+                {"key_value", "KVMRedirectionService"},
+                {"requested_state", 6}}}}});
   om::Status st;
   EXPECT_TRUE(enumerate("CIM_KVMRedirectionSAP", &st).empty());
   EXPECT_EQ(st.message, "Failed to Enumerate Instance");
@@ -417,7 +426,8 @@ TEST_F(Kvm, RequestsOnOtherServices) {
   }
   features("instance_cache=1\nCONFIG_WVX_FEATURE_KVM_PROFILE=y\n");
   EXPECT_EQ(call(service("MediaRedirectionService"), state_args(3)).status.message,
-            "Invalid ObjectPath") << "a service the firmware is built without";
+            "Invalid ObjectPath")
+      << "a service the firmware is built without";
 }
 
 TEST_F(Kvm, ServicesOfTheBuildFeatures) {
@@ -435,7 +445,8 @@ TEST_F(Kvm, ServicesOfTheBuildFeatures) {
     features(c.features);
     om::Status st;
     std::vector<std::string> got;
-    for (const CMPIInstance *i : enumerate("CIM_RedirectionService", &st)) got.push_back(prop(i, "Name"));
+    for (const CMPIInstance *i : enumerate("CIM_RedirectionService", &st))
+      got.push_back(prop(i, "Name"));
     EXPECT_TRUE(st.ok()) << st.message;
     EXPECT_EQ(got, c.services) << c.features;
   }
@@ -451,7 +462,8 @@ TEST_F(Kvm, ServicesOfTheBuildFeatures) {
 }
 
 TEST_F(Kvm, TheCapabilities) {
-  CMPIObjectPath *op = by_id("CIM_RedirectionServiceCapabilities", "RedirectionServiceCapabilities1");
+  CMPIObjectPath *op =
+      by_id("CIM_RedirectionServiceCapabilities", "RedirectionServiceCapabilities1");
   const char *only[] = {"SharingModeSupported", nullptr};
   out_.clear();
   ASSERT_TRUE(manager_->get_instance(nullptr, op, only, out_).ok());

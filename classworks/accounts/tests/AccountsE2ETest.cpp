@@ -161,10 +161,10 @@ TEST_F(AccountsE2E, BadInputIsRefusedWithItsReason) {
   };
   const std::string assign_roles =
       url(scoped("CIM_RoleBasedAuthorizationService", "IPMI Role Based Authorization Service"));
-  cimom_test::Run demoted = wbemcli(
-      {"cm", assign_roles,
-       "AssignRoles.Identity=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-10\","
-       "Roles=root/cimv2:CIM_Role.Name=\"IPMI Operator\",CreationClassName=\"CIM_Role\""});
+  cimom_test::Run demoted =
+      wbemcli({"cm", assign_roles,
+               "AssignRoles.Identity=root/cimv2:CIM_Identity.InstanceID=\"IPMI User-10\","
+               "Roles=root/cimv2:CIM_Role.Name=\"IPMI Operator\",CreationClassName=\"CIM_Role\""});
   ASSERT_EQ(demoted.status, 0) << demoted.output;
   for (const Case &c : cases) {
     cimom_test::Run r = wbemcli(c.args);

@@ -62,8 +62,8 @@ class AccountsRoot : public testing_support::ClassRoot {
   CMPIObjectPath *system() { return keyed("CIM_SPComputerSystem", "Name", system_name_); }
 
   static CMPIArray *strings(const std::vector<std::string> &texts) {
-    CMPIArray *a = CMNewArray(om::broker(), static_cast<CMPICount>(texts.size()), CMPI_string,
-                              nullptr);
+    CMPIArray *a =
+        CMNewArray(om::broker(), static_cast<CMPICount>(texts.size()), CMPI_string, nullptr);
     for (std::size_t i = 0; i < texts.size(); ++i)
       CMSetArrayElementAt(a, static_cast<CMPICount>(i), texts[i].c_str(), CMPI_chars);
     return a;
@@ -118,7 +118,9 @@ class AccountsRoot : public testing_support::ClassRoot {
   }
 
   // The simulated BMC's view of its users.
-  static std::string name_of(int id) { return state_text("SELECT name FROM users WHERE id = ?", id); }
+  static std::string name_of(int id) {
+    return state_text("SELECT name FROM users WHERE id = ?", id);
+  }
   static long long enabled(int id) {
     return std::stoll(state_text("SELECT enabled FROM users WHERE id = ?", id));
   }
@@ -155,8 +157,8 @@ class AccountsRoot : public testing_support::ClassRoot {
   static int login(const std::string &user, const std::string &password) {
     IPMISession s{};
     uint8_t privilege = 0;
-    int rc = LIBIPMI_Create_IPMI_Local_Session(&s, user.c_str(), password.c_str(), &privilege, 0,
-                                               2, 30);
+    int rc =
+        LIBIPMI_Create_IPMI_Local_Session(&s, user.c_str(), password.c_str(), &privilege, 0, 2, 30);
     if (rc == 0) LIBIPMI_CloseSession(&s);
     return rc;
   }

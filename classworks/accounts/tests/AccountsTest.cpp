@@ -357,8 +357,8 @@ TEST_F(Accounts, CreateAccountTakesTheLowestFreeSlot) {
   // The last free slot (10 is the mail daemon's) is offered when it is the
   // only one; then none is.
   for (int id = 5; id <= 8; ++id)
-    state_run("UPDATE users SET name = 'u" + std::to_string(id) + "' WHERE id = " +
-              std::to_string(id));
+    state_run("UPDATE users SET name = 'u" + std::to_string(id) +
+              "' WHERE id = " + std::to_string(id));
   c = invoke(management_service(), "CreateAccount", create_args("last", passwords({"pw-last"})));
   EXPECT_EQ(c.value, 0) << c.status.message;
   EXPECT_EQ(name_of(9), "last");

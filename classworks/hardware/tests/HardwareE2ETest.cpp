@@ -98,9 +98,9 @@ TEST_F(HardwareE2E, EveryClassListsTheServer) {
 
 TEST_F(HardwareE2E, SelGrowsAndClears) {
   // An event the BMC logs (here through its tool) is an entry at once.
-  cimom_test::Run added = cimom_test::run(
-      {(testing_support::TestRoot::build_dir() / "bin/bmcsim-sel").string(), "add",
-       R"({"sensor_type": "fan", "sensor_number": 15, "event_type": "0x01",
+  cimom_test::Run added =
+      cimom_test::run({(testing_support::TestRoot::build_dir() / "bin/bmcsim-sel").string(), "add",
+                       R"({"sensor_type": "fan", "sensor_number": 15, "event_type": "0x01",
            "data": ["0x52", "0x0D", "0x0F"]})"});
   ASSERT_EQ(added.status, 0) << added.output;
   EXPECT_EQ(added.output, "21\n");

@@ -26,12 +26,27 @@ using testing_support::read_json;
 class HardwareRoot : public testing_support::ClassRoot {
  protected:
   HardwareRoot()
-      : ClassRoot({"CIM_Sensor", "CIM_NumericSensor", "CIM_Card", "CIM_Chip",
-                   "CIM_PhysicalConnector", "CIM_Slot", "CIM_PhysicalPackage", "CIM_Chassis",
-                   "CIM_PhysicalAssetCapabilities", "CIM_Fan", "CIM_RedundancySet",
-                   "CIM_PowerSupply", "CIM_LogEntry", "CIM_RecordLog", "CIM_RecordLogCapabilities",
-                   "CIM_Processor", "CIM_ProcessorCapabilities", "CIM_PhysicalMemory",
-                   "CIM_Memory", "CIM_ConcreteJob", "CIM_Error"}) {}
+      : ClassRoot({"CIM_Sensor",
+                   "CIM_NumericSensor",
+                   "CIM_Card",
+                   "CIM_Chip",
+                   "CIM_PhysicalConnector",
+                   "CIM_Slot",
+                   "CIM_PhysicalPackage",
+                   "CIM_Chassis",
+                   "CIM_PhysicalAssetCapabilities",
+                   "CIM_Fan",
+                   "CIM_RedundancySet",
+                   "CIM_PowerSupply",
+                   "CIM_LogEntry",
+                   "CIM_RecordLog",
+                   "CIM_RecordLogCapabilities",
+                   "CIM_Processor",
+                   "CIM_ProcessorCapabilities",
+                   "CIM_PhysicalMemory",
+                   "CIM_Memory",
+                   "CIM_ConcreteJob",
+                   "CIM_Error"}) {}
 
   void SetUp() override {
     setenv("BMC_SLEEP_SCALE", "0", 1);

@@ -23,10 +23,14 @@ class HostParts : public HardwareRoot {
   static long long number(const CMPIInstance *i, const char *name) {
     CMPIData d = CMGetProperty(i, name, nullptr);
     switch (d.type) {
-      case CMPI_uint16: return d.value.uint16;
-      case CMPI_uint32: return d.value.uint32;
-      case CMPI_uint64: return static_cast<long long>(d.value.uint64);
-      default: return -1;
+      case CMPI_uint16:
+        return d.value.uint16;
+      case CMPI_uint32:
+        return d.value.uint32;
+      case CMPI_uint64:
+        return static_cast<long long>(d.value.uint64);
+      default:
+        return -1;
     }
   }
 };
@@ -59,11 +63,13 @@ TEST_F(HostParts, ProcessorsOfTheTwoSocketServer) {
 
   // The class has no methods or writes of its own.
   CMPIArgs *in = CMNewArgs(om::broker(), nullptr);
-  EXPECT_FALSE(manager_->invoke_method(nullptr, host_device_path("CIM_Processor", "3:1:0:Processor"),
-                                       "Reset", in, nullptr, out_)
+  EXPECT_FALSE(manager_
+                   ->invoke_method(nullptr, host_device_path("CIM_Processor", "3:1:0:Processor"),
+                                   "Reset", in, nullptr, out_)
                    .ok());
   EXPECT_FALSE(
-      manager_->delete_instance(nullptr, host_device_path("CIM_Processor", "3:1:0:Processor"), out_).ok());
+      manager_->delete_instance(nullptr, host_device_path("CIM_Processor", "3:1:0:Processor"), out_)
+          .ok());
 
   auto caps = enumerate("CIM_ProcessorCapabilities", &st);
   ASSERT_EQ(caps.size(), 1u);

@@ -50,8 +50,10 @@ class SelLog : public HardwareRoot {
   static json events(int n) {
     json entries = json::array();
     for (int i = 0; i < n; ++i)
-      entries.push_back({{"timestamp", 1717236000 + i}, {"sensor_type", "temperature"},
-                         {"sensor_number", 1}, {"event_type", "0x01"},
+      entries.push_back({{"timestamp", 1717236000 + i},
+                         {"sensor_type", "temperature"},
+                         {"sensor_number", 1},
+                         {"event_type", "0x01"},
                          {"data", {"0x57", "0x5A", "0x55"}}});
     return entries;
   }
@@ -128,7 +130,8 @@ TEST_F(SelLog, EntriesOfTheDefaultSel) {
   EXPECT_EQ(prop(warm, "RecordFormat"), RecordFormat[0]);
   EXPECT_EQ(prop(warm, "RecordData"), "*1.0.32*7 2*1717236000*320*4*1*1*true*1*87*90*85*");
   EXPECT_EQ(prop(entries[7], "RecordData"), "*1.0.32*8 2*1717236300*320*4*1*1*false*129*87*80*85*");
-  EXPECT_EQ(prop(entries[4], "RecordData"), "*116.0.1*5 2*1716887020*10*4*29*116*true*111*0*255*255*")
+  EXPECT_EQ(prop(entries[4], "RecordData"),
+            "*116.0.1*5 2*1716887020*10*4*29*116*true*111*0*255*255*")
       << "an event of the host's BIOS";
 
   auto names = this->names("CIM_LogEntry", &st);
@@ -138,7 +141,8 @@ TEST_F(SelLog, EntriesOfTheDefaultSel) {
   // The log grows with the BMC's SEL.
   int added = 0;
   ASSERT_TRUE(bmcsim::add_sel_event(R"({"sensor_type": "fan", "sensor_number": 14,
-      "event_type": "0x01", "data": ["0x52", "0x0E", "0x0F"]})", &added));
+      "event_type": "0x01", "data": ["0x52", "0x0E", "0x0F"]})",
+                                    &added));
   entries = enumerate("CIM_LogEntry", &st);
   ASSERT_EQ(entries.size(), 21u);
   EXPECT_EQ(prop(entries[20], "InstanceID"), std::to_string(added));
@@ -149,8 +153,16 @@ TEST_F(SelLog, GetTakesOnlyWholeRecordIds) {
   const struct {
     const char *key;
     bool found;
-  } cases[] = {{"7", true},    {"20", true},  {"7abc", false}, {"07", false}, {" 7", false},
-               {"+7", false},  {"-7", false}, {"21", false},   {"0", false},  {"", false},
+  } cases[] = {{"7", true},
+               {"20", true},
+               {"7abc", false},
+               {"07", false},
+               {" 7", false},
+               {"+7", false},
+               {"-7", false},
+               {"21", false},
+               {"0", false},
+               {"", false},
                {"99999999999999999999", false}};
   for (const auto &c : cases) {
     om::Status st;
@@ -170,8 +182,13 @@ TEST_F(SelLog, EntriesOfEveryShape) {
   Zone utc("UTC0");
   reseed_bmc([](json &bmc) {
     bmc["sel"]["entries"] = {
-        {{"timestamp", 0}, {"sensor_type", 200}, {"sensor_number", 255}, {"event_type", "0x7F"},
-         {"direction", "deassertion"}, {"generator_id", "0xFFFF"}, {"data", {255, 255, 255}}},
+        {{"timestamp", 0},
+         {"sensor_type", 200},
+         {"sensor_number", 255},
+         {"event_type", "0x7F"},
+         {"direction", "deassertion"},
+         {"generator_id", "0xFFFF"},
+         {"data", {255, 255, 255}}},
         {{"timestamp", 0x20000000}, {"sensor_number", 1}},
         {{"timestamp", 0x20000001}, {"sensor_number", 1}},
         {{"timestamp", 4294967294LL}, {"sensor_number", 1}},
@@ -184,9 +201,15 @@ TEST_F(SelLog, EntriesOfEveryShape) {
   auto entries = enumerate("CIM_LogEntry", &st);
   ASSERT_TRUE(st.ok()) << st.message;
   ASSERT_EQ(entries.size(), 7u);
-  EXPECT_EQ(prop(entries[0], "RecordData"), "*255.255.255*1 2*0*255255*4*200*255*false*255*255*255*255*");
-  const char *dates[] = {"", "", "19870105184833.000000+000", "21060207062814.000000+000", "",
-                         "20240601100000.000000+000", ""};
+  EXPECT_EQ(prop(entries[0], "RecordData"),
+            "*255.255.255*1 2*0*255255*4*200*255*false*255*255*255*255*");
+  const char *dates[] = {"",
+                         "",
+                         "19870105184833.000000+000",
+                         "21060207062814.000000+000",
+                         "",
+                         "20240601100000.000000+000",
+                         ""};
   for (std::size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(i + 1);
     EXPECT_EQ(datetime(entries[i], "CreationTimeStamp"), dates[i]);
@@ -215,8 +238,8 @@ TEST_F(SelLog, EntriesOfEveryShape) {
   EXPECT_EQ(texts.TimeStamp, 1717236000);
   EXPECT_EQ(texts.RecordFormat, RecordFormat[0]);
   EXPECT_STREQ(texts.RecordData, "*3.0.32*9 2*1717236000*320*0*0*3*false*129*0*0*0*");
-  for (char *t : {texts.LogInstanceID, texts.LogName, texts.InstanceID, texts.RecordData,
-                  texts.ElementName})
+  for (char *t :
+       {texts.LogInstanceID, texts.LogName, texts.InstanceID, texts.RecordData, texts.ElementName})
     std::free(t);
 
   // An empty SEL, and one that cannot be read.
@@ -352,11 +375,9 @@ TEST_F(SelLog, ClearLogFailuresAreFailures) {
     bool job;  // a "Job" in the Exception state comes back
   } cases[] = {
       {"the BMC refuses the clear",
-       [this] { fail("IPMICMD_ClearSEL", bmcsim::FaultMode::kCompletionCode, 0xD5); },
-       true},
+       [this] { fail("IPMICMD_ClearSEL", bmcsim::FaultMode::kCompletionCode, 0xD5); }, true},
       {"no IPMI session",
-       [this] { fail("LIBIPMI_Create_IPMI_Local_Session", bmcsim::FaultMode::kFail, -1); },
-       true},
+       [this] { fail("LIBIPMI_Create_IPMI_Local_Session", bmcsim::FaultMode::kFail, -1); }, true},
       {"the job cannot be recorded",
        [this] {
          std::filesystem::remove_all(root_.path() / "tmp/cimstore");
@@ -382,8 +403,8 @@ TEST_F(SelLog, ClearLogFailuresAreFailures) {
 }
 
 TEST_F(SelLog, CapabilitiesOfTheLog) {
-  const char *wanted[] = {"RequestedStatesSupported", "SupportedRecordTypes",
-                          "MaxElementNameLen", "ElementNameEditSupported", "ElementName", nullptr};
+  const char *wanted[] = {"RequestedStatesSupported", "SupportedRecordTypes", "MaxElementNameLen",
+                          "ElementNameEditSupported", "ElementName",          nullptr};
   for (const char **properties : {static_cast<const char **>(nullptr), wanted}) {
     om::Status st;
     auto caps = enumerate("CIM_RecordLogCapabilities", &st, properties);

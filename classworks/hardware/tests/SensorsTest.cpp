@@ -411,7 +411,7 @@ TEST_F(Sensors, RowsThatNameNoSensor) {
 // "1x" or "+1" for sensor 1 and an empty field for sensor 0.  Such a
 // sensor's reading fails without a command to the BMC.
 TEST_F(Sensors, SensorNumbersAreReadStrictly) {
-  const char *device_ids[] = {"32.1x.3.0.01.99", "32.+1.3.0.01.99", "32. 1.3.0.01.99",
+  const char *device_ids[] = {"32.1x.3.0.01.99", "32.+1.3.0.01.99",  "32. 1.3.0.01.99",
                               "32..3.0.01.99",   "32.256.3.0.01.99", "32.-1.3.0.01.99"};
   nlohmann::json rows = nlohmann::json::array();
   for (const char *id : device_ids)

@@ -35,19 +35,51 @@ TEST_F(AlertConvert, AlertNamesTheSensorAndTheEvent) {
     const char *element, *sensor, *severity, *description, *message_id, *direction, *type;
   };
   const Case cases[] = {
-      {"threshold crossed", {0x1234, 1700000000, 0x01, 1, 0x01, 0x09}, "1:1",
-       "CPU0 Temp(1.0.32)", "6 (Critical)", "Upper Critical - going high", "4106", "Asserted",
+      {"threshold crossed",
+       {0x1234, 1700000000, 0x01, 1, 0x01, 0x09},
+       "1:1",
+       "CPU0 Temp(1.0.32)",
+       "6 (Critical)",
+       "Upper Critical - going high",
+       "4106",
+       "Asserted",
        "Temperature"},
-      {"threshold cleared", {0x0005, 1700000000, 0x02, 3, 0x81, 0x02}, "2:3", "P12V(3.0.32)",
-       "2 (Ok)", "Lower Critical - going low", "4099", "Deasserted", "Voltage"},
-      {"sensor number above 9, written in decimal", {0x0006, 1700000000, 0x02, 12, 0x01, 0x07},
-       "2:12", "CPU0 VCore(12.0.32)", "3 (Warning)", "Upper Non-critical - going high", "4104",
-       "Asserted", "Voltage"},
-      {"sensor-specific event has no severity", {0x0007, 1700000000, 0x08, 5, 0x6F, 0x01},
-       "8:5", "PSU1 Status(5.32.0)", "", "Power Supply Failure detected", "4112", "Asserted",
+      {"threshold cleared",
+       {0x0005, 1700000000, 0x02, 3, 0x81, 0x02},
+       "2:3",
+       "P12V(3.0.32)",
+       "2 (Ok)",
+       "Lower Critical - going low",
+       "4099",
+       "Deasserted",
+       "Voltage"},
+      {"sensor number above 9, written in decimal",
+       {0x0006, 1700000000, 0x02, 12, 0x01, 0x07},
+       "2:12",
+       "CPU0 VCore(12.0.32)",
+       "3 (Warning)",
+       "Upper Non-critical - going high",
+       "4104",
+       "Asserted",
+       "Voltage"},
+      {"sensor-specific event has no severity",
+       {0x0007, 1700000000, 0x08, 5, 0x6F, 0x01},
+       "8:5",
+       "PSU1 Status(5.32.0)",
+       "",
+       "Power Supply Failure detected",
+       "4112",
+       "Asserted",
        "Power Supply"},
-      {"no sensor of that number", {0x0008, 0, 0x01, 0x77, 0x01, 0x0E}, "", "",
-       "0 (Unspecified)", "Unknown", "4096", "Asserted", "Temperature"},
+      {"no sensor of that number",
+       {0x0008, 0, 0x01, 0x77, 0x01, 0x0E},
+       "",
+       "",
+       "0 (Unspecified)",
+       "Unknown",
+       "4096",
+       "Asserted",
+       "Temperature"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,7 +199,8 @@ TEST_F(AlertMail, BodyHasALineForEachValueOfTheAlert) {
     SelEntry entry;
     std::string body;
   } cases[] = {
-      {"threshold crossed", {},
+      {"threshold crossed",
+       {},
        "Generated new instance for CIM_AlertIndication\n"
        "\r\nEventID\t\t:\t1234"
        "\r\nSensorName\t\t:\tCPU0 Temp(1.0.32)"
@@ -178,8 +211,10 @@ TEST_F(AlertMail, BodyHasALineForEachValueOfTheAlert) {
        "\r\nAlertingManagedElement\t:\t1:1"
        "\r\nMessageID\t\t:\t4106"
        "\r\nOwningEntity\t\t:\tZOQ"
-       "\r\nEventTime\t\t:\t" + event_time(1700000000)},
-      {"sensor-specific event without a severity", {0x0007, 1700000100, 0x08, 5, 0x6F, 0x01},
+       "\r\nEventTime\t\t:\t" +
+           event_time(1700000000)},
+      {"sensor-specific event without a severity",
+       {0x0007, 1700000100, 0x08, 5, 0x6F, 0x01},
        "Generated new instance for CIM_AlertIndication\n"
        "\r\nEventID\t\t:\t07"
        "\r\nSensorName\t\t:\tPSU1 Status(5.32.0)"
@@ -189,7 +224,8 @@ TEST_F(AlertMail, BodyHasALineForEachValueOfTheAlert) {
        "\r\nAlertingManagedElement\t:\t8:5"
        "\r\nMessageID\t\t:\t4112"
        "\r\nOwningEntity\t\t:\tZOQ"
-       "\r\nEventTime\t\t:\t" + event_time(1700000100)},
+       "\r\nEventTime\t\t:\t" +
+           event_time(1700000100)},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -212,9 +248,8 @@ TEST_F(AlertMail, SubjectNamesTheSettingsHostWithoutAHostName) {
     if (unshare(CLONE_NEWUSER | CLONE_NEWUTS) != 0 || sethostname("", 0) != 0) _exit(2);
     MailRecord m;
     const bool composed = compose(&m) == 0;
-    const bool written =
-        composed && write(fds[1], m.subject, std::strlen(m.subject)) ==
-                        static_cast<ssize_t>(std::strlen(m.subject));
+    const bool written = composed && write(fds[1], m.subject, std::strlen(m.subject)) ==
+                                         static_cast<ssize_t>(std::strlen(m.subject));
     _exit(written ? 0 : 1);
   }
   close(fds[1]);
@@ -238,7 +273,7 @@ TEST_F(AlertMail, FirstEnabledServerWithAnAddressIsTaken) {
     const char *primary_v4, *primary_v6;
     bool secondary_on;
     const char *secondary_v4, *secondary_v6;
-    const char *server;  // nullptr: no mail
+    const char *server;    // nullptr: no mail
     bool secondary_asked;  // and its settings used
   };
   const Case cases[] = {
@@ -307,15 +342,16 @@ TEST_F(AlertMail, LinesAreAppendedWithinTheBody) {
   std::memset(body, 'x', ALERT_TEXT_SIZE - 5);
   body[ALERT_TEXT_SIZE - 5] = '\0';
   EXPECT_EQ(AddPropertyValToBuffer(body, "Description", "a long value"), 0);
-  EXPECT_EQ(std::strlen(body), static_cast<std::size_t>(ALERT_TEXT_SIZE)) << "cut at the body's end";
+  EXPECT_EQ(std::strlen(body), static_cast<std::size_t>(ALERT_TEXT_SIZE))
+      << "cut at the body's end";
 
   struct Severity {
     int code;
     const char *line;
   };
-  for (const Severity &s : {Severity{0, "Unknown"}, Severity{2, "Ok"}, Severity{3, "Warning"},
-                            Severity{6, "Critical"}, Severity{7, "Non Recoverable"},
-                            Severity{5, nullptr}}) {
+  for (const Severity &s :
+       {Severity{0, "Unknown"}, Severity{2, "Ok"}, Severity{3, "Warning"}, Severity{6, "Critical"},
+        Severity{7, "Non Recoverable"}, Severity{5, nullptr}}) {
     char text[ALERT_TEXT_SIZE + 1] = "";
     EXPECT_EQ(GetEventSev(s.code, text), 0);
     EXPECT_EQ(std::string(text), s.line ? std::string("\r\nSeverity\t\t:\t") + s.line : "");

@@ -19,9 +19,8 @@ class Filters : public IndicationsRoot {
   std::vector<PefFilterEntry_T> pef_table() {
     std::vector<PefFilterEntry_T> table(LIBIPMI_PEF_TABLE_SIZE);
     uint8_t count = 0;
-    with_bmc([&](IPMISession *s) {
-      EXPECT_EQ(LIBIPMI_HL_GetPEFTable(s, table.data(), &count, 30), 0);
-    });
+    with_bmc(
+        [&](IPMISession *s) { EXPECT_EQ(LIBIPMI_HL_GetPEFTable(s, table.data(), &count, 30), 0); });
     EXPECT_EQ(count, LIBIPMI_PEF_TABLE_SIZE);
     return table;
   }
@@ -32,14 +31,13 @@ class Filters : public IndicationsRoot {
 };
 
 TEST_F(Filters, DefaultServer) {
-  EXPECT_EQ(listed(kFilter),
-            (std::vector<std::string>{
-                "IndicationFilter:IPMIPEF-1-1", "IndicationFilter:IPMIPEF-1-2",
-                "IndicationFilter:IPMIPEF-1-3", "IndicationFilter:IPMIPEF-2-4",
-                "IndicationFilter:IPMIPEF-2-5", "IndicationFilter:IPMIPEF-1-6",
-                "IndicationFilter:IPMIPEF-1-7", "IndicationFilter:IPMIPEF-3-8",
-                "IndicationFilter:IPMIPEF-3-9", "IndicationFilter:CIMXML-1",
-                "IndicationFilter:CIMXML-2"}))
+  EXPECT_EQ(listed(kFilter), (std::vector<std::string>{
+                                 "IndicationFilter:IPMIPEF-1-1", "IndicationFilter:IPMIPEF-1-2",
+                                 "IndicationFilter:IPMIPEF-1-3", "IndicationFilter:IPMIPEF-2-4",
+                                 "IndicationFilter:IPMIPEF-2-5", "IndicationFilter:IPMIPEF-1-6",
+                                 "IndicationFilter:IPMIPEF-1-7", "IndicationFilter:IPMIPEF-3-8",
+                                 "IndicationFilter:IPMIPEF-3-9", "IndicationFilter:CIMXML-1",
+                                 "IndicationFilter:CIMXML-2"}))
       << "enabled PEF entries only, then the store's rows";
   EXPECT_EQ(out_.done_count(), 1);
   const CMPIInstance *critical = named(kFilter, "IndicationFilter:IPMIPEF-1-1");
@@ -86,8 +84,8 @@ TEST_F(Filters, PefFilterLifecycle) {
   EXPECT_EQ(e.EventData1OffsetMask, before.EventData1OffsetMask);
 
   // A modify changes the query's fields only.
-  ASSERT_TRUE(modify(kFilter, created, {{"Query", kSelect + " where AlertingManagedElement=04:0e"}})
-                  .ok());
+  ASSERT_TRUE(
+      modify(kFilter, created, {{"Query", kSelect + " where AlertingManagedElement=04:0e"}}).ok());
   PefFilterEntry_T changed = pef_entry(10);
   EXPECT_EQ(changed.EventSeverity, 0);
   EXPECT_EQ(changed.SensorType, 0x04);
@@ -226,13 +224,12 @@ TEST_F(Filters, ModifyAndDeleteRefusals) {
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
   CMPIObjectPath *short_path = class_path(kFilter);
   CMAddKey(short_path, "Name", "IndicationFilter:IPMIPEF-1-1", CMPI_chars);
-  EXPECT_EQ(manager_->delete_instance(nullptr, short_path, out_).message,
-            "Key Properties missing");
+  EXPECT_EQ(manager_->delete_instance(nullptr, short_path, out_).message, "Key Properties missing");
 }
 
 TEST_F(Filters, BmcFailures) {
-  ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_GetPEFTable", bmcsim::FaultMode::kCompletionCode,
-                                 0xC3}));
+  ASSERT_TRUE(
+      bmcsim::set_fault({"LIBIPMI_HL_GetPEFTable", bmcsim::FaultMode::kCompletionCode, 0xC3}));
   om::Status st;
   EXPECT_TRUE(enumerate(kFilter, &st).empty());
   EXPECT_EQ(st.message, "Failed to Enumerate Instance") << "no partial list";

@@ -87,26 +87,26 @@ TEST(Wql, RefusedQueriesLeaveTheEntry) {
       "select * from CIM_Alert",
       "select * from CIM_AlertIndicationX where PerceivedSeverity=3",
       "select * from CIM_AlertIndicationwhere PerceivedSeverity=3",
-      select + " ",                                          // nothing but a blank
-      select + " where",                                     // no condition
-      select + " where where PerceivedSeverity=3",           // doubled keyword
-      select + " where PerceivedSeverity=3 and",             // dangling and
-      select + " where and PerceivedSeverity=7",             // and before a condition
+      select + " ",                                 // nothing but a blank
+      select + " where",                            // no condition
+      select + " where where PerceivedSeverity=3",  // doubled keyword
+      select + " where PerceivedSeverity=3 and",    // dangling and
+      select + " where and PerceivedSeverity=7",    // and before a condition
       select + " where PerceivedSeverity=3 and and AlertingManagedElement=01:02",
       select + " where PerceivedSeverity=7 AlertingManagedElement=01:02",  // no and
-      select + " PerceivedSeverity=7",                       // no where
-      select + " where PerceivedSeverity = 7",               // a condition is one token
-      select + " where PerceivedSeverity=",                  // no value
-      select + " where Severity=3",                          // unknown property
-      select + " where PerceivedSeverityX=3",                // unknown, prefix of a known one
-      select + " where perceivedseverity=3",                 // names compare exactly
-      select + " where PerceivedSeverity=8",                 // out of range
+      select + " PerceivedSeverity=7",                                     // no where
+      select + " where PerceivedSeverity = 7",  // a condition is one token
+      select + " where PerceivedSeverity=",     // no value
+      select + " where Severity=3",             // unknown property
+      select + " where PerceivedSeverityX=3",   // unknown, prefix of a known one
+      select + " where perceivedseverity=3",    // names compare exactly
+      select + " where PerceivedSeverity=8",    // out of range
       select + " where PerceivedSeverity=-1",
       select + " where PerceivedSeverity=abc",
-      select + " where AlertingManagedElement=100:01",       // more than two digits
+      select + " where AlertingManagedElement=100:01",  // more than two digits
       select + " where AlertingManagedElement=01",
       select + " where AlertingManagedElement=0g:01",
-      select + " where AlertingManagedElement=00:00",        // names no sensor
+      select + " where AlertingManagedElement=00:00",  // names no sensor
       select + " where PerceivedSeverity=3 and AlertingManagedElement=00:00",
       select + " where PerceivedSeverity=3" + std::string(480, ' '),  // over 511 characters
   };

@@ -264,8 +264,7 @@ TEST_F(Ports, BondRefusals) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     if (c.refused)
-      ASSERT_TRUE(
-          bmcsim::set_fault({c.refused, bmcsim::FaultMode::kCompletionCode, 0xCC, -1}));
+      ASSERT_TRUE(bmcsim::set_fault({c.refused, bmcsim::FaultMode::kCompletionCode, 0xCC, -1}));
     Answer a = request(bond0, c.state);
     ASSERT_TRUE(bmcsim::clear_faults());
     EXPECT_EQ(a.rc, CMPI_RC_ERR_FAILED);
@@ -290,8 +289,8 @@ TEST_F(Ports, BondRefusals) {
   // The bond that is off is no port any more; asked of the exported step,
   // it is already disabled.
   CMPIStatus st{CMPI_RC_OK, nullptr};
-  EXPECT_EQ(RequestStateChange(om::broker(), nullptr, nullptr, nullptr, nullptr, &st, 2, "bond0", 3),
-            -1);
+  EXPECT_EQ(
+      RequestStateChange(om::broker(), nullptr, nullptr, nullptr, nullptr, &st, 2, "bond0", 3), -1);
   EXPECT_EQ(st.rc, CMPI_RC_ERR_FAILED);
   EXPECT_STREQ(st.msg ? CMGetCharPtr(st.msg) : "", "This EthernetPort is already disabled");
 }

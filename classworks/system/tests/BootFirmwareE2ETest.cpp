@@ -118,9 +118,9 @@ TEST_F(SystemE2E, InstallFromUriFlashesFromTheTftpServer) {
          {"-VersionString=\"2.15.0\""});
   EXPECT_NE(bmc("firmware").output.find("active=2 pending=0 revision=2.15.0"), std::string::npos);
 
-  out = expect(
-      {"cm", url(kInstallService), "InstallFromURI.URI=\"" + from + "bmc-2.16.0.fwx\",InstallOptions=4"},
-      0, {"InstallFromURI: 0", "Job (reference):"});
+  out = expect({"cm", url(kInstallService),
+                "InstallFromURI.URI=\"" + from + "bmc-2.16.0.fwx\",InstallOptions=4"},
+               0, {"InstallFromURI: 0", "Job (reference):"});
   const std::string job = job_of(out);
   ended = ended_job(job);
   for (const char *text : {"JobState=10", "JobStatus=\"Exception\"", "OperationalStatus=17,6"})
@@ -133,7 +133,8 @@ TEST_F(SystemE2E, InstallFromUriFlashesFromTheTftpServer) {
       << "the old image kept";
 
   // Not a tftp URI: refused before any flasher runs.
-  expect({"cm", url(kInstallService), "InstallFromURI.URI=\"ftp://127.0.0.1/bmc.fwx\",InstallOptions=4"},
+  expect({"cm", url(kInstallService),
+          "InstallFromURI.URI=\"ftp://127.0.0.1/bmc.fwx\",InstallOptions=4"},
          0, {"InstallFromURI: 2"});
 }
 

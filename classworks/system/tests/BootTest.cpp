@@ -28,7 +28,8 @@ class Boot : public systest::SystemRoot {
   // ChangeBootOrder on a configuration with these sources, in order.
   Call change(const char *config_id, std::vector<const char *> ids, const char *method = nullptr) {
     CMPIArgs *in = args();
-    CMPIArray *array = CMNewArray(om::broker(), static_cast<CMPICount>(ids.size()), CMPI_ref, nullptr);
+    CMPIArray *array =
+        CMNewArray(om::broker(), static_cast<CMPICount>(ids.size()), CMPI_ref, nullptr);
     for (CMPICount i = 0; i < ids.size(); ++i) {
       CMPIObjectPath *ref = source(ids[i]);
       CMSetArrayElementAt(array, i, &ref, CMPI_ref);
@@ -214,10 +215,13 @@ TEST_F(Boot, BmcOrderSelectsTheFirmwareImage) {
 // Requests that must change nothing: the status each answers, and the
 // boot order, the boot flags and the image selector as they were.
 TEST_F(Boot, RefusedOrdersChangeNothing) {
-  nlohmann::json sources = systest::read_json(systest::fixtures() + "/store.json")["main"]["boot_source_setting"];
-  sources.push_back({{"instance_id", "SPBootSource:Recovery"}, {"boot_string", "Recovery"},
+  nlohmann::json sources =
+      systest::read_json(systest::fixtures() + "/store.json")["main"]["boot_source_setting"];
+  sources.push_back({{"instance_id", "SPBootSource:Recovery"},
+                     {"boot_string", "Recovery"},
                      {"structured_boot_string", "BMC recovery image"}});
-  sources.push_back({{"instance_id", "SPBootSource:Odd"}, {"boot_string", "Odd"},
+  sources.push_back({{"instance_id", "SPBootSource:Odd"},
+                     {"boot_string", "Odd"},
                      {"structured_boot_string", "BMC:FirmwareImage:x2"}});
   seed_store({{"boot_source_setting", sources}});
   const Flags flags = boot_flags();
@@ -227,20 +231,33 @@ TEST_F(Boot, RefusedOrdersChangeNothing) {
     const char *message;
   } cases[] = {
       {"an empty order", "HostBootConfigSetting", {}, "Invalid Boot Source Setting Array"},
-      {"an unknown source", "HostBootConfigSetting", {"HostBootSource:PXE", "HostBootSource:Tape"},
+      {"an unknown source",
+       "HostBootConfigSetting",
+       {"HostBootSource:PXE", "HostBootSource:Tape"},
        "Invalid Boot Source Setting Array"},
-      {"a source twice", "HostBootConfigSetting",
+      {"a source twice",
+       "HostBootConfigSetting",
        {"HostBootSource:PXE", "HostBootSource:USB", "HostBootSource:PXE"},
        "Invalid Boot Source Setting Array"},
-      {"a name in another letter case", "HostBootConfigSetting",
-       {"HostBootSource:PXE", "HostBootSource:usb"}, "Invalid Boot Source Setting Array"},
-      {"the BMC's images for the host", "HostBootConfigSetting", {"SPBootSource:Image2"},
+      {"a name in another letter case",
+       "HostBootConfigSetting",
+       {"HostBootSource:PXE", "HostBootSource:usb"},
        "Invalid Boot Source Setting Array"},
-      {"a host device for the BMC", "SPBootConfigSetting",
-       {"SPBootSource:Image1", "HostBootSource:PXE"}, "Invalid Boot Source Setting Array"},
-      {"an image without its number", "SPBootConfigSetting", {"SPBootSource:Recovery"},
+      {"the BMC's images for the host",
+       "HostBootConfigSetting",
+       {"SPBootSource:Image2"},
        "Invalid Boot Source Setting Array"},
-      {"an image number that is no number", "SPBootConfigSetting", {"SPBootSource:Odd"},
+      {"a host device for the BMC",
+       "SPBootConfigSetting",
+       {"SPBootSource:Image1", "HostBootSource:PXE"},
+       "Invalid Boot Source Setting Array"},
+      {"an image without its number",
+       "SPBootConfigSetting",
+       {"SPBootSource:Recovery"},
+       "Invalid Boot Source Setting Array"},
+      {"an image number that is no number",
+       "SPBootConfigSetting",
+       {"SPBootSource:Odd"},
        "Invalid Boot Source Setting Array"},
   };
   for (const Case &c : cases) {
@@ -288,8 +305,10 @@ TEST_F(Boot, OrderTheBmcRefusesIsUndone) {
   struct Case {
     const char *config, *source, *command;
   } cases[] = {
-      {"HostBootConfigSetting", "HostBootSource:CDDVD", "LIBIPMI_HL_SetSystemBootOptions_BootFlags"},
-      {"HostBootConfigSetting", "HostBootSource:CDDVD", "LIBIPMI_HL_GetSystemBootOptions_BootFlags"},
+      {"HostBootConfigSetting", "HostBootSource:CDDVD",
+       "LIBIPMI_HL_SetSystemBootOptions_BootFlags"},
+      {"HostBootConfigSetting", "HostBootSource:CDDVD",
+       "LIBIPMI_HL_GetSystemBootOptions_BootFlags"},
       {"SPBootConfigSetting", "SPBootSource:Image2", "LIBIPMI_HL_ZOQSetDualImage_FWBootSelector"},
   };
   const Flags flags = boot_flags();

@@ -17,9 +17,9 @@
 #include <functional>
 #include <thread>
 
-#include "SystemRoot.h"
 #include "Firmware.h"
 #include "JobService.h"
+#include "SystemRoot.h"
 #include "Utility.h"
 #include "bmc_session.h"
 #include "fw_image.h"
@@ -44,7 +44,8 @@ class Firmware : public systest::SystemRoot {
     fs::create_symlink("/usr/bin/touch", root_.path() / "bin/touch");
     fs::create_symlink(testing_support::TestRoot::build_dir() / "bin/cimflasher",
                        root_.path() / "usr/local/bin/cimflasher");
-    if (fs::exists("/usr/bin/atftp")) fs::create_symlink("/usr/bin/atftp", root_.path() / "bin/atftp");
+    if (fs::exists("/usr/bin/atftp"))
+      fs::create_symlink("/usr/bin/atftp", root_.path() / "bin/atftp");
   }
   void TearDown() override {
     unsetenv("BMC_TFTP_PORT");
@@ -91,7 +92,8 @@ class Firmware : public systest::SystemRoot {
   // VersionString of each identity, in order.
   std::vector<std::string> versions() {
     std::vector<std::string> v;
-    for (const CMPIInstance *identity : enumerate("CIM_SoftwareIdentity")) v.push_back(prop(identity, "VersionString"));
+    for (const CMPIInstance *identity : enumerate("CIM_SoftwareIdentity"))
+      v.push_back(prop(identity, "VersionString"));
     return v;
   }
   void single_image_bmc() {
@@ -103,7 +105,8 @@ class Firmware : public systest::SystemRoot {
     root_.write("/etc/buildopts.conf", "instance_cache=0\n");  // a firmware built for one image
   }
   bool flashed(int image) const {
-    return std::filesystem::exists(root_.path() / ("mnt/flash/image" + std::to_string(image) + ".fwx"));
+    return std::filesystem::exists(root_.path() /
+                                   ("mnt/flash/image" + std::to_string(image) + ".fwx"));
   }
   // The update's lock, which also lists the updates' jobs.
   std::string lock_file() const {
@@ -320,7 +323,8 @@ TEST_F(Firmware, RequestsRefusedBeforeAnyJob) {
     EXPECT_TRUE(call.job.empty());
   }
 
-  CMPIObjectPath *bad = path("CIM_SoftwareInstallationService", {{"Name", "SoftwareInstallationService1"}});
+  CMPIObjectPath *bad =
+      path("CIM_SoftwareInstallationService", {{"Name", "SoftwareInstallationService1"}});
   call = invoke(bad, "InstallFromURI", args());
   EXPECT_EQ(call.status.rc, CMPI_RC_ERR_FAILED);
   EXPECT_EQ(call.status.message, "Object path is not valid");
@@ -522,8 +526,8 @@ TEST_F(Firmware, PlantedFilesAreRefusedNeverFollowed) {
       {"the download a link", image, link(image), 0, 10, "a symbolic link"},
       {"the download a pipe", image, [&] { ASSERT_EQ(mkfifo(image.c_str(), 0666), 0); }, 0, 10,
        "a named pipe"},
-      {"the download a file of another user", image, foreign(image), 0, 10,
-       "owned by another user", true},
+      {"the download a file of another user", image, foreign(image), 0, 10, "owned by another user",
+       true},
       {"the lock a link", lock, link(lock), 2, 10, "a symbolic link"},
       {"the lock a folder", lock, [&] { fs::create_directory(lock); }, 2, 10, "a folder"},
   };

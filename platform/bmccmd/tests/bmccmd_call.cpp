@@ -57,7 +57,10 @@ int boot_flags(IPMISession *s, const char *) {
 }
 
 int boot_selector(IPMISession *s, const char *selector) {
-  return LIBIPMI_HL_ZOQSetDualImage_FWBootSelector(s, static_cast<uint8_t>(std::atoi(selector)), 30) == 0 ? 0 : 1;
+  return LIBIPMI_HL_ZOQSetDualImage_FWBootSelector(s, static_cast<uint8_t>(std::atoi(selector)),
+                                                   30) == 0
+             ? 0
+             : 1;
 }
 
 int firmware(IPMISession *s, const char *) {

@@ -99,11 +99,9 @@ TEST_F(BmccmdLanModelTest, Ipv4SourceSwitchTakesAndKeepsTheLease) {
 }
 
 TEST_F(BmccmdLanModelTest, Ipv6SourceSwitchReplacesTheConfiguredAddress) {
-  EXPECT_EQ(ipv6_block(1),
-            (std::vector<std::string>{"2001:db8:0:1::10/64", "fe80::ff:fe10:1/64"}));
+  EXPECT_EQ(ipv6_block(1), (std::vector<std::string>{"2001:db8:0:1::10/64", "fe80::ff:fe10:1/64"}));
   ASSERT_EQ(LIBIPMI_HL_SetIPv6Source(&session_, LIBIPMI_IP_SOURCE_DHCP, 1, 30), 0);
-  EXPECT_EQ(ipv6_block(1),
-            (std::vector<std::string>{"2001:db8:0:1::100/64", "fe80::ff:fe10:1/64"}))
+  EXPECT_EQ(ipv6_block(1), (std::vector<std::string>{"2001:db8:0:1::100/64", "fe80::ff:fe10:1/64"}))
       << "the lease replaces the static address and comes first";
   EXPECT_EQ(configured_ipv6(1), "2001:db8:0:1::100");
   EXPECT_EQ(file("/tmp/eth0.dhcpv6"), "2001:db8:0:1::2");

@@ -117,10 +117,12 @@ TEST_F(BmccmdSelSdrTest, AddedEventsGrowTheSel) {
   ASSERT_EQ(IPMICMD_AddSELEntry(&session_, &event, &id, 30), 0);
   EXPECT_EQ(id, 21);
   ASSERT_EQ(run_program("bmcsim-sel", {"add", R"({"sensor_type": "memory", "sensor_number": 96,
-      "event_type": "0x6F", "data": [0, 255, 255], "timestamp": 0})"}), 0);
+      "event_type": "0x6F", "data": [0, 255, 255], "timestamp": 0})"}),
+            0);
   int via_api = 0;
   ASSERT_TRUE(bmcsim::add_sel_event(R"({"sensor_type": 8, "sensor_number": 19,
-      "event_type": "0x6F", "direction": "deassertion", "data": [3, 255, 255]})", &via_api));
+      "event_type": "0x6F", "direction": "deassertion", "data": [3, 255, 255]})",
+                                    &via_api));
   EXPECT_EQ(via_api, 23);
 
   std::vector<bmcsim::SelEntryBytes> sel;

@@ -51,8 +51,8 @@ TEST_F(ServicesFileTest, AcceptedChangesAreWrittenRefusedOnesAreNot) {
   const std::string before = file();
   EXPECT_NE(set(0x03, 1), 0) << "two services at once";
   EXPECT_NE(set(LIBIPMI_SERVICE_SSH, 2), 0) << "enable is 0 or 1";
-  ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_ZOQSetServiceConf", bmcsim::FaultMode::kCompletionCode,
-                                 0xC0, 1}));
+  ASSERT_TRUE(bmcsim::set_fault(
+      {"LIBIPMI_HL_ZOQSetServiceConf", bmcsim::FaultMode::kCompletionCode, 0xC0, 1}));
   EXPECT_NE(set(LIBIPMI_SERVICE_SSH, 1), 0);
   EXPECT_EQ(file(), before);
 }
@@ -72,8 +72,8 @@ TEST_F(ServicesFileTest, TheKvmServerFollowsTheKvmService) {
   ASSERT_EQ(set(LIBIPMI_SERVICE_KVM, 1), 0);
   ASSERT_EQ(set(LIBIPMI_SERVICE_KVM, 0), 0);
   ASSERT_EQ(set(LIBIPMI_SERVICE_SSH, 1), 0);
-  ASSERT_TRUE(bmcsim::set_fault({"LIBIPMI_HL_ZOQSetServiceConf", bmcsim::FaultMode::kCompletionCode,
-                                 0xC0, 1}));
+  ASSERT_TRUE(bmcsim::set_fault(
+      {"LIBIPMI_HL_ZOQSetServiceConf", bmcsim::FaultMode::kCompletionCode, 0xC0, 1}));
   EXPECT_NE(set(LIBIPMI_SERVICE_KVM, 1), 0);
   std::ifstream in(calls);
   std::stringstream text;

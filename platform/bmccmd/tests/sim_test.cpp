@@ -33,7 +33,8 @@ nlohmann::json SimTest::default_fixture() {
   nlohmann::json fixture = nlohmann::json::parse(in);
   if (fixture["sensors"].is_string()) {
     std::string dir = BMC_DEFAULT_FIXTURE;
-    std::ifstream sensors(dir.substr(0, dir.rfind('/') + 1) + fixture["sensors"].get<std::string>());
+    std::ifstream sensors(dir.substr(0, dir.rfind('/') + 1) +
+                          fixture["sensors"].get<std::string>());
     fixture["sensors"] = nlohmann::json::parse(sensors)["sensors"];
   }
   return fixture;

@@ -48,7 +48,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "bmcsim-alert: %s\n", error.c_str());
     return 1;
   }
-  if (SendAlertNotificationToCIM(entry.data(), kChannel, static_cast<int>(destination), kind) != 0) {
+  if (SendAlertNotificationToCIM(entry.data(), kChannel, static_cast<int>(destination), kind) !=
+      0) {
     std::fprintf(stderr,
                  "bmcsim-alert: SEL record %d logged, but its alert was not posted: no object "
                  "manager reads /tmp/SELEvent_fifo of this root\n",

@@ -20,19 +20,32 @@ namespace {
 // The boot device selector of the boot flags (data 2, bits 5..2).
 const char *device_name(std::uint8_t selector) {
   switch (selector) {
-    case 0x0: return "none";
-    case 0x1: return "PXE";
-    case 0x2: return "hard disk";
-    case 0x3: return "hard disk, safe mode";
-    case 0x4: return "diagnostic partition";
-    case 0x5: return "CD/DVD";
-    case 0x6: return "BIOS setup";
-    case 0x7: return "remote floppy";
-    case 0x8: return "remote CD/DVD";
-    case 0x9: return "primary remote media";
-    case 0xB: return "remote hard disk";
-    case 0xF: return "floppy";
-    default: return "reserved";
+    case 0x0:
+      return "none";
+    case 0x1:
+      return "PXE";
+    case 0x2:
+      return "hard disk";
+    case 0x3:
+      return "hard disk, safe mode";
+    case 0x4:
+      return "diagnostic partition";
+    case 0x5:
+      return "CD/DVD";
+    case 0x6:
+      return "BIOS setup";
+    case 0x7:
+      return "remote floppy";
+    case 0x8:
+      return "remote CD/DVD";
+    case 0x9:
+      return "primary remote media";
+    case 0xB:
+      return "remote hard disk";
+    case 0xF:
+      return "floppy";
+    default:
+      return "reserved";
   }
 }
 

@@ -21,27 +21,27 @@ BMC_BEGIN_C
 /* The core feature record.  Only the words the system reads are named; the
    others keep their place in the layout. */
 typedef struct CoreFeatures {
-  int32_t dhcpv6_support;        /* byte 0 */
+  int32_t dhcpv6_support; /* byte 0 */
   int32_t word_1_5[5];
-  int32_t snmp_support;          /* byte 24 */
+  int32_t snmp_support; /* byte 24 */
   int32_t word_7_8[2];
-  int32_t phy_config_support;    /* byte 36 */
+  int32_t phy_config_support; /* byte 36 */
   int32_t word_10;
-  int32_t rmedia_support;        /* byte 44 */
+  int32_t rmedia_support; /* byte 44 */
   int32_t word_12_13[2];
   int32_t backup_conf_partition; /* byte 56 */
   int32_t word_15_22[8];
-  int32_t ncsi_support;          /* byte 92 */
+  int32_t ncsi_support; /* byte 92 */
   int32_t word_24_30[7];
-  int32_t dcmi_support;          /* byte 124 */
+  int32_t dcmi_support; /* byte 124 */
   int32_t word_32;
-  int32_t password_encryption;   /* byte 132 */
+  int32_t password_encryption; /* byte 132 */
   int32_t word_34_57[24];
-  int32_t instance_cache;        /* byte 232 */
+  int32_t instance_cache; /* byte 232 */
   int32_t word_59_67[9];
-  int32_t sel_as_directory;      /* byte 272 */
+  int32_t sel_as_directory; /* byte 272 */
   int32_t word_69_91[23];
-  int32_t hpm_support;           /* byte 368 */
+  int32_t hpm_support; /* byte 368 */
   int32_t word_93_152[60];
 } CoreFeatures;
 

@@ -39,7 +39,16 @@
 
 namespace {
 
-enum Exit { kFlashed, kUsage, kNoImageFile, kDownload, kNotVerifiable, kBadImage, kFlash, kRestart };
+enum Exit {
+  kFlashed,
+  kUsage,
+  kNoImageFile,
+  kDownload,
+  kNotVerifiable,
+  kBadImage,
+  kFlash,
+  kRestart
+};
 
 // Waits between the steps, as the flash needs them to settle.
 constexpr unsigned kSettleSeconds = 10;
@@ -66,7 +75,8 @@ Exit download(const char *server, const char *file) {
     std::printf("cannot open local file..%s\n", FWFLASH_DOWNLOAD_PATH);
     return kNoImageFile;
   }
-  int rc = tftp(FWUPDATE_TFTP_GET, server, file, fd, FWUPDATE_TFTP_PORT, FWUPDATE_TFTP_BLOCK_SIZE, 0, 0);
+  int rc =
+      tftp(FWUPDATE_TFTP_GET, server, file, fd, FWUPDATE_TFTP_PORT, FWUPDATE_TFTP_BLOCK_SIZE, 0, 0);
   return close(fd) == 0 && rc == 0 ? kFlashed : kDownload;
 }
 
@@ -89,7 +99,8 @@ int main(int argc, char **argv) {
   bmc_sleep(kSettleSeconds);
   // A failed flash is logged as a failed verification: the one failure
   // text the log's readers know for an image that was not taken.
-  if (CIM_Start_ImageFlash(0, 1) != 0) return fail(kFlash, "\nFailed while verifying firmware image");
+  if (CIM_Start_ImageFlash(0, 1) != 0)
+    return fail(kFlash, "\nFailed while verifying firmware image");
   bmc_sleep(kSettleSeconds);
   if (CIM_Restart_DeviceWithNewFirmware() != 0) {
     std::printf("\nFailed to restart on the new firmware image");

@@ -63,8 +63,9 @@ struct Result {
 
 // Runs `one` n times; the tally of each call and the rate over the whole
 // run, which ends when `done` says so (immediately by default).
-Result measure(const char *name, int n, const std::function<bool()> &one,
-               const std::function<void()> &done = [] {}) {
+Result measure(
+    const char *name, int n, const std::function<bool()> &one,
+    const std::function<void()> &done = [] {}) {
   Result r{{name, {}, 0, 0}, 0};
   const auto start = Clock::now();
   {
@@ -144,10 +145,10 @@ int main(int argc, char **argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    int *target = a == "--alerts" ? &o.alerts
+    int *target = a == "--alerts"     ? &o.alerts
                   : a == "--requests" ? &o.requests
-                  : a == "--parses" ? &o.parses
-                                    : nullptr;
+                  : a == "--parses"   ? &o.parses
+                                      : nullptr;
     if (!target || i + 1 >= argc || !read_count(argv[++i], target)) {
       std::fprintf(stderr, "usage: alertbench [--alerts N] [--requests N] [--parses N]\n");
       return 2;

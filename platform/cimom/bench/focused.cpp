@@ -72,10 +72,11 @@ void sensor_figures(const std::string& url, std::chrono::milliseconds duration) 
   // The best of the runs says what the work costs; the median, what a
   // client saw on a machine that also did other things.
   const double per = instances ? 1.0 / static_cast<double>(instances) : 0.0;
-  std::printf("EnumerateInstances: %ld instances, %d runs: median %.3f ms (%.3f ms per sensor), "
-              "best %.3f ms (%.3f ms per sensor), %ld errors\n",
-              instances, kEnumerations, enumerations.median(), enumerations.median() * per,
-              enumerations.percentile(0), enumerations.percentile(0) * per, enumerations.errors);
+  std::printf(
+      "EnumerateInstances: %ld instances, %d runs: median %.3f ms (%.3f ms per sensor), "
+      "best %.3f ms (%.3f ms per sensor), %ld errors\n",
+      instances, kEnumerations, enumerations.median(), enumerations.median() * per,
+      enumerations.percentile(0), enumerations.percentile(0) * per, enumerations.errors);
   get_scaling(url, "CIM_NumericSensor", names.front(), duration);
 }
 
@@ -140,9 +141,8 @@ void load_figures(const std::string& url) {
     const int stalling_at_start = stall.stalling();
     LoadFigures attacked = one_by_one(url, names, 25, std::chrono::milliseconds(200));
     print_load(s.what, attacked);
-    std::printf(
-        "  stalling at the start: %d, reopened after the server let them go: %ld\n",
-        stalling_at_start, stall.reopened());
+    std::printf("  stalling at the start: %d, reopened after the server let them go: %ld\n",
+                stalling_at_start, stall.reopened());
   }
 }
 

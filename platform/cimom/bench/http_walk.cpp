@@ -153,8 +153,8 @@ bool CimClient::send(const Call& call, std::string* response) {
 }
 
 Call enumerate_call(const Target& target, bool names_only) {
-  return intrinsic(names_only ? "EnumerateInstanceNames" : "EnumerateInstances",
-                   target.name_space, class_param(target.name));
+  return intrinsic(names_only ? "EnumerateInstanceNames" : "EnumerateInstances", target.name_space,
+                   class_param(target.name));
 }
 
 std::vector<Tally> walk_http(CimClient& client, const std::vector<Target>& targets,

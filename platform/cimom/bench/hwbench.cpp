@@ -61,8 +61,10 @@ void seed(const Options& o, int sel_entries, int copies) {
   if (sel_entries >= 0) {
     json entries = json::array();
     for (int i = 0; i < sel_entries; ++i)
-      entries.push_back({{"timestamp", 1717236000 + i}, {"sensor_type", "fan"},
-                         {"sensor_number", 15}, {"event_type", "0x01"},
+      entries.push_back({{"timestamp", 1717236000 + i},
+                         {"sensor_type", "fan"},
+                         {"sensor_number", 15},
+                         {"event_type", "0x01"},
                          {"data", {"0x52", "0x0E", "0x0F"}}});
     bmc["sel"]["entries"] = entries;
     bmc["sel"]["max_entries"] = std::max(512, sel_entries);
@@ -130,7 +132,8 @@ void sel_figures(const Options& o, om::ObjectManager& m, cimbench::CimClient* cl
 }
 
 void health_figures(const Options& o, om::ObjectManager& m) {
-  void* lib = dlopen(bmc::rooted("/usr/local/lib/libClassWorks.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  void* lib =
+      dlopen(bmc::rooted("/usr/local/lib/libClassWorks.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
   using DeviceInstance = int (*)(const CMPIBroker*, const CMPIContext*, const void*,
                                  const CMPIInstance*, const char**, int32_t*, int32_t*);
   using Associated = int (*)(const CMPIInstance*, const CMPIInstance*);
@@ -149,8 +152,8 @@ void health_figures(const Options& o, om::ObjectManager& m) {
       CMSetProperty(i, "DeviceID", id, CMPI_chars);
       return i;
     };
-    for (const auto& [cls, id] : {std::pair{"CIM_Fan", "29:1:Fan"},
-                                  std::pair{"CIM_PowerSupply", "0:1:PowerSupply"}}) {
+    for (const auto& [cls, id] :
+         {std::pair{"CIM_Fan", "29:1:Fan"}, std::pair{"CIM_PowerSupply", "0:1:PowerSupply"}}) {
       print(timed(std::string("PH_DeviceInstance ") + id + ", " + label, o.repeat,
                   [&] {
                     om::RequestScope scope;
@@ -163,8 +166,8 @@ void health_figures(const Options& o, om::ObjectManager& m) {
     print(timed("IsAssociated, " + label, o.repeat,
                 [&] {
                   om::RequestScope scope;
-                  CMPIInstance* sensor = CMNewInstance(
-                      om::broker(), class_path("CIM_NumericSensor"), nullptr);
+                  CMPIInstance* sensor =
+                      CMNewInstance(om::broker(), class_path("CIM_NumericSensor"), nullptr);
                   CMSetProperty(sensor, "DeviceID", "32.4.29.1.01.99", CMPI_chars);
                   associated(sensor, device("CIM_Fan", "29:1:Fan"));
                   return 1L;
@@ -194,10 +197,14 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string_view a = argv[i];
-    if (a == "--root") o.root = argv[i + 1];
-    else if (a == "--url") o.url = argv[i + 1];
-    else if (a == "--repeat") o.repeat = std::max(1, std::atoi(argv[i + 1]));
-    else o.root.clear(), i = argc;
+    if (a == "--root")
+      o.root = argv[i + 1];
+    else if (a == "--url")
+      o.url = argv[i + 1];
+    else if (a == "--repeat")
+      o.repeat = std::max(1, std::atoi(argv[i + 1]));
+    else
+      o.root.clear(), i = argc;
   }
   if (o.root.empty() || argc % 2 == 0) {
     std::fprintf(stderr, "usage: hwbench --root STAGED_ROOT [--url URL] [--repeat N]\n");

@@ -45,12 +45,10 @@ int ms_left(Clock::time_point deadline) {
 StagedRoot::StagedRoot() {
   const fs::path root = path();
   fs::create_symlink(CIMXML_TEST_PROVIDER, root / "usr/local/lib/libcimxmltestprov.so");
-  std::ofstream(root / "etc/cimom/providers.reg", std::ios::app)
-      << "\n"
-      << slurp(CIMXML_TEST_REGISTRATION);
-  std::ofstream(root / "etc/cimom/classes.mof", std::ios::app)
-      << "\n"
-      << slurp(CIMXML_TEST_DECLARATIONS);
+  std::ofstream(root / "etc/cimom/providers.reg", std::ios::app) << "\n"
+                                                                 << slurp(CIMXML_TEST_REGISTRATION);
+  std::ofstream(root / "etc/cimom/classes.mof", std::ios::app) << "\n"
+                                                               << slurp(CIMXML_TEST_DECLARATIONS);
 }
 
 Process::Process(const std::vector<std::string>& argv) {

@@ -89,10 +89,11 @@ class WbemSuite : public ::testing::Test {
     EXPECT_EQ(r.status, status) << "wbemcli" << command << "\n" << r.output;
     for (const std::string &p : present)
       EXPECT_NE(r.output.find(p), std::string::npos)
-          << "wbemcli" << command << ": no " << p << " in\n" << r.output;
+          << "wbemcli" << command << ": no " << p << " in\n"
+          << r.output;
     for (const std::string &a : absent)
-      EXPECT_EQ(r.output.find(a), std::string::npos)
-          << "wbemcli" << command << ": " << a << " in\n" << r.output;
+      EXPECT_EQ(r.output.find(a), std::string::npos) << "wbemcli" << command << ": " << a << " in\n"
+                                                     << r.output;
     return r.output;
   }
 

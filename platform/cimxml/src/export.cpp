@@ -7,8 +7,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "encode.h"
 #include "cimxml/xml_writer.h"
+#include "encode.h"
 
 namespace cimxml {
 
@@ -59,8 +59,7 @@ PostResult post_export_request(const std::string& url, const std::string& body,
   if (!curl) return {false, "libcurl cannot start"};
   curl_slist* headers = nullptr;
   for (const char* h : {"Content-Type: application/xml; charset=\"utf-8\"",
-                        "CIMExport: MethodRequest", "CIMExportMethod: ExportIndication",
-                        "Expect:"})
+                        "CIMExport: MethodRequest", "CIMExportMethod: ExportIndication", "Expect:"})
     headers = curl_slist_append(headers, h);
   std::string answer;
   char error[CURL_ERROR_SIZE] = {};

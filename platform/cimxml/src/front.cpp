@@ -118,37 +118,38 @@ Envelope read_envelope(const xmlDoc* doc) {
 Envelope read_head(std::string_view body) {
   Envelope e;
   bool call = false;
-  xml::scan_start_tags(body, [&](std::string_view name, int depth,
-                                 const xml::AttributeOf& attribute) {
-    auto required = [&](const char* a) {
-      std::optional<std::string> value = attribute(a);
-      if (!value || value->empty()) not_valid(std::string(name) + " without " + a);
-      return *value;
-    };
-    switch (depth) {
-      case 0:
-        if (name != "CIM") not_valid("the document is not a CIM element");
-        check_cim(required);
-        return true;
-      case 1:
-        if (name != "MESSAGE") not_valid("CIM holds no MESSAGE");
-        e.message_id = check_message(required);
-        return true;
-      case 2:
-        check_request_kind(name);
-        return true;
-      case 3:
-        if (name == "CORRELATOR") return true;
-        if (name != "IMETHODCALL" && name != "METHODCALL")
-          not_valid("SIMPLEREQ must hold one IMETHODCALL or METHODCALL");
-        e.intrinsic = name == "IMETHODCALL";
-        e.method = required("NAME");
-        call = true;
-        return false;
-      default:
-        return true;  // within a CORRELATOR
-    }
-  });
+  xml::scan_start_tags(body,
+                       [&](std::string_view name, int depth, const xml::AttributeOf& attribute) {
+                         auto required = [&](const char* a) {
+                           std::optional<std::string> value = attribute(a);
+                           if (!value || value->empty())
+                             not_valid(std::string(name) + " without " + a);
+                           return *value;
+                         };
+                         switch (depth) {
+                           case 0:
+                             if (name != "CIM") not_valid("the document is not a CIM element");
+                             check_cim(required);
+                             return true;
+                           case 1:
+                             if (name != "MESSAGE") not_valid("CIM holds no MESSAGE");
+                             e.message_id = check_message(required);
+                             return true;
+                           case 2:
+                             check_request_kind(name);
+                             return true;
+                           case 3:
+                             if (name == "CORRELATOR") return true;
+                             if (name != "IMETHODCALL" && name != "METHODCALL")
+                               not_valid("SIMPLEREQ must hold one IMETHODCALL or METHODCALL");
+                             e.intrinsic = name == "IMETHODCALL";
+                             e.method = required("NAME");
+                             call = true;
+                             return false;
+                           default:
+                             return true;  // within a CORRELATOR
+                         }
+                       });
   if (!call) not_valid("SIMPLEREQ holds no method call");
   return e;
 }

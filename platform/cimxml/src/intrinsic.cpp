@@ -272,8 +272,8 @@ void associator_names(const Request& r, Writer& w) {
 // Each associated object read from its provider; one that cannot be read
 // (gone since it was associated) is left out.
 void associators(const Request& r, Writer& w) {
-  Params p(r, {"ObjectName", "AssocClass", "ResultClass", "Role", "ResultRole",
-               "IncludeQualifiers", "IncludeClassOrigin", "PropertyList"});
+  Params p(r, {"ObjectName", "AssocClass", "ResultClass", "Role", "ResultRole", "IncludeQualifiers",
+               "IncludeClassOrigin", "PropertyList"});
   om::Recorder names_out;
   const auto names = associated_names(r, p, names_out);
   const CMPIFlags flags = flags_of(false, false, p.flag("IncludeQualifiers", false),

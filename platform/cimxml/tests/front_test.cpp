@@ -148,9 +148,11 @@ TEST_F(CimxmlFrontTest, InstancesThatDoNotFitTheirDeclarationAreRefused) {
     std::string text;  // "" for an instance that fits
   } cases[] = {
       {"good", ""},
-      {"wrong-type", "CimTest_Faulty.Value: the provider returned string, the class declares uint32"},
-      {"undeclared", "CimTest_Faulty.Extra: the provider returned a property the class does not "
-                     "declare"},
+      {"wrong-type",
+       "CimTest_Faulty.Value: the provider returned string, the class declares uint32"},
+      {"undeclared",
+       "CimTest_Faulty.Extra: the provider returned a property the class does not "
+       "declare"},
       {"stray", "CimTest_Stray: the provider returned an instance of a class that is not declared"},
   };
   for (const Case& c : cases) {
@@ -355,10 +357,10 @@ TEST_F(CimxmlFrontTest, MethodParametersAreTypedAndResultsReturned) {
   EXPECT_EQ(xpath1(typed.body, "//PARAMVALUE[@NAME='Types']/VALUE"), "Count=sint8");
 
   // A string marked as holding an instance reaches the provider as one.
-  cimxml::Answer embedded = invoke(
-      "Exchange",
-      "<PARAMVALUE NAME=\"Extra\" PARAMTYPE=\"string\" EmbeddedObject=\"instance\"><VALUE>"
-      "&lt;INSTANCE CLASSNAME=\"CimTest_Widget\"/&gt;</VALUE></PARAMVALUE>");
+  cimxml::Answer embedded =
+      invoke("Exchange",
+             "<PARAMVALUE NAME=\"Extra\" PARAMTYPE=\"string\" EmbeddedObject=\"instance\"><VALUE>"
+             "&lt;INSTANCE CLASSNAME=\"CimTest_Widget\"/&gt;</VALUE></PARAMVALUE>");
   EXPECT_EQ(xpath1(embedded.body, "//PARAMVALUE[@NAME='Types']/VALUE"), "Extra=instance")
       << embedded.body;
 }

@@ -5,12 +5,12 @@
 #include <cmpimacs.h>
 #include <gtest/gtest.h>
 
+#include "cimxml/xml_doc.h"
 #include "decode.h"
 #include "errors.h"
 #include "om/broker.h"
 #include "om/scope.h"
 #include "support.h"
-#include "cimxml/xml_doc.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cmpimacs.h>
 #include <gtest/gtest.h>
 
+#include "cimxml/xml_writer.h"
 #include "errors.h"
 #include "om/broker.h"
 #include "om/scope.h"
-#include "cimxml/xml_writer.h"
 
 namespace {
 

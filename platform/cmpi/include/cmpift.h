@@ -59,9 +59,8 @@ struct _CMPIBrokerFT {
                                          CMPIStatus *rc);
   CMPIEnumeration *(*associators)(const CMPIBroker *mb, const CMPIContext *ctx,
                                   const CMPIObjectPath *op, const char *assocClass,
-                                  const char *resultClass, const char *role,
-                                  const char *resultRole, const char **properties,
-                                  CMPIStatus *rc);
+                                  const char *resultClass, const char *role, const char *resultRole,
+                                  const char **properties, CMPIStatus *rc);
   CMPIEnumeration *(*associatorNames)(const CMPIBroker *mb, const CMPIContext *ctx,
                                       const CMPIObjectPath *op, const char *assocClass,
                                       const char *resultClass, const char *role,
@@ -91,8 +90,7 @@ struct _CMPIBrokerEncFT {
   CMPIDateTime *(*newDateTime)(const CMPIBroker *mb, CMPIStatus *rc);
   CMPIDateTime *(*newDateTimeFromBinary)(const CMPIBroker *mb, CMPIUint64 binTime,
                                          CMPIBoolean interval, CMPIStatus *rc);
-  CMPIDateTime *(*newDateTimeFromChars)(const CMPIBroker *mb, const char *utcTime,
-                                        CMPIStatus *rc);
+  CMPIDateTime *(*newDateTimeFromChars)(const CMPIBroker *mb, const char *utcTime, CMPIStatus *rc);
   CMPISelectExp *(*newSelectExp)(const CMPIBroker *mb, const char *query, const char *lang,
                                  CMPIArray **projection, CMPIStatus *rc);
   CMPIBoolean (*classPathIsA)(const CMPIBroker *mb, const CMPIObjectPath *op, const char *type,
@@ -122,8 +120,11 @@ struct _CMPIBrokerEncFT {
 struct _CMPIBrokerExtFT {
   int ftVersion;
   char *(*resolveFileName)(const char *filename);
+  // clang-format reads the macro type as a call and never settles on a layout.
+  // clang-format off
   CMPI_THREAD_TYPE (*newThread)(CMPI_THREAD_RETURN(CMPI_THREAD_CDECL *start)(void *), void *parm,
                                 int detached);
+  // clang-format on
   int (*joinThread)(CMPI_THREAD_TYPE thread, CMPI_THREAD_RETURN *retval);
   int (*exitThread)(CMPI_THREAD_RETURN return_code);
   int (*cancelThread)(CMPI_THREAD_TYPE thread);
@@ -261,8 +262,7 @@ struct _CMPIInstanceFT {
   CMPIStatus (*setProperty)(const CMPIInstance *inst, const char *name, const CMPIValue *value,
                             CMPIType type);
   CMPIObjectPath *(*getObjectPath)(const CMPIInstance *inst, CMPIStatus *rc);
-  CMPIStatus (*setPropertyFilter)(CMPIInstance *inst, const char **propertyList,
-                                  const char **keys);
+  CMPIStatus (*setPropertyFilter)(CMPIInstance *inst, const char **propertyList, const char **keys);
   CMPIStatus (*setObjectPath)(CMPIInstance *inst, const CMPIObjectPath *op);
   CMPIStatus (*setPropertyWithOrigin)(const CMPIInstance *inst, const char *name,
                                       const CMPIValue *value, CMPIType type, const char *origin);
@@ -295,8 +295,8 @@ struct _CMPIObjectPathFT {
                                    CMPIStatus *rc);
   CMPIData (*getMethodQualifier)(const CMPIObjectPath *op, const char *methodName,
                                  const char *qName, CMPIStatus *rc);
-  CMPIData (*getParameterQualifier)(const CMPIObjectPath *op, const char *mName,
-                                    const char *pName, const char *qName, CMPIStatus *rc);
+  CMPIData (*getParameterQualifier)(const CMPIObjectPath *op, const char *mName, const char *pName,
+                                    const char *qName, CMPIStatus *rc);
   CMPIString *(*toString)(const CMPIObjectPath *op, CMPIStatus *rc);
 };
 
@@ -379,8 +379,8 @@ struct _CMPISelectExpFT {
   CMPIString *(*getString)(const CMPISelectExp *se, CMPIStatus *rc);
   CMPISelectCond *(*getDOC)(const CMPISelectExp *se, CMPIStatus *rc);
   CMPISelectCond *(*getCOD)(const CMPISelectExp *se, CMPIStatus *rc);
-  CMPIBoolean (*evaluateUsingAccessor)(const CMPISelectExp *se, CMPIAccessor *accessor,
-                                       void *parm, CMPIStatus *rc);
+  CMPIBoolean (*evaluateUsingAccessor)(const CMPISelectExp *se, CMPIAccessor *accessor, void *parm,
+                                       CMPIStatus *rc);
 };
 
 struct _CMPISelectCond {
@@ -418,8 +418,8 @@ struct _CMPIPredicateFT {
   CMPIPredicate *(*clone)(const CMPIPredicate *pr, CMPIStatus *rc);
   CMPIStatus (*getData)(const CMPIPredicate *pr, CMPIType *type, CMPIPredOp *op, CMPIString **lhs,
                         CMPIString **rhs);
-  CMPIBoolean (*evaluateUsingAccessor)(const CMPIPredicate *pr, CMPIAccessor *accessor,
-                                       void *parm, CMPIStatus *rc);
+  CMPIBoolean (*evaluateUsingAccessor)(const CMPIPredicate *pr, CMPIAccessor *accessor, void *parm,
+                                       CMPIStatus *rc);
 };
 
 /* ======================================================================== */
@@ -453,14 +453,13 @@ struct _CMPIInstanceMIFT {
                                    const char **properties);
   CMPIStatus (*getInstance)(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
                             const CMPIObjectPath *op, const char **properties);
-  CMPIStatus (*createInstance)(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                               const CMPIResult *rslt, const CMPIObjectPath *op,
-                               const CMPIInstance *inst);
-  CMPIStatus (*modifyInstance)(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                               const CMPIResult *rslt, const CMPIObjectPath *op,
-                               const CMPIInstance *inst, const char **properties);
-  CMPIStatus (*deleteInstance)(CMPIInstanceMI *mi, const CMPIContext *ctx,
-                               const CMPIResult *rslt, const CMPIObjectPath *op);
+  CMPIStatus (*createInstance)(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
+                               const CMPIObjectPath *op, const CMPIInstance *inst);
+  CMPIStatus (*modifyInstance)(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
+                               const CMPIObjectPath *op, const CMPIInstance *inst,
+                               const char **properties);
+  CMPIStatus (*deleteInstance)(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
+                               const CMPIObjectPath *op);
   CMPIStatus (*execQuery)(CMPIInstanceMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
                           const CMPIObjectPath *op, const char *query, const char *lang);
 };
@@ -474,10 +473,10 @@ struct _CMPIAssociationMIFT {
   int miVersion;
   const char *miName;
   CMPIStatus (*cleanup)(CMPIAssociationMI *mi, const CMPIContext *ctx, CMPIBoolean terminating);
-  CMPIStatus (*associators)(CMPIAssociationMI *mi, const CMPIContext *ctx,
-                            const CMPIResult *rslt, const CMPIObjectPath *op,
-                            const char *assocClass, const char *resultClass, const char *role,
-                            const char *resultRole, const char **properties);
+  CMPIStatus (*associators)(CMPIAssociationMI *mi, const CMPIContext *ctx, const CMPIResult *rslt,
+                            const CMPIObjectPath *op, const char *assocClass,
+                            const char *resultClass, const char *role, const char *resultRole,
+                            const char **properties);
   CMPIStatus (*associatorNames)(CMPIAssociationMI *mi, const CMPIContext *ctx,
                                 const CMPIResult *rslt, const CMPIObjectPath *op,
                                 const char *assocClass, const char *resultClass, const char *role,
@@ -534,9 +533,8 @@ struct _CMPIIndicationMIFT {
   CMPIStatus (*authorizeFilter)(CMPIIndicationMI *mi, const CMPIContext *ctx,
                                 const CMPISelectExp *filter, const char *className,
                                 const CMPIObjectPath *op, const char *owner);
-  CMPIStatus (*mustPoll)(CMPIIndicationMI *mi, const CMPIContext *ctx,
-                         const CMPISelectExp *filter, const char *className,
-                         const CMPIObjectPath *op);
+  CMPIStatus (*mustPoll)(CMPIIndicationMI *mi, const CMPIContext *ctx, const CMPISelectExp *filter,
+                         const char *className, const CMPIObjectPath *op);
   CMPIStatus (*activateFilter)(CMPIIndicationMI *mi, const CMPIContext *ctx,
                                const CMPISelectExp *filter, const char *className,
                                const CMPIObjectPath *op, CMPIBoolean firstActivation);

@@ -10,46 +10,46 @@
 
 /* ---- status ------------------------------------------------------------ */
 
-#define CMSetStatus(st, rcp)                                                   \
-  do {                                                                         \
-    if (st) {                                                                  \
-      (st)->rc = (rcp);                                                        \
-      (st)->msg = NULL;                                                        \
-    }                                                                          \
+#define CMSetStatus(st, rcp) \
+  do {                       \
+    if (st) {                \
+      (st)->rc = (rcp);      \
+      (st)->msg = NULL;      \
+    }                        \
   } while (0)
 
-#define CMSetStatusWithString(st, rcp, string)                                 \
-  do {                                                                         \
-    if (st) {                                                                  \
-      (st)->rc = (rcp);                                                        \
-      (st)->msg = (string);                                                    \
-    }                                                                          \
+#define CMSetStatusWithString(st, rcp, string) \
+  do {                                         \
+    if (st) {                                  \
+      (st)->rc = (rcp);                        \
+      (st)->msg = (string);                    \
+    }                                          \
   } while (0)
 
-#define CMSetStatusWithChars(mb, st, rcp, chars)                               \
-  do {                                                                         \
-    if (st) {                                                                  \
-      (st)->rc = (rcp);                                                        \
-      (st)->msg = (mb)->eft->newString((mb), (chars), NULL);                   \
-    }                                                                          \
+#define CMSetStatusWithChars(mb, st, rcp, chars)             \
+  do {                                                       \
+    if (st) {                                                \
+      (st)->rc = (rcp);                                      \
+      (st)->msg = (mb)->eft->newString((mb), (chars), NULL); \
+    }                                                        \
   } while (0)
 
-#define CMReturn(rcp)                                                          \
-  do {                                                                         \
-    CMPIStatus stat_ = {(rcp), NULL};                                          \
-    return stat_;                                                              \
+#define CMReturn(rcp)                 \
+  do {                                \
+    CMPIStatus stat_ = {(rcp), NULL}; \
+    return stat_;                     \
   } while (0)
 
-#define CMReturnWithString(rcp, str)                                           \
-  do {                                                                         \
-    CMPIStatus stat_ = {(rcp), (str)};                                         \
-    return stat_;                                                              \
+#define CMReturnWithString(rcp, str)   \
+  do {                                 \
+    CMPIStatus stat_ = {(rcp), (str)}; \
+    return stat_;                      \
   } while (0)
 
-#define CMReturnWithChars(mb, rcp, chars)                                      \
-  do {                                                                         \
-    CMPIStatus stat_ = {(rcp), (mb)->eft->newString((mb), (chars), NULL)};     \
-    return stat_;                                                              \
+#define CMReturnWithChars(mb, rcp, chars)                                  \
+  do {                                                                     \
+    CMPIStatus stat_ = {(rcp), (mb)->eft->newString((mb), (chars), NULL)}; \
+    return stat_;                                                          \
   } while (0)
 
 /* ---- tests on data ---------------------------------------------------- */
@@ -70,15 +70,15 @@
 #define CMNewDateTimeFromBinary(b, d, i, rc) ((b)->eft->newDateTimeFromBinary((b), (d), (i), (rc)))
 #define CMNewDateTimeFromChars(b, d, rc) ((b)->eft->newDateTimeFromChars((b), (d), (rc)))
 #define CMNewSelectExp(b, q, l, p, rc) ((b)->eft->newSelectExp((b), (q), (l), (p), (rc)))
-#define CMNewCMPIError(b, o, m, ms, s, p, c, rc)                               \
+#define CMNewCMPIError(b, o, m, ms, s, p, c, rc) \
   ((b)->eft->newCMPIError((b), (o), (m), (ms), (s), (p), (c), (rc)))
 #define CMClassPathIsA(b, p, pn, rc) ((b)->eft->classPathIsA((b), (p), (pn), (rc)))
 #define CDToString(b, o, rc) ((b)->eft->toString((b), (void *)(o), (rc)))
 #define CDIsOfType(b, o, t, rc) ((b)->eft->isOfType((b), (void *)(o), (t), (rc)))
 #define CDGetType(b, o, rc) ((b)->eft->getType((b), (void *)(o), (rc)))
-#define CMLogMessage(b, severity, id, text, string)                            \
+#define CMLogMessage(b, severity, id, text, string) \
   ((b)->eft->logMessage((b), (severity), (id), (text), (string)))
-#define CMTraceMessage(b, level, component, text, string)                      \
+#define CMTraceMessage(b, level, component, text, string) \
   ((b)->eft->trace((b), (level), (component), (text), (string)))
 
 /* ---- broker: up-calls ------------------------------------------------- */
@@ -89,9 +89,9 @@
 #define CBCreateInstance(b, c, p, i, rc) ((b)->bft->createInstance((b), (c), (p), (i), (rc)))
 #define CBModifyInstance(b, c, p, i, pr) ((b)->bft->modifyInstance((b), (c), (p), (i), (pr)))
 #define CBDeleteInstance(b, c, p) ((b)->bft->deleteInstance((b), (c), (p)))
-#define CBAssociatorNames(b, c, p, acl, rcl, r, rr, rc)                        \
+#define CBAssociatorNames(b, c, p, acl, rcl, r, rr, rc) \
   ((b)->bft->associatorNames((b), (c), (p), (acl), (rcl), (r), (rr), (rc)))
-#define CBInvokeMethod(b, c, p, m, ai, ao, rc)                                 \
+#define CBInvokeMethod(b, c, p, m, ai, ao, rc) \
   ((b)->bft->invokeMethod((b), (c), (p), (m), (ai), (ao), (rc)))
 #define CBDeliverIndication(b, c, n, i) ((b)->bft->deliverIndication((b), (c), (n), (i)))
 #define CBPrepareAttachThread(b, c) ((b)->bft->prepareAttachThread((b), (c)))
@@ -117,7 +117,7 @@
 #define CMGetObjectPath(i, rc) ((i)->ft->getObjectPath((i), (rc)))
 #define CMSetObjectPath(i, op) ((i)->ft->setObjectPath((i), (op)))
 #define CMSetPropertyFilter(i, pl, k) ((i)->ft->setPropertyFilter((i), (pl), (k)))
-#define CMSetPropertyWithOrigin(i, n, v, t, o)                                 \
+#define CMSetPropertyWithOrigin(i, n, v, t, o) \
   ((i)->ft->setPropertyWithOrigin((i), (n), (CMPIValue *)(v), (t), (o)))
 
 /* ---- object paths ------------------------------------------------------ */
@@ -133,7 +133,7 @@
 #define CMGetKeyAt(p, i, n, rc) ((p)->ft->getKeyAt((p), (i), (n), (rc)))
 #define CMGetKeyCount(p, rc) ((p)->ft->getKeyCount((p), (rc)))
 #define CMSetNameSpaceFromObjectPath(p, s) ((p)->ft->setNameSpaceFromObjectPath((p), (s)))
-#define CMSetHostAndNameSpaceFromObjectPath(p, s)                              \
+#define CMSetHostAndNameSpaceFromObjectPath(p, s) \
   ((p)->ft->setHostAndNameSpaceFromObjectPath((p), (s)))
 
 /* ---- arguments ----------------------------------------------------------- */

@@ -39,8 +39,8 @@
 #define PRESERVE_FILE 11 /* the entry's FileName */
 
 /* Status of an entry. */
-#define PRESERVE_RESET 0     /* restored to its default on a reset */
-#define PRESERVE_KEEP 1      /* carried through an update */
+#define PRESERVE_RESET 0 /* restored to its default on a reset */
+#define PRESERVE_KEEP 1  /* carried through an update */
 
 #define PRESERVE_NAME_SIZE 256
 

@@ -17,7 +17,7 @@
 namespace {
 
 // The group keys in selector order.
-constexpr const char *kGroups[] = {"sdr",  "fru", "sel", "ipmi", "network",        "ntp",
+constexpr const char *kGroups[] = {"sdr",  "fru", "sel", "ipmi",           "network", "ntp",
                                    "snmp", "ssh", "kvm", "authentication", "syslog"};
 constexpr int kNotNamed = -0x7fffffff;
 

@@ -28,7 +28,8 @@ struct Entry {
 
 std::vector<Entry> entries(PreserveEntry *list, int count) {
   std::vector<Entry> out;
-  for (int i = 0; i < count; ++i) out.push_back({list[i].Selector, list[i].FileName, list[i].Status});
+  for (int i = 0; i < count; ++i)
+    out.push_back({list[i].Selector, list[i].FileName, list[i].Status});
   std::free(list);
   return out;
 }
@@ -57,11 +58,14 @@ TEST_F(ConfkeepTest, ListsFromThePreservationFiles) {
   } cases[] = {
       {"no preservation files", nullptr, nullptr, 0, {}},
       {"groups in selector order, whatever the file order",
-       "[preserve]\nsyslog = 1\nSDR = 0\nnetwork = 1\nkvm = 2\n", nullptr, 0,
+       "[preserve]\nsyslog = 1\nSDR = 0\nnetwork = 1\nkvm = 2\n",
+       nullptr,
+       0,
        {{0, "", 0}, {4, "", 1}, {8, "", 2}, {10, "", 1}}},
       {"further files after the groups, names as written",
        "[preserve]\nssh = 1\n",
-       "[macros]\nfile = UserMacro.conf\npreserve = 1\n[banner]\nfile = motd\npreserve = 0\n", 0,
+       "[macros]\nfile = UserMacro.conf\npreserve = 1\n[banner]\nfile = motd\npreserve = 0\n",
+       0,
        {{7, "", 1}, {PRESERVE_FILE, "UserMacro.conf", 1}, {PRESERVE_FILE, "motd", 0}}},
       {"a file entry without its status", nullptr, "[macros]\nfile = UserMacro.conf\n", -1, {}},
       {"a malformed file", "[preserve\nssh = 1\n", nullptr, -1, {}},
@@ -115,7 +119,8 @@ TEST_F(ConfkeepTest, CopyKeepsTheSourceModeAndReplacesWhole) {
   EXPECT_EQ(copyFile(nullptr, "/mnt/newconf/shadow"), -1);
   EXPECT_EQ(read("/mnt/newconf/shadow"), "root:$6$secret:19000::::::\n");
   int files = 0;
-  for (const auto &e : fs::directory_iterator(root_.path() / "mnt/newconf")) files += !e.is_directory();
+  for (const auto &e : fs::directory_iterator(root_.path() / "mnt/newconf"))
+    files += !e.is_directory();
   EXPECT_EQ(files, 3) << "shadow, hosts, localtime";
 }
 

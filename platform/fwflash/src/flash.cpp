@@ -118,7 +118,8 @@ int RestartDeviceWithNewFirmware(void) {
     if (!fwflash::save_state(state)) return kFailed;
     // The simulated BMC restarts (this machine never does): it boots what
     // its flash holds now.
-    bool reset = with_session([](IPMISession *session) { return IPMICMD_ColdReset(session, kTimeout) == 0; });
+    bool reset = with_session(
+        [](IPMISession *session) { return IPMICMD_ColdReset(session, kTimeout) == 0; });
     return reset ? 0 : kFailed;
   } catch (...) {
     return kFailed;

@@ -142,9 +142,9 @@ int download(const char *server, const char *remote_file, int fd, int port, int 
   const std::string port_text = std::to_string(mapped_port(port));
   const std::string wait_text = std::to_string(answer_seconds());
   const std::string block_option = "blksize " + std::to_string(block_size);
-  std::vector<const char *> argv = {"atftp", "--get", "--remote-file", remote_file,
-                                    "--local-file", temporary.c_str(), "--tftp-timeout",
-                                    wait_text.c_str()};
+  std::vector<const char *> argv = {"atftp",          "--get",          "--remote-file",
+                                    remote_file,      "--local-file",   temporary.c_str(),
+                                    "--tftp-timeout", wait_text.c_str()};
   if (block_size != FWUPDATE_TFTP_BLOCK_SIZE) {
     argv.push_back("--option");
     argv.push_back(block_option.c_str());

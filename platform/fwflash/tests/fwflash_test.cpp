@@ -226,7 +226,8 @@ TEST_F(FwFlash, RestartBootsTheFlashedImage) {
 
   // A restart that the BMC refuses is a failed restart.
   std::string error;
-  ASSERT_TRUE(bmcsim::set_fault({"IPMICMD_ColdReset", bmcsim::FaultMode::kCompletionCode, 0xC3, 1}, &error));
+  ASSERT_TRUE(bmcsim::set_fault({"IPMICMD_ColdReset", bmcsim::FaultMode::kCompletionCode, 0xC3, 1},
+                                &error));
   EXPECT_EQ(RestartDeviceWithNewFirmware(), 1);
 }
 
@@ -248,7 +249,8 @@ TEST_F(FwFlash, TftpDownloadsIntoTheDescriptor) {
   EXPECT_TRUE(refused("127.0.0.1", "image.fwx", 1, 69, 512, 2)) << "uploads are not offered";
   EXPECT_TRUE(refused("127.0.0.1", "image.fwx", 1, 69, 512, FWUPDATE_TFTP_GET, 1));
 
-  if (!testing_support::TftpServer::available()) GTEST_SKIP() << "atftp and atftpd are not installed";
+  if (!testing_support::TftpServer::available())
+    GTEST_SKIP() << "atftp and atftpd are not installed";
   testing_support::TftpServer server;
   const std::string image = fw_image::make("2.15.0", std::string(70000, 'x'));
   server.put("dir/image.fwx", image);
@@ -259,11 +261,14 @@ TEST_F(FwFlash, TftpDownloadsIntoTheDescriptor) {
       << "no client in the root";
   std::filesystem::create_symlink("/usr/bin/atftp", root_.path() / "bin/atftp");
   ASSERT_EQ(write(fd, "head:", 5), 5);
-  EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/image.fwx", fd, server.port(), 1428, 0, 0), 0);
-  EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/missing.fwx", fd, server.port(), 512, 0, 0), -1);
+  EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/image.fwx", fd, server.port(), 1428, 0, 0),
+            0);
+  EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/missing.fwx", fd, server.port(), 512, 0, 0),
+            -1);
   // BMC_TFTP_PORT takes the requests for the TFTP port, and only those.
   setenv("BMC_TFTP_PORT", std::to_string(server.port()).c_str(), 1);
-  EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/image.fwx", fd, FWUPDATE_TFTP_PORT, 512, 0, 0), 0);
+  EXPECT_EQ(
+      tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/image.fwx", fd, FWUPDATE_TFTP_PORT, 512, 0, 0), 0);
   testing_support::LoopbackUdp silent;
   setenv("BMC_TFTP_PORT", std::to_string(silent.port()).c_str(), 1);
   EXPECT_EQ(tftp(FWUPDATE_TFTP_GET, "127.0.0.1", "dir/image.fwx", fd, server.port(), 512, 0, 0), 0);

@@ -32,23 +32,23 @@
 BMC_BEGIN_C
 
 typedef struct __attribute__((packed)) MailRecord {
-  char user_name[65];     /*    0: SMTP authentication user */
-  char password[65];      /*   65: SMTP authentication password */
-  char host_name[256];    /*  130: the name the BMC greets the server with */
-  char server[46];        /*  386: server address (IPv4, IPv6 or host name) */
-  char recipient[256];    /*  432 */
-  uint8_t reserved1[512]; /*  688 */
-  char sender[256];       /* 1200: the "From" address */
-  uint8_t reserved2[256]; /* 1456 */
-  char subject[256];      /* 1712 */
-  char body[1025];        /* 1968: at most 1024 characters */
+  char user_name[65];      /*    0: SMTP authentication user */
+  char password[65];       /*   65: SMTP authentication password */
+  char host_name[256];     /*  130: the name the BMC greets the server with */
+  char server[46];         /*  386: server address (IPv4, IPv6 or host name) */
+  char recipient[256];     /*  432 */
+  uint8_t reserved1[512];  /*  688 */
+  char sender[256];        /* 1200: the "From" address */
+  uint8_t reserved2[256];  /* 1456 */
+  char subject[256];       /* 1712 */
+  char body[1025];         /* 1968: at most 1024 characters */
   uint8_t reserved3[1500]; /* 2993 */
-  uint8_t user_id;        /* 4493: BMC user whose address is the recipient */
-  uint32_t authenticate;  /* 4494: non-zero = log in with user and password */
-  uint32_t timeout;       /* 4498: seconds for one exchange; 0 = 30 */
-  uint32_t attempts;      /* 4502: tries of an unreachable server; 0 = 1 */
-  uint32_t retry_delay;   /* 4506: seconds between tries */
-  uint32_t port;          /* 4510: 0 = 25 */
+  uint8_t user_id;         /* 4493: BMC user whose address is the recipient */
+  uint32_t authenticate;   /* 4494: non-zero = log in with user and password */
+  uint32_t timeout;        /* 4498: seconds for one exchange; 0 = 30 */
+  uint32_t attempts;       /* 4502: tries of an unreachable server; 0 = 1 */
+  uint32_t retry_delay;    /* 4506: seconds between tries */
+  uint32_t port;           /* 4510: 0 = 25 */
 } MailRecord;
 
 /* Sends the mail; 0 when the server accepted it, -1 otherwise. */
@@ -58,12 +58,18 @@ BMC_EXPORT int smtp_mail(MailRecord *mail);
  * or NULL for a value alert mails leave out. */
 static inline const char *mail_severity_text(int perceived_severity) {
   switch (perceived_severity) {
-    case 0: return "Unknown";
-    case 2: return "Ok";
-    case 3: return "Warning";
-    case 6: return "Critical";
-    case 7: return "Non Recoverable";
-    default: return 0;
+    case 0:
+      return "Unknown";
+    case 2:
+      return "Ok";
+    case 3:
+      return "Warning";
+    case 6:
+      return "Critical";
+    case 7:
+      return "Non Recoverable";
+    default:
+      return 0;
   }
 }
 

@@ -138,9 +138,8 @@ struct Attempt {
   std::string reason;
 };
 
-Attempt send_once(const std::string &url, const std::string &sender,
-                  const std::string &recipient, const MailRecord &m, const std::string &message,
-                  long timeout) {
+Attempt send_once(const std::string &url, const std::string &sender, const std::string &recipient,
+                  const MailRecord &m, const std::string &message, long timeout) {
   CURL *curl = curl_easy_init();
   if (!curl) return {Outcome::kFailed, "libcurl cannot start"};
   Upload upload{message};

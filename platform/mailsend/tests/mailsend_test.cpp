@@ -22,8 +22,8 @@
 
 namespace {
 
-using testing_support::SmtpSink;
 using std::chrono::seconds;
+using testing_support::SmtpSink;
 
 std::vector<unsigned long> g_sleeps;
 void record_sleep(unsigned long microseconds) { g_sleeps.push_back(microseconds); }

@@ -307,51 +307,49 @@ const Registry& ObjectManager::registry() const { return impl_->registry; }
 
 Status ObjectManager::enumerate_instance_names(const CMPIContext* ctx, const CMPIObjectPath* cls,
                                                const CMPIResult* result) {
-  return impl_->family(
-      ctx, cls, result,
-      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
-          const CMPIResult* r) {
-        if (!mi->ft->enumerateInstanceNames)
-          return missing_function(e.provider, "enumerateInstanceNames");
-        return mi->ft->enumerateInstanceNames(mi, c, r, p);
-      });
+  return impl_->family(ctx, cls, result,
+                       [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p,
+                           const ClassEntry& e, const CMPIResult* r) {
+                         if (!mi->ft->enumerateInstanceNames)
+                           return missing_function(e.provider, "enumerateInstanceNames");
+                         return mi->ft->enumerateInstanceNames(mi, c, r, p);
+                       });
 }
 
 Status ObjectManager::enumerate_instances(const CMPIContext* ctx, const CMPIObjectPath* cls,
                                           const char** properties, const CMPIResult* result) {
-  return impl_->family(
-      ctx, cls, result,
-      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
-          const CMPIResult* r) {
-        if (!mi->ft->enumerateInstances) return missing_function(e.provider, "enumerateInstances");
-        SpelledList list = impl_->spelled_list(e.name, properties);
-        return mi->ft->enumerateInstances(mi, c, r, p, list.get());
-      });
+  return impl_->family(ctx, cls, result,
+                       [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p,
+                           const ClassEntry& e, const CMPIResult* r) {
+                         if (!mi->ft->enumerateInstances)
+                           return missing_function(e.provider, "enumerateInstances");
+                         SpelledList list = impl_->spelled_list(e.name, properties);
+                         return mi->ft->enumerateInstances(mi, c, r, p, list.get());
+                       });
 }
 
 Status ObjectManager::exec_query(const CMPIContext* ctx, const CMPIObjectPath* cls,
                                  const char* query, const char* language,
                                  const CMPIResult* result) {
-  return impl_->family(
-      ctx, cls, result,
-      [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
-          const CMPIResult* r) {
-        if (!mi->ft->execQuery) return missing_function(e.provider, "execQuery");
-        return mi->ft->execQuery(mi, c, r, p, query, language);
-      });
+  return impl_->family(ctx, cls, result,
+                       [&](CMPIInstanceMI* mi, const CMPIContext* c, const CMPIObjectPath* p,
+                           const ClassEntry& e, const CMPIResult* r) {
+                         if (!mi->ft->execQuery) return missing_function(e.provider, "execQuery");
+                         return mi->ft->execQuery(mi, c, r, p, query, language);
+                       });
 }
 
 Status ObjectManager::get_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
                                    const char** properties, const CMPIResult* result) {
-  return impl_->single(
-      ctx, path, result, kInstanceProvider,
-      [&](void* m, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
-          const CMPIResult* r) {
-        auto* mi = static_cast<CMPIInstanceMI*>(m);
-        if (!mi->ft->getInstance) return missing_function(e.provider, "getInstance");
-        SpelledList list = impl_->spelled_list(e.name, properties);
-        return mi->ft->getInstance(mi, c, r, p, list.get());
-      });
+  return impl_->single(ctx, path, result, kInstanceProvider,
+                       [&](void* m, const CMPIContext* c, const CMPIObjectPath* p,
+                           const ClassEntry& e, const CMPIResult* r) {
+                         auto* mi = static_cast<CMPIInstanceMI*>(m);
+                         if (!mi->ft->getInstance)
+                           return missing_function(e.provider, "getInstance");
+                         SpelledList list = impl_->spelled_list(e.name, properties);
+                         return mi->ft->getInstance(mi, c, r, p, list.get());
+                       });
 }
 
 Status ObjectManager::create_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
@@ -363,15 +361,15 @@ Status ObjectManager::create_instance(const CMPIContext* ctx, const CMPIObjectPa
 Status ObjectManager::modify_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
                                       const CMPIInstance* instance, const char** properties,
                                       const CMPIResult* result) {
-  return impl_->single(
-      ctx, path, result, kInstanceProvider,
-      [&](void* m, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
-          const CMPIResult* r) {
-        auto* mi = static_cast<CMPIInstanceMI*>(m);
-        if (!mi->ft->modifyInstance) return missing_function(e.provider, "modifyInstance");
-        SpelledList list = impl_->spelled_list(e.name, properties);
-        return mi->ft->modifyInstance(mi, c, r, p, instance, list.get());
-      });
+  return impl_->single(ctx, path, result, kInstanceProvider,
+                       [&](void* m, const CMPIContext* c, const CMPIObjectPath* p,
+                           const ClassEntry& e, const CMPIResult* r) {
+                         auto* mi = static_cast<CMPIInstanceMI*>(m);
+                         if (!mi->ft->modifyInstance)
+                           return missing_function(e.provider, "modifyInstance");
+                         SpelledList list = impl_->spelled_list(e.name, properties);
+                         return mi->ft->modifyInstance(mi, c, r, p, instance, list.get());
+                       });
 }
 
 Status ObjectManager::delete_instance(const CMPIContext* ctx, const CMPIObjectPath* path,
@@ -383,16 +381,16 @@ Status ObjectManager::delete_instance(const CMPIContext* ctx, const CMPIObjectPa
 Status ObjectManager::invoke_method(const CMPIContext* ctx, const CMPIObjectPath* path,
                                     const char* method, const CMPIArgs* in, CMPIArgs* out,
                                     const CMPIResult* result) {
-  return impl_->single(
-      ctx, path, result, kMethodProvider,
-      [&](void* m, const CMPIContext* c, const CMPIObjectPath* p, const ClassEntry& e,
-          const CMPIResult* r) {
-        auto* mi = static_cast<CMPIMethodMI*>(m);
-        if (!mi->ft->invokeMethod) return missing_function(e.provider, "invokeMethod");
-        CMPIArgs* out_args = out;
-        if (!out_args) out_args = detail::make_scoped<detail::ArgsObj>()->cmpi();
-        return mi->ft->invokeMethod(mi, c, r, p, method, in, out_args);
-      });
+  return impl_->single(ctx, path, result, kMethodProvider,
+                       [&](void* m, const CMPIContext* c, const CMPIObjectPath* p,
+                           const ClassEntry& e, const CMPIResult* r) {
+                         auto* mi = static_cast<CMPIMethodMI*>(m);
+                         if (!mi->ft->invokeMethod)
+                           return missing_function(e.provider, "invokeMethod");
+                         CMPIArgs* out_args = out;
+                         if (!out_args) out_args = detail::make_scoped<detail::ArgsObj>()->cmpi();
+                         return mi->ft->invokeMethod(mi, c, r, p, method, in, out_args);
+                       });
 }
 
 Status ObjectManager::associator_names(const CMPIContext* ctx, const CMPIObjectPath* path,
@@ -531,8 +529,7 @@ CMPIIndicationMI* ObjectManager::indication_mi(std::string_view cls, Status* err
   return mi_for<CMPIIndicationMI>(impl_->registry, impl_->loader, cls, kIndicationProvider, error);
 }
 
-void ObjectManager::add_builtin_provider(const std::string& provider, ProviderKind kind,
-                                         void* mi) {
+void ObjectManager::add_builtin_provider(const std::string& provider, ProviderKind kind, void* mi) {
   impl_->loader.add_builtin(provider, kind, mi);
 }
 

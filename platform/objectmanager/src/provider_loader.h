@@ -70,7 +70,7 @@ class ProviderLoader {
   std::recursive_mutex load_mutex_;  // one load at a time; a factory may load others
   std::vector<std::unique_ptr<Library>> libraries_;
   std::vector<std::unique_ptr<Provider>> providers_;
-  std::vector<Loaded> loaded_;  // in load order
+  std::vector<Loaded> loaded_;                             // in load order
   std::map<std::pair<std::string, int>, void*> builtins_;  // by provider and slot
 };
 

@@ -196,7 +196,8 @@ bool Registry::each_known(std::string_view name_space, Visit&& visit) const {
 }
 
 bool Registry::known_in(std::string_view cls, std::string_view name_space) const {
-  return each_known(name_space, [&](std::string_view name) { return bmc::equal_ignoring_case(name, cls); });
+  return each_known(name_space,
+                    [&](std::string_view name) { return bmc::equal_ignoring_case(name, cls); });
 }
 
 std::vector<std::string> Registry::classes_known_in(std::string_view name_space) const {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "objects.h"
 #include "bmc/text.h"
+#include "objects.h"
 #include "om/broker.h"
 #include "subscription_service.h"
 
@@ -36,10 +36,18 @@ bool unsigned_property(const CMPIInstance* inst, const char* name, T fallback, T
   if (rc.rc != CMPI_RC_OK || (d.state & (CMPI_nullValue | CMPI_notFound))) return true;
   unsigned long long v = 0;
   switch (d.type) {
-    case CMPI_uint8: v = d.value.uint8; break;
-    case CMPI_uint16: v = d.value.uint16; break;
-    case CMPI_uint32: v = d.value.uint32; break;
-    case CMPI_uint64: v = d.value.uint64; break;
+    case CMPI_uint8:
+      v = d.value.uint8;
+      break;
+    case CMPI_uint16:
+      v = d.value.uint16;
+      break;
+    case CMPI_uint32:
+      v = d.value.uint32;
+      break;
+    case CMPI_uint64:
+      v = d.value.uint64;
+      break;
     case CMPI_string: {
       const std::string s = string_value(d);
       char* end = nullptr;
@@ -47,7 +55,8 @@ bool unsigned_property(const CMPIInstance* inst, const char* name, T fallback, T
       if (s.empty() || *end) return false;
       break;
     }
-    default: return false;
+    default:
+      return false;
   }
   if (v > static_cast<unsigned long long>(static_cast<T>(~T{0}))) return false;
   *out = static_cast<T>(v);
@@ -240,27 +249,28 @@ CMPIStatus reference_names(CMPIAssociationMI*, const CMPIContext*, const CMPIRes
                            const CMPIObjectPath*, const char*, const char*) {
   return names_only();
 }
-CMPIStatus association_cleanup(CMPIAssociationMI*, const CMPIContext*, CMPIBoolean) {
-  return ok();
-}
+CMPIStatus association_cleanup(CMPIAssociationMI*, const CMPIContext*, CMPIBoolean) { return ok(); }
 
 }  // namespace
 
 void install_subscription_providers(Impl& i) {
-  i.ft = CMPIInstanceMIFT{CMPICurrentVersion, CMPICurrentVersion, "instanceIndicationSubscription",
-                          cleanup,            enumerate_names,    enumerate,
-                          get,                create,             modify,
-                          remove_instance,    query};
+  i.ft = CMPIInstanceMIFT{CMPICurrentVersion,
+                          CMPICurrentVersion,
+                          "instanceIndicationSubscription",
+                          cleanup,
+                          enumerate_names,
+                          enumerate,
+                          get,
+                          create,
+                          modify,
+                          remove_instance,
+                          query};
   i.mi = CMPIInstanceMI{&i, &i.ft};
   i.manager.add_builtin_provider(kSubscriptionProvider, kInstanceProvider, &i.mi);
-  i.association_ft = CMPIAssociationMIFT{CMPICurrentVersion,
-                                         CMPICurrentVersion,
-                                         "associationIndicationSubscription",
-                                         association_cleanup,
-                                         associators,
-                                         associator_names,
-                                         references,
-                                         reference_names};
+  i.association_ft = CMPIAssociationMIFT{
+      CMPICurrentVersion,  CMPICurrentVersion, "associationIndicationSubscription",
+      association_cleanup, associators,        associator_names,
+      references,          reference_names};
   i.association_mi = CMPIAssociationMI{&i, &i.association_ft};
   i.manager.add_builtin_provider(kSubscriptionProvider, kAssociationProvider, &i.association_mi);
 }

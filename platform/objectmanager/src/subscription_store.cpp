@@ -31,9 +31,9 @@ struct TypeName {
   const char* name;
 };
 constexpr TypeName kKeyTypes[] = {
-    {CMPI_string, "string"}, {CMPI_boolean, "boolean"}, {CMPI_uint8, "uint8"},
-    {CMPI_sint8, "sint8"},   {CMPI_uint16, "uint16"},   {CMPI_sint16, "sint16"},
-    {CMPI_uint32, "uint32"}, {CMPI_sint32, "sint32"},   {CMPI_uint64, "uint64"},
+    {CMPI_string, "string"}, {CMPI_boolean, "boolean"},   {CMPI_uint8, "uint8"},
+    {CMPI_sint8, "sint8"},   {CMPI_uint16, "uint16"},     {CMPI_sint16, "sint16"},
+    {CMPI_uint32, "uint32"}, {CMPI_sint32, "sint32"},     {CMPI_uint64, "uint64"},
     {CMPI_sint64, "sint64"}, {CMPI_dateTime, "datetime"}, {CMPI_ref, "reference"},
 };
 
@@ -57,20 +57,41 @@ std::string chars(CMPIString* s) {
 // The text of a key value of a kept type; false for other types.
 bool key_text(const CMPIData& d, std::string* out) {
   switch (d.type) {
-    case CMPI_string: *out = chars(d.value.string); return true;
-    case CMPI_boolean: *out = d.value.boolean ? "true" : "false"; return true;
-    case CMPI_uint8: *out = std::to_string(d.value.uint8); return true;
-    case CMPI_sint8: *out = std::to_string(d.value.sint8); return true;
-    case CMPI_uint16: *out = std::to_string(d.value.uint16); return true;
-    case CMPI_sint16: *out = std::to_string(d.value.sint16); return true;
-    case CMPI_uint32: *out = std::to_string(d.value.uint32); return true;
-    case CMPI_sint32: *out = std::to_string(d.value.sint32); return true;
-    case CMPI_uint64: *out = std::to_string(d.value.uint64); return true;
-    case CMPI_sint64: *out = std::to_string(d.value.sint64); return true;
+    case CMPI_string:
+      *out = chars(d.value.string);
+      return true;
+    case CMPI_boolean:
+      *out = d.value.boolean ? "true" : "false";
+      return true;
+    case CMPI_uint8:
+      *out = std::to_string(d.value.uint8);
+      return true;
+    case CMPI_sint8:
+      *out = std::to_string(d.value.sint8);
+      return true;
+    case CMPI_uint16:
+      *out = std::to_string(d.value.uint16);
+      return true;
+    case CMPI_sint16:
+      *out = std::to_string(d.value.sint16);
+      return true;
+    case CMPI_uint32:
+      *out = std::to_string(d.value.uint32);
+      return true;
+    case CMPI_sint32:
+      *out = std::to_string(d.value.sint32);
+      return true;
+    case CMPI_uint64:
+      *out = std::to_string(d.value.uint64);
+      return true;
+    case CMPI_sint64:
+      *out = std::to_string(d.value.sint64);
+      return true;
     case CMPI_dateTime:
       *out = d.value.dateTime ? chars(CMGetStringFormat(d.value.dateTime, nullptr)) : "";
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -78,19 +99,44 @@ void add_key(CMPIObjectPath* op, const StoredPath::Key& k) {
   CMPIValue v{};
   const char* t = k.text.c_str();
   switch (k.type) {
-    case CMPI_string: CMAddKey(op, k.name.c_str(), t, CMPI_chars); return;
-    case CMPI_boolean: v.boolean = k.text == "true"; break;
-    case CMPI_uint8: v.uint8 = static_cast<CMPIUint8>(std::stoul(k.text)); break;
-    case CMPI_sint8: v.sint8 = static_cast<CMPISint8>(std::stol(k.text)); break;
-    case CMPI_uint16: v.uint16 = static_cast<CMPIUint16>(std::stoul(k.text)); break;
-    case CMPI_sint16: v.sint16 = static_cast<CMPISint16>(std::stol(k.text)); break;
-    case CMPI_uint32: v.uint32 = static_cast<CMPIUint32>(std::stoul(k.text)); break;
-    case CMPI_sint32: v.sint32 = static_cast<CMPISint32>(std::stol(k.text)); break;
-    case CMPI_uint64: v.uint64 = std::stoull(k.text); break;
-    case CMPI_sint64: v.sint64 = std::stoll(k.text); break;
-    case CMPI_dateTime: v.dateTime = CMNewDateTimeFromChars(broker(), t, nullptr); break;
-    case CMPI_ref: v.ref = k.ref ? k.ref->path() : nullptr; break;
-    default: return;
+    case CMPI_string:
+      CMAddKey(op, k.name.c_str(), t, CMPI_chars);
+      return;
+    case CMPI_boolean:
+      v.boolean = k.text == "true";
+      break;
+    case CMPI_uint8:
+      v.uint8 = static_cast<CMPIUint8>(std::stoul(k.text));
+      break;
+    case CMPI_sint8:
+      v.sint8 = static_cast<CMPISint8>(std::stol(k.text));
+      break;
+    case CMPI_uint16:
+      v.uint16 = static_cast<CMPIUint16>(std::stoul(k.text));
+      break;
+    case CMPI_sint16:
+      v.sint16 = static_cast<CMPISint16>(std::stol(k.text));
+      break;
+    case CMPI_uint32:
+      v.uint32 = static_cast<CMPIUint32>(std::stoul(k.text));
+      break;
+    case CMPI_sint32:
+      v.sint32 = static_cast<CMPISint32>(std::stol(k.text));
+      break;
+    case CMPI_uint64:
+      v.uint64 = std::stoull(k.text);
+      break;
+    case CMPI_sint64:
+      v.sint64 = std::stoll(k.text);
+      break;
+    case CMPI_dateTime:
+      v.dateTime = CMNewDateTimeFromChars(broker(), t, nullptr);
+      break;
+    case CMPI_ref:
+      v.ref = k.ref ? k.ref->path() : nullptr;
+      break;
+    default:
+      return;
   }
   CMAddKey(op, k.name.c_str(), &v, k.type);
 }
@@ -158,8 +204,7 @@ StoredPath StoredPath::of(const CMPIObjectPath* op) {
 }
 
 CMPIObjectPath* StoredPath::path() const {
-  CMPIObjectPath* op =
-      CMNewObjectPath(broker(), name_space.c_str(), class_name.c_str(), nullptr);
+  CMPIObjectPath* op = CMNewObjectPath(broker(), name_space.c_str(), class_name.c_str(), nullptr);
   if (op)
     for (const Key& k : keys) add_key(op, k);
   return op;
@@ -189,8 +234,7 @@ Status read_subscriptions(const std::string& file, std::vector<StoredSubscriptio
   return {};
 }
 
-Status write_subscriptions(const std::string& file,
-                           const std::vector<StoredSubscription>& rows) {
+Status write_subscriptions(const std::string& file, const std::vector<StoredSubscription>& rows) {
   json all = json::array();
   for (const StoredSubscription& s : rows)
     all.push_back({{"namespace", s.name_space},
@@ -207,7 +251,8 @@ Status write_subscriptions(const std::string& file,
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
   const std::string temporary = file + ".new";
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  bool written =
+      fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   if (fd >= 0) {
     if (fsync(fd) != 0) written = false;
     close(fd);

@@ -14,7 +14,6 @@ namespace om::detail {
 
 namespace {
 
-
 // Copies exactly the bytes of a scalar of type t.
 CMPIValue copy_scalar(const CMPIValue& in, CMPIType t) {
   CMPIValue out{};

@@ -42,7 +42,7 @@ std::optional<std::vector<Token>> tokenize(std::string_view s, std::string* erro
     if (is_blank(c)) {
       ++i;
     } else if (c == '(' || c == ')' || c == ',' || c == '*') {
-      out.push_back({c == '(' ? Token::Type::kOpen
+      out.push_back({c == '('   ? Token::Type::kOpen
                      : c == ')' ? Token::Type::kClose
                      : c == ',' ? Token::Type::kComma
                                 : Token::Type::kStar,
@@ -62,8 +62,8 @@ std::optional<std::vector<Token>> tokenize(std::string_view s, std::string* erro
       i += n;
     } else {
       std::size_t end = i;
-      while (end < s.size() && !is_blank(s[end]) && !is_operator_char(s[end]) &&
-             s[end] != '(' && s[end] != ')' && s[end] != ',' && s[end] != '\'' && s[end] != '"')
+      while (end < s.size() && !is_blank(s[end]) && !is_operator_char(s[end]) && s[end] != '(' &&
+             s[end] != ')' && s[end] != ',' && s[end] != '\'' && s[end] != '"')
         ++end;
       out.push_back({Token::Type::kWord, std::string(s.substr(i, end - i))});
       i = end;
@@ -90,11 +90,16 @@ std::optional<Op> op_of(const std::string& text) {
 // The operator that reads the same with its sides swapped.
 Op mirrored(Op op) {
   switch (op) {
-    case Op::kLt: return Op::kGt;
-    case Op::kGt: return Op::kLt;
-    case Op::kLe: return Op::kGe;
-    case Op::kGe: return Op::kLe;
-    default: return op;
+    case Op::kLt:
+      return Op::kGt;
+    case Op::kGt:
+      return Op::kLt;
+    case Op::kLe:
+      return Op::kGe;
+    case Op::kGe:
+      return Op::kLe;
+    default:
+      return op;
   }
 }
 
@@ -255,30 +260,48 @@ std::optional<double> number_of(const std::string& text) {
 template <class T>
 bool compare(const T& a, const T& b, Op op) {
   switch (op) {
-    case Op::kEq: return a == b;
-    case Op::kNe: return !(a == b);
-    case Op::kLt: return a < b;
-    case Op::kGt: return b < a;
-    case Op::kLe: return !(b < a);
-    case Op::kGe: return !(a < b);
+    case Op::kEq:
+      return a == b;
+    case Op::kNe:
+      return !(a == b);
+    case Op::kLt:
+      return a < b;
+    case Op::kGt:
+      return b < a;
+    case Op::kLe:
+      return !(b < a);
+    case Op::kGe:
+      return !(a < b);
   }
   return false;
 }
 
 std::optional<double> numeric_value(const CMPIData& d) {
   switch (d.type) {
-    case CMPI_boolean: return d.value.boolean ? 1.0 : 0.0;
-    case CMPI_uint8: return d.value.uint8;
-    case CMPI_sint8: return d.value.sint8;
-    case CMPI_uint16: return d.value.uint16;
-    case CMPI_sint16: return d.value.sint16;
-    case CMPI_uint32: return d.value.uint32;
-    case CMPI_sint32: return d.value.sint32;
-    case CMPI_uint64: return static_cast<double>(d.value.uint64);
-    case CMPI_sint64: return static_cast<double>(d.value.sint64);
-    case CMPI_real32: return d.value.real32;
-    case CMPI_real64: return d.value.real64;
-    default: return std::nullopt;
+    case CMPI_boolean:
+      return d.value.boolean ? 1.0 : 0.0;
+    case CMPI_uint8:
+      return d.value.uint8;
+    case CMPI_sint8:
+      return d.value.sint8;
+    case CMPI_uint16:
+      return d.value.uint16;
+    case CMPI_sint16:
+      return d.value.sint16;
+    case CMPI_uint32:
+      return d.value.uint32;
+    case CMPI_sint32:
+      return d.value.sint32;
+    case CMPI_uint64:
+      return static_cast<double>(d.value.uint64);
+    case CMPI_sint64:
+      return static_cast<double>(d.value.sint64);
+    case CMPI_real32:
+      return d.value.real32;
+    case CMPI_real64:
+      return d.value.real64;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -315,16 +338,20 @@ bool compare_property(const WqlCondition& c, const CMPIInstance* inst) {
 
 bool evaluate(const WqlCondition& c, const CMPIInstance* inst) {
   switch (c.kind) {
-    case WqlCondition::Kind::kAnd: return evaluate(*c.left, inst) && evaluate(*c.right, inst);
-    case WqlCondition::Kind::kOr: return evaluate(*c.left, inst) || evaluate(*c.right, inst);
-    case WqlCondition::Kind::kNot: return !evaluate(*c.left, inst);
+    case WqlCondition::Kind::kAnd:
+      return evaluate(*c.left, inst) && evaluate(*c.right, inst);
+    case WqlCondition::Kind::kOr:
+      return evaluate(*c.left, inst) || evaluate(*c.right, inst);
+    case WqlCondition::Kind::kNot:
+      return !evaluate(*c.left, inst);
     case WqlCondition::Kind::kIsNull: {
       CMPIStatus rc{CMPI_RC_OK, nullptr};
       CMPIData d = CMGetProperty(inst, c.property.c_str(), &rc);
       const bool null = rc.rc != CMPI_RC_OK || !holds(d);
       return c.negated ? !null : null;
     }
-    case WqlCondition::Kind::kCompare: return compare_property(c, inst);
+    case WqlCondition::Kind::kCompare:
+      return compare_property(c, inst);
   }
   return false;
 }

@@ -157,10 +157,9 @@ TEST_F(OmManagerTest, CheckedInstancesPassOrEndTheRequest) {
 
   // Names, data and the other instances pass unchanged.
   om::Recorder names_out;
-  ASSERT_TRUE(manager_
-                  ->enumerate_instance_names(ctx_.get(), path("root/cimv2", "OmTest_Child"),
-                                             names_out)
-                  .ok());
+  ASSERT_TRUE(
+      manager_->enumerate_instance_names(ctx_.get(), path("root/cimv2", "OmTest_Child"), names_out)
+          .ok());
   EXPECT_EQ(names_out.paths().size(), 3u);
   EXPECT_EQ(names_out.done_count(), 1);
   om::Recorder c3;
@@ -172,10 +171,10 @@ TEST_F(OmManagerTest, CheckedInstancesPassOrEndTheRequest) {
 
   manager_->set_instance_check(nullptr);
   om::Recorder unchecked;
-  EXPECT_TRUE(manager_
-                  ->enumerate_instances(ctx_.get(), path("root/cimv2", "OmTest_Child"), nullptr,
-                                        unchecked)
-                  .ok());
+  EXPECT_TRUE(
+      manager_
+          ->enumerate_instances(ctx_.get(), path("root/cimv2", "OmTest_Child"), nullptr, unchecked)
+          .ok());
   EXPECT_EQ(unchecked.instances().size(), 3u);
 }
 

@@ -87,7 +87,8 @@ CIM_Component         -              -           -    -  -
 CIM_ServiceAffects    -              root/cimv2  -    -  association
 CIM_ServiceAffectsSub CIM_ServiceAffects root/cimv2 prof P association
 CIM_Served            CIM_Component  root/cimv2  prof P instance
-)").ok());
+)")
+                  .ok());
   EXPECT_TRUE(r.is_association("cim_serviceaffects"));
   EXPECT_TRUE(r.is_association("CIM_ServiceAffectsSub"));
   EXPECT_FALSE(r.is_association("CIM_Served"));

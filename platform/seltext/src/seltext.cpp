@@ -115,9 +115,9 @@ constexpr const char *kRedundancyTexts[] = {
 };
 
 constexpr Offsets kGeneric[] = {
-    {kThreshold, kThresholdTexts}, {0x02, kUsageTexts},       {0x03, kStateTexts},
-    {0x04, kPredictiveTexts},      {0x05, kLimitTexts},       {0x06, kPerformanceTexts},
-    {kSeverity, kSeverityTexts},   {0x08, kPresenceTexts},    {0x09, kEnableTexts},
+    {kThreshold, kThresholdTexts}, {0x02, kUsageTexts},    {0x03, kStateTexts},
+    {0x04, kPredictiveTexts},      {0x05, kLimitTexts},    {0x06, kPerformanceTexts},
+    {kSeverity, kSeverityTexts},   {0x08, kPresenceTexts}, {0x09, kEnableTexts},
     {0x0B, kRedundancyTexts},
 };
 
@@ -149,15 +149,19 @@ constexpr const char *kPowerSupplyTexts[] = {
     "Configuration error",
 };
 constexpr const char *kPowerUnitTexts[] = {
-    "Power Off / Power Down", "Power Cycle",       "240VA Power Down", "Interlock Power Down",
-    "AC lost",                "Soft Power Control Failure", "Power Unit Failure detected",
+    "Power Off / Power Down",
+    "Power Cycle",
+    "240VA Power Down",
+    "Interlock Power Down",
+    "AC lost",
+    "Soft Power Control Failure",
+    "Power Unit Failure detected",
     "Predictive Failure",
 };
 constexpr const char *kMemoryTexts[] = {
-    "Correctable ECC",       "Uncorrectable ECC",   "Parity",
-    "Memory Scrub Failed",   "Memory Device Disabled",
-    "Correctable ECC logging limit reached",      "Presence detected",
-    "Configuration error",   "Spare",
+    "Correctable ECC",     "Uncorrectable ECC",      "Parity",
+    "Memory Scrub Failed", "Memory Device Disabled", "Correctable ECC logging limit reached",
+    "Presence detected",   "Configuration error",    "Spare",
 };
 constexpr const char *kLoggingTexts[] = {
     "Correctable Memory Error Logging Disabled",
@@ -168,11 +172,15 @@ constexpr const char *kLoggingTexts[] = {
     "SEL Almost Full",
 };
 constexpr const char *kSystemEventTexts[] = {
-    "System Reconfigured",   "OEM System Boot Event", "Undetermined system hardware failure",
-    "Entry added to Auxiliary Log", "PEF Action",     "Timestamp Clock Synch",
+    "System Reconfigured",
+    "OEM System Boot Event",
+    "Undetermined system hardware failure",
+    "Entry added to Auxiliary Log",
+    "PEF Action",
+    "Timestamp Clock Synch",
 };
 constexpr const char *kButtonTexts[] = {
-    "Power Button pressed", "Sleep Button pressed", "Reset Button pressed",
+    "Power Button pressed", "Sleep Button pressed",       "Reset Button pressed",
     "FRU latch open",       "FRU service request button",
 };
 constexpr const char *kBootTexts[] = {
@@ -186,29 +194,35 @@ constexpr const char *kBootTexts[] = {
     "System Restart",
 };
 constexpr const char *kWatchdogTexts[] = {
-    "Watchdog Timer expired", "Hard Reset", "Power Down", "Power Cycle", nullptr, nullptr,
-    nullptr,                  nullptr,      "Timer interrupt",
+    "Watchdog Timer expired",
+    "Hard Reset",
+    "Power Down",
+    "Power Cycle",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "Timer interrupt",
 };
 constexpr const char *kEntityPresenceTexts[] = {"Entity Present", "Entity Absent",
                                                 "Entity Disabled"};
 
 constexpr Offsets kSpecific[] = {
-    {0x05, kPhysicalSecurityTexts}, {0x07, kProcessorTexts}, {0x08, kPowerSupplyTexts},
-    {0x09, kPowerUnitTexts},        {0x0C, kMemoryTexts},    {0x10, kLoggingTexts},
-    {0x12, kSystemEventTexts},      {0x14, kButtonTexts},    {0x1D, kBootTexts},
+    {0x05, kPhysicalSecurityTexts}, {0x07, kProcessorTexts},      {0x08, kPowerSupplyTexts},
+    {0x09, kPowerUnitTexts},        {0x0C, kMemoryTexts},         {0x10, kLoggingTexts},
+    {0x12, kSystemEventTexts},      {0x14, kButtonTexts},         {0x1D, kBootTexts},
     {0x23, kWatchdogTexts},         {0x25, kEntityPresenceTexts},
 };
 
 // The severity each threshold offset crosses, in the order of
 // kThresholdTexts, and each generic severity state.
 constexpr const char *kThresholdSeverity[] = {
-    "Warning",  "Warning",  "Critical",        "Critical",        "Non-Recoverable",
-    "Non-Recoverable",      "Warning",         "Warning",         "Critical",
-    "Critical", "Non-Recoverable", "Non-Recoverable",
+    "Warning", "Warning", "Critical", "Critical", "Non-Recoverable", "Non-Recoverable",
+    "Warning", "Warning", "Critical", "Critical", "Non-Recoverable", "Non-Recoverable",
 };
 constexpr const char *kStateSeverity[] = {
-    "Ok",       "Warning",  "Critical",    "Non-Recoverable", "Warning",
-    "Critical", "Non-Recoverable",         "Unspecified",     "Unspecified",
+    "Ok",       "Warning",         "Critical",    "Non-Recoverable", "Warning",
+    "Critical", "Non-Recoverable", "Unspecified", "Unspecified",
 };
 
 int event_type(const uint8_t *e) { return e[kEventTypeByte] & 0x7F; }

@@ -69,40 +69,40 @@ extern const Kind<static_ip_assignment_settingdata> kStaticIpAssignmentSettingDa
 namespace smashstore {
 
 inline constexpr const Table* kAllKinds[] = {
-    &kinds::kConcreteJob.table,      // tmp
-    &kinds::kDevice.table,           // main
-    &kinds::kErrorInfo.table,        // tmp
-    &kinds::kClpErrorInfo.table,     // smash
-    &kinds::kIpmiSessionInfo.table,  // main
-    &kinds::kCompactSdr.table,            // main
-    &kinds::kFullSdr.table,               // main
-    &kinds::kPhysicalAssetElement.table,  // main
-    &kinds::kPhyAssetCapabilities.table,  // main
-    &kinds::kAccountMgtService.table,     // main
-    &kinds::kRole.table,                  // main
-    &kinds::kPrivilege.table,             // main
-    &kinds::kRBMcapabilities.table,       // main
-    &kinds::kConcreteCollection.table,    // main
-    &kinds::kAssignRole.table,            // main
-    &kinds::kFruInfo.table,               // main
-    &kinds::kPowerMgtService.table,       // main
-    &kinds::kPowerMgtCapabilities.table,  // main
-    &kinds::kRegProfile.table,            // main
-    &kinds::kElec.table,                  // main
-    &kinds::kProtocolService.table,       // main
-    &kinds::kSshCapabilities.table,       // main
-    &kinds::kListenerDestination.table,     // main
-    &kinds::kIndicationFilterCimxml.table,  // main
-    &kinds::kIndicationService.table,       // main
-    &kinds::kMessageId.table,               // main
-    &kinds::kBootConfigSetting.table,       // main
-    &kinds::kBootSourceSetting.table,       // main
-    &kinds::kBootService.table,             // main
-    &kinds::kBootServiceCapabilities.table, // main
-    &kinds::kBootOrder.table,               // main
-    &kinds::kTextSap.table,                 // main
-    &kinds::kTrs.table,                     // main
-    &kinds::kReqStateChange.table,          // main
+    &kinds::kConcreteJob.table,                    // tmp
+    &kinds::kDevice.table,                         // main
+    &kinds::kErrorInfo.table,                      // tmp
+    &kinds::kClpErrorInfo.table,                   // smash
+    &kinds::kIpmiSessionInfo.table,                // main
+    &kinds::kCompactSdr.table,                     // main
+    &kinds::kFullSdr.table,                        // main
+    &kinds::kPhysicalAssetElement.table,           // main
+    &kinds::kPhyAssetCapabilities.table,           // main
+    &kinds::kAccountMgtService.table,              // main
+    &kinds::kRole.table,                           // main
+    &kinds::kPrivilege.table,                      // main
+    &kinds::kRBMcapabilities.table,                // main
+    &kinds::kConcreteCollection.table,             // main
+    &kinds::kAssignRole.table,                     // main
+    &kinds::kFruInfo.table,                        // main
+    &kinds::kPowerMgtService.table,                // main
+    &kinds::kPowerMgtCapabilities.table,           // main
+    &kinds::kRegProfile.table,                     // main
+    &kinds::kElec.table,                           // main
+    &kinds::kProtocolService.table,                // main
+    &kinds::kSshCapabilities.table,                // main
+    &kinds::kListenerDestination.table,            // main
+    &kinds::kIndicationFilterCimxml.table,         // main
+    &kinds::kIndicationService.table,              // main
+    &kinds::kMessageId.table,                      // main
+    &kinds::kBootConfigSetting.table,              // main
+    &kinds::kBootSourceSetting.table,              // main
+    &kinds::kBootService.table,                    // main
+    &kinds::kBootServiceCapabilities.table,        // main
+    &kinds::kBootOrder.table,                      // main
+    &kinds::kTextSap.table,                        // main
+    &kinds::kTrs.table,                            // main
+    &kinds::kReqStateChange.table,                 // main
     &kinds::kIpAssignmentSettingData.table,        // main
     &kinds::kStaticIpAssignmentSettingData.table,  // main
 };

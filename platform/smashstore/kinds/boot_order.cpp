@@ -59,8 +59,7 @@ int db_delete_boot_order(DBHandle handle) noexcept {
 
 int db_replace_boot_order(DBHandle handle, const boot_order* rows, int count) noexcept {
   using namespace smashstore;
-  if (!handle || handle->store != Store::kMain || count < 0 || (count > 0 && !rows))
-    return kFailed;
+  if (!handle || handle->store != Store::kMain || count < 0 || (count > 0 && !rows)) return kFailed;
   try {
     WriteTransaction tx(handle->connection());
     if (!tx.ok() || kinds::delete_all(handle) != kOk) return kFailed;

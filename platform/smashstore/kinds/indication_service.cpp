@@ -49,8 +49,7 @@ int db_set_indication_service(DBHandle handle, const indication_service* row) no
   indication_service old{};
   if (smashstore::get_into(handle, kIndicationService, {}, &old) == smashstore::kOk) {
     std::string name = smashstore::text_of(old.name);
-    if (smashstore::remove(handle, kIndicationService, {{"name", name.c_str()}}) !=
-        smashstore::kOk)
+    if (smashstore::remove(handle, kIndicationService, {{"name", name.c_str()}}) != smashstore::kOk)
       return smashstore::kFailed;
   }
   return smashstore::insert_row(handle, kIndicationService.table, row);

@@ -25,6 +25,6 @@ constexpr Kind<MessageID> kMessageId =
 }  // namespace smashstore::kinds
 
 int db_get_MessageID(DBHandle handle, const char* description, MessageID* row) noexcept {
-  return smashstore::get_into(handle, smashstore::kinds::kMessageId,
-                              {{"description", description}}, row);
+  return smashstore::get_into(handle, smashstore::kinds::kMessageId, {{"description", description}},
+                              row);
 }

@@ -37,6 +37,6 @@ int db_get_all_role(DBHandle handle, int* count, role** rows) noexcept {
 }
 
 int db_get_role(DBHandle handle, const char* name, const char* class_name, role* record) noexcept {
-  return smashstore::get_into(handle, kRole,
-                              {{"name", name}, {"creation_class_name", class_name}}, record);
+  return smashstore::get_into(handle, kRole, {{"name", name}, {"creation_class_name", class_name}},
+                              record);
 }

@@ -82,8 +82,7 @@ int db_get_sel_record(DBHandle handle, int record_id, sel_record** row) noexcept
   *row = nullptr;
   try {
     bmcsim::SelEntryBytes entry;
-    if (!main_store(handle) || !bmcsim::read_sel_entry(record_id, &entry))
-      return kFailed;
+    if (!main_store(handle) || !bmcsim::read_sel_entry(record_id, &entry)) return kFailed;
     const sel_record r = record_of(entry);
     auto* out = static_cast<sel_record*>(std::malloc(sizeof(sel_record)));
     if (!out) return kFailed;

@@ -43,7 +43,8 @@ template <typename R>
 bool add_supply_instances(DBHandle h, const Kind<R>& k, std::set<int>* instances) {
   void* p = nullptr;
   int n = 0;
-  if (read_rows(h, k.table, {{"entity_id", kPowerSupplyEntity}}, false, &p, &n) != kOk) return false;
+  if (read_rows(h, k.table, {{"entity_id", kPowerSupplyEntity}}, false, &p, &n) != kOk)
+    return false;
   for (int i = 0; i < n; ++i) instances->insert(static_cast<R*>(p)[i].entity_instance);
   std::free(p);
   return true;
@@ -127,7 +128,8 @@ int get_ps_from_db(char** device_id, int number) noexcept {
   *device_id = nullptr;
   try {
     std::vector<std::string> ids;
-    if (!smashstore::supply_ids(&ids) || number < 1 || static_cast<std::size_t>(number) > ids.size())
+    if (!smashstore::supply_ids(&ids) || number < 1 ||
+        static_cast<std::size_t>(number) > ids.size())
       return kFailed;
     *device_id = smashstore::copy_of(ids[static_cast<std::size_t>(number) - 1]);
     return *device_id ? kOk : kFailed;

@@ -33,7 +33,8 @@ constexpr Field kFields[] = {
                                                    offsetof(R, requested_states_supported)),
     field<decltype(R::listening_port_management_supported)>(
         "listening_port_management_supported", offsetof(R, listening_port_management_supported)),
-    field<decltype(R::max_listening_ports)>("max_listening_ports", offsetof(R, max_listening_ports)),
+    field<decltype(R::max_listening_ports)>("max_listening_ports",
+                                            offsetof(R, max_listening_ports)),
     field<decltype(R::supported_ssh_versions)>("supported_ssh_versions",
                                                offsetof(R, supported_ssh_versions)),
     field<decltype(R::supported_encryption_algorithms)>(

@@ -36,8 +36,8 @@ constexpr const char* kPendingRow = "1";
 
 bool row_exists(DBHandle handle, const char* identifier) {
   R* row = nullptr;
-  bool found = smashstore::get(handle, kStaticIpAssignmentSettingData,
-                               {{"identifier", identifier}}, &row) == smashstore::kOk;
+  bool found = smashstore::get(handle, kStaticIpAssignmentSettingData, {{"identifier", identifier}},
+                               &row) == smashstore::kOk;
   std::free(row);
   return found;
 }
@@ -64,8 +64,7 @@ int db_init_static_ip_assignment_settingdata(DBHandle handle,
   if (!row) return smashstore::kFailed;
   using smashstore::kinds::row_exists;
   if (row_exists(handle, row->identifier)) return smashstore::kOk;
-  if (smashstore::insert_row(handle, kStaticIpAssignmentSettingData.table, row) ==
-      smashstore::kOk)
+  if (smashstore::insert_row(handle, kStaticIpAssignmentSettingData.table, row) == smashstore::kOk)
     return smashstore::kOk;
   return row_exists(handle, row->identifier) ? smashstore::kOk : smashstore::kFailed;
 }

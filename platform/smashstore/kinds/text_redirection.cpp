@@ -14,10 +14,12 @@ namespace {
 
 static_assert(sizeof(textSAP) == 780);
 static_assert(offsetof(textSAP, element_name) == 256 && offsetof(textSAP, enabled_state) == 512);
-static_assert(offsetof(textSAP, requested_state) == 516 && offsetof(textSAP, text_flow_type) == 520);
+static_assert(offsetof(textSAP, requested_state) == 516 &&
+              offsetof(textSAP, text_flow_type) == 520);
 static_assert(offsetof(textSAP, session_terminate_sequence) == 524);
 static_assert(sizeof(trs) == 532);
-static_assert(offsetof(trs, max_current_enabled_saps) == 512 && offsetof(trs, enabled_state) == 516);
+static_assert(offsetof(trs, max_current_enabled_saps) == 512 &&
+              offsetof(trs, enabled_state) == 516);
 static_assert(offsetof(trs, requested_state) == 520 && offsetof(trs, sharing_mode) == 524);
 static_assert(offsetof(trs, redirection_service_type) == 528);
 
@@ -94,6 +96,7 @@ int db_modify_trs_rs(DBHandle handle, int requested_state, int enabled_state) no
   int count = 0;
   if (db_get_trs(handle, &row, &count) != smashstore::kOk || count == 0) return smashstore::kFailed;
   const std::string name = smashstore::text_of(row.name);
-  return smashstore::update(handle, kTrs, {{"name", name.c_str()}},
-                            {{"requested_state", requested_state}, {"enabled_state", enabled_state}});
+  return smashstore::update(
+      handle, kTrs, {{"name", name.c_str()}},
+      {{"requested_state", requested_state}, {"enabled_state", enabled_state}});
 }

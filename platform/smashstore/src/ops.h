@@ -104,7 +104,8 @@ int upsert(DBHandle h, const Kind<R>& k, const R* record) noexcept {
 }
 
 template <typename R>
-int put(DBHandle h, const Kind<R>& k, std::initializer_list<Match> where, const R* record) noexcept {
+int put(DBHandle h, const Kind<R>& k, std::initializer_list<Match> where,
+        const R* record) noexcept {
   return put_row(h, k.table, where, record);
 }
 

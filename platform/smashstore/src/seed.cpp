@@ -159,8 +159,7 @@ void recreate(Store store, const std::vector<Rows>& content) {
     for (const std::string& table : tables_of(h->connection()))
       ok = ok && exec(h->connection(), "DROP TABLE " + smashstore::quoted(table));
     ok = ok && ensure_tables(h->connection(), store);
-    ok = ok && exec(h->connection(),
-                    "PRAGMA user_version = " + std::to_string(format_of(store)));
+    ok = ok && exec(h->connection(), "PRAGMA user_version = " + std::to_string(format_of(store)));
     for (const Rows& rows : content)
       for (std::size_t at = 0; ok && at < rows.records.size(); at += rows.table->record_size)
         ok = insert_row(h, *rows.table, rows.records.data() + at) == kOk;

@@ -26,7 +26,8 @@ std::vector<std::string> order(DBHandle h) {
   EXPECT_EQ(db_get_all_boot_order(h, &n, &rows), 0);
   Owned<boot_order> all(rows);
   std::vector<std::string> out;
-  for (int i = 0; i < n; ++i) out.push_back(std::string(rows[i].instance_id) + "@" + std::to_string(rows[i].position));
+  for (int i = 0; i < n; ++i)
+    out.push_back(std::string(rows[i].instance_id) + "@" + std::to_string(rows[i].position));
   return out;
 }
 

@@ -45,11 +45,17 @@ class StoreDevicesTest : public StoreRoot {
 TEST_F(StoreDevicesTest, SelRecordsAreTheBmcsEntries) {
   seed_bmc({{"max_entries", 8},
             {"entries",
-             {{{"timestamp", "2024-06-09T22:47:19Z"}, {"generator_id", "0x0120"},
-               {"sensor_type", "fan"}, {"sensor_number", 15}, {"event_type", "0x01"},
+             {{{"timestamp", "2024-06-09T22:47:19Z"},
+               {"generator_id", "0x0120"},
+               {"sensor_type", "fan"},
+               {"sensor_number", 15},
+               {"event_type", "0x01"},
                {"data", {"0x52", "0x0E", "0x0F"}}},
-              {{"timestamp", 0}, {"sensor_type", 200}, {"event_type", "0x7F"},
-               {"direction", "deassertion"}, {"data", {255, 255, 255}}},
+              {{"timestamp", 0},
+               {"sensor_type", 200},
+               {"event_type", "0x7F"},
+               {"direction", "deassertion"},
+               {"data", {255, 255, 255}}},
               {{"timestamp", 4294967295LL}, {"record_type", "0xC5"}, {"sensor_number", 9}},
               {{"timestamp", 1234}, {"record_type", "0xE0"}, {"sensor_number", 9}}}}});
   std::vector<sel_record> sel = all_records();
@@ -92,7 +98,8 @@ TEST_F(StoreDevicesTest, SelRecordsAreTheBmcsEntries) {
   // The log grows and empties with the BMC's.
   int id = 0;
   ASSERT_TRUE(bmcsim::add_sel_event(R"({"sensor_type": "memory", "sensor_number": 96,
-      "event_type": "0x6F", "data": [0, 255, 255]})", &id));
+      "event_type": "0x6F", "data": [0, 255, 255]})",
+                                    &id));
   sel = all_records();
   ASSERT_EQ(sel.size(), 5u);
   EXPECT_EQ(sel.back().record_id, id);
@@ -133,8 +140,7 @@ TEST_F(StoreDevicesTest, DevicesOfTheDefaultSensors) {
   }
   EXPECT_STREQ(full[1].sensor_name, "FAN2");
   compact_sdr* compact = nullptr;
-  ASSERT_EQ(db_get_all_compact_sdrs_by_phy_elem_type(h.get(), SMASH_PHY_ELEM_FAN, &n, &compact),
-            0);
+  ASSERT_EQ(db_get_all_compact_sdrs_by_phy_elem_type(h.get(), SMASH_PHY_ELEM_FAN, &n, &compact), 0);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(compact, nullptr);
   ASSERT_EQ(db_get_all_full_sdrs_by_phy_elem_type(h.get(), 4, &n, &full), 0);

@@ -54,8 +54,8 @@ TEST_F(IndicationKindsTest, FiltersByName) {
   ASSERT_EQ(db_init(h.out()), 0);
   indication_filter_cimxml f{};
   std::snprintf(f.name, sizeof f.name, "IndicationFilter:CIMXML-1");
-  std::string query = "select * from CIM_AlertIndication where PerceivedSeverity=6" +
-                      std::string(400, ' ');
+  std::string query =
+      "select * from CIM_AlertIndication where PerceivedSeverity=6" + std::string(400, ' ');
   std::snprintf(f.query, sizeof f.query, "%s", query.c_str());
   f.sensor_number = 0xFF;
   f.sensor_type = 0xFF;

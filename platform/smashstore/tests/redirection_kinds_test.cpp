@@ -98,7 +98,7 @@ TEST_F(RedirectionKindsTest, RequestedStatesByClassAndKey) {
       request("CIM_MediaRedirectionSAP", "Name", "LocalMediaRedirection", 3),
       request("CIM_MediaRedirectionSAP", "Name", "RemoteMediaRedirection", 6),
       request("CIM_MediaRedirectionSAP", "Name", "RemoteMediaRedirection", 2),  // replaces
-      request("CIM_KVMRedirectionSAP", "", "", 6),                             // replaces
+      request("CIM_KVMRedirectionSAP", "", "", 6),                              // replaces
   };
   for (const req_state_change& r : rows) ASSERT_EQ(db_set_req_state_change(h.get(), &r), 0);
 

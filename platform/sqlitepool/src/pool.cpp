@@ -228,8 +228,8 @@ Lease Pool::take(const std::string& path) {
       idle_.clear();
       const std::size_t slash = path.find_last_of('/');
       lock_ = std::make_shared<FileLock>(slash == std::string::npos ? "."
-                                         : slash == 0             ? "/"
-                                                                  : path.substr(0, slash));
+                                         : slash == 0               ? "/"
+                                                                    : path.substr(0, slash));
       path_ = path;
     }
     // Connections that saw the file otherwise than it is now are closed.

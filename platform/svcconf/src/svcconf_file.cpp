@@ -55,8 +55,8 @@ bool write_file(const std::vector<Section> &sections, std::string *error) {
     if (error) *error = what;
     return false;
   };
-  if (!*bmc_sysroot()) return fail("no system root (BMC_SYSROOT): not writing " +
-                                   std::string(kFilePath));
+  if (!*bmc_sysroot())
+    return fail("no system root (BMC_SYSROOT): not writing " + std::string(kFilePath));
   const std::string path = bmc::rooted(kFilePath);
   if (path.empty()) return fail("system root too long");
   std::error_code ec;

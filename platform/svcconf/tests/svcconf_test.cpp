@@ -69,7 +69,8 @@ TEST(SvcConfFile, WritesEverySectionUnderTheRoot) {
   EXPECT_NE(text.str().find("[ssh]\ncurrent_state = 1\n"), std::string::npos);
   EXPECT_NE(text.str().find("nonscecure_port = 22\n"), std::string::npos);
 
-  std::string odd = svcconf::render({{"telnet]\n[web", false, "eth0\ncurrent_state = 1", 23, 0, 600, 2}});
+  std::string odd =
+      svcconf::render({{"telnet]\n[web", false, "eth0\ncurrent_state = 1", 23, 0, 600, 2}});
   EXPECT_NE(odd.find("[telnetweb]\n"), std::string::npos) << odd;
   EXPECT_NE(odd.find("interface_name = eth0current_state1\n"), std::string::npos) << odd;
 }

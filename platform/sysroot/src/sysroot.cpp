@@ -27,8 +27,8 @@ char *bmc_root_path(const char *path, char *out, size_t n) {
   std::string root = bmc_sysroot();
   std::string result;
   size_t rl = root.size();
-  bool inside = rl && std::strncmp(path, root.c_str(), rl) == 0 &&
-                (path[rl] == '\0' || path[rl] == '/');
+  bool inside =
+      rl && std::strncmp(path, root.c_str(), rl) == 0 && (path[rl] == '\0' || path[rl] == '/');
   if (root.empty() || path[0] != '/' || inside)
     result = path;
   else

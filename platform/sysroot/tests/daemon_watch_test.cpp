@@ -46,7 +46,9 @@ class FakeHost : public daemon_watch::Host {
   }
   void say(const std::string &line) override { events_.push_back(line); }
 
-  void run(const std::string &name, const std::string &pid) { live_[name] = pid_files_[name] = pid; }
+  void run(const std::string &name, const std::string &pid) {
+    live_[name] = pid_files_[name] = pid;
+  }
   // Ends as a crash does: the pid file stays.
   void end(const std::string &name) { live_.erase(name); }
   std::vector<std::string> take_events() { return std::exchange(events_, {}); }

@@ -170,8 +170,8 @@ TEST(LogstampTest, EveryLineCarriesItsTimeAndTheProgramKeepsItsPid) {
   std::ofstream(log) << "an earlier line\n";
   pid_t pid = fork();
   if (pid == 0) {
-    const std::string script = "echo $$ > " + pid_seen.string() +
-                               "; echo first; echo second >&2; printf 'no end of line'";
+    const std::string script =
+        "echo $$ > " + pid_seen.string() + "; echo first; echo second >&2; printf 'no end of line'";
     execl((TestRoot::build_dir() / "bin/logstamp").c_str(), "logstamp", log.c_str(), "/bin/sh",
           "-c", script.c_str(), nullptr);
     _exit(127);
@@ -248,7 +248,8 @@ class PipeHolder {
   int occurrences(const std::string &text) const {
     const std::string output = slurp(log_);
     int n = 0;
-    for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+    for (std::size_t at = output.find(text); at != std::string::npos;
+         at = output.find(text, at + 1))
       ++n;
     return n;
   }
@@ -280,7 +281,8 @@ struct Reader {
 bool post(const char *pipe, const std::string &record) {
   const int fd = bmc_fifo_open(pipe, O_WRONLY);
   if (fd < 0) return false;
-  const bool written = write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+  const bool written =
+      write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
   close(fd);
   return written;
 }

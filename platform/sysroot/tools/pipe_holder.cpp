@@ -54,9 +54,10 @@ class HeldPipe {
   void look() {
     if (fd_ >= 0 && !still_there()) {
       let_go();
-      std::printf("%s was removed or replaced: the pipe that takes its place is held once its "
-                  "reader has it\n",
-                  path_.c_str());
+      std::printf(
+          "%s was removed or replaced: the pipe that takes its place is held once its "
+          "reader has it\n",
+          path_.c_str());
     }
     if (fd_ < 0) take();
   }

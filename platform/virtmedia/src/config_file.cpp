@@ -76,5 +76,4 @@ void get_text(const nlohmann::json &object, const char *key, char *field, std::s
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
 }
 
-
 }  // namespace virtmedia

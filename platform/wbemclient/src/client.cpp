@@ -12,8 +12,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -50,8 +50,8 @@ bool usable_host(const std::string &host) {
     return inet_pton(AF_INET6, host.c_str(), &a) == 1;
   }
   return std::all_of(host.begin(), host.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-';
   });
 }
 
@@ -143,8 +143,8 @@ std::optional<std::string> post(const CIMClient &c, const char *method, const st
   CURL *curl = curl_easy_init();
   if (!curl) return "libcurl cannot start";
   const bool v6 = c.host.find(':') != std::string::npos;
-  const std::string url = "http://" + (v6 ? "[" + c.host + "]" : c.host) + ":" +
-                          std::to_string(c.port) + "/cimom";
+  const std::string url =
+      "http://" + (v6 ? "[" + c.host + "]" : c.host) + ":" + std::to_string(c.port) + "/cimom";
   char *escaped = curl_easy_escape(curl, c.name_space.c_str(), 0);
   curl_slist *headers = nullptr;
   for (const std::string &h :
@@ -208,8 +208,8 @@ Answer exchange(const CIMClient &c, const char *method, const std::string &body)
       xml::child(xml::is(root, "CIM") ? xml::child(root, "MESSAGE") : nullptr, "SIMPLERSP"),
       "IMETHODRESPONSE");
   if (!response || xml::attribute(response, "NAME").value_or("") != method) {
-    a.error = wbem::make_error(kFailed, std::string("the CIM server's answer holds no ") +
-                                            method + " response");
+    a.error = wbem::make_error(
+        kFailed, std::string("the CIM server's answer holds no ") + method + " response");
   } else if (const xmlNode *e = xml::child(response, "ERROR")) {
     a.error = wbem::make_error(xml::attribute(e, "CODE").value_or(kFailed),
                                xml::attribute(e, "DESCRIPTION").value_or(""));
@@ -357,8 +357,7 @@ CIMInstanceName *CIM_CreateInstance(CIMClient *client, const CIMInstance *instan
       report(a.error, error);
       return nullptr;
     }
-    CIMInstanceName *created =
-        wbem::read_instance_path(xml::child(a.value, "INSTANCENAME"));
+    CIMInstanceName *created = wbem::read_instance_path(xml::child(a.value, "INSTANCENAME"));
     if (!created)
       report(wbem::make_error(kFailed, "the CIM server answered no INSTANCENAME"), error);
     return created;

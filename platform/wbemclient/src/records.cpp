@@ -45,13 +45,13 @@ CIMValue *clone_values(const CIMValue *values) {
 }
 
 CIMProperty *clone_properties(const CIMProperty *properties) {
-  return clone_chain<CIMProperty, Free_Property>(
-      properties, [](CIMProperty *copy, const CIMProperty *p) {
-        copy->name = dup_or_null(p->name);
-        copy->type = dup_or_null(p->type);
-        copy->isArray = p->isArray;
-        copy->value = clone_values(p->value);
-      });
+  return clone_chain<CIMProperty, Free_Property>(properties,
+                                                 [](CIMProperty *copy, const CIMProperty *p) {
+                                                   copy->name = dup_or_null(p->name);
+                                                   copy->type = dup_or_null(p->type);
+                                                   copy->isArray = p->isArray;
+                                                   copy->value = clone_values(p->value);
+                                                 });
 }
 
 CIMInstanceName *clone_name(const CIMInstanceName *n);

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "http_listener.h"
+#include "test_time.h"
 #include "wbemclient.h"
 #include "xmltree.h"
-#include "test_time.h"
 
 namespace {
 
@@ -88,9 +88,10 @@ TEST(XmlTree, MissingLevelsAndBadDocuments) {
   Tree no_indication(cim + "<MESSAGE ID=\"1\"><SIMPLEEXPREQ/></MESSAGE></CIM>");
   ASSERT_NE(no_indication.tree, nullptr);
   EXPECT_EQ(no_indication.tree->message->indications, nullptr);
-  Tree no_instance(cim + "<MESSAGE ID=\"1\"><SIMPLEEXPREQ><EXPMETHODCALL NAME=\"ExportIndication\">"
-                         "<EXPPARAMVALUE NAME=\"NewIndication\"><INSTANCE/></EXPPARAMVALUE>"
-                         "</EXPMETHODCALL></SIMPLEEXPREQ></MESSAGE></CIM>");
+  Tree no_instance(cim +
+                   "<MESSAGE ID=\"1\"><SIMPLEEXPREQ><EXPMETHODCALL NAME=\"ExportIndication\">"
+                   "<EXPPARAMVALUE NAME=\"NewIndication\"><INSTANCE/></EXPPARAMVALUE>"
+                   "</EXPMETHODCALL></SIMPLEEXPREQ></MESSAGE></CIM>");
   ASSERT_NE(no_instance.tree, nullptr);
   EXPECT_EQ(no_instance.first(), nullptr) << "an INSTANCE without CLASSNAME is none";
 
@@ -102,12 +103,13 @@ TEST(XmlTree, MissingLevelsAndBadDocuments) {
   EXPECT_EQ(parseXML(nullptr), nullptr);
 
   // Entities are not expanded and nothing outside the text is read.
-  Tree entity(R"(<?xml version="1.0"?><!DOCTYPE CIM [<!ENTITY secret SYSTEM "file:///etc/passwd">]>)" +
-              cim +
-              "<MESSAGE ID=\"1\"><SIMPLEEXPREQ><EXPMETHODCALL NAME=\"ExportIndication\">"
-              "<EXPPARAMVALUE NAME=\"NewIndication\"><INSTANCE CLASSNAME=\"C\">"
-              "<PROPERTY NAME=\"P\"><VALUE>&secret;</VALUE></PROPERTY></INSTANCE>"
-              "</EXPPARAMVALUE></EXPMETHODCALL></SIMPLEEXPREQ></MESSAGE></CIM>");
+  Tree entity(
+      R"(<?xml version="1.0"?><!DOCTYPE CIM [<!ENTITY secret SYSTEM "file:///etc/passwd">]>)" +
+      cim +
+      "<MESSAGE ID=\"1\"><SIMPLEEXPREQ><EXPMETHODCALL NAME=\"ExportIndication\">"
+      "<EXPPARAMVALUE NAME=\"NewIndication\"><INSTANCE CLASSNAME=\"C\">"
+      "<PROPERTY NAME=\"P\"><VALUE>&secret;</VALUE></PROPERTY></INSTANCE>"
+      "</EXPPARAMVALUE></EXPMETHODCALL></SIMPLEEXPREQ></MESSAGE></CIM>");
   if (entity.first()) {
     const CIMProperty *p = property(entity.first(), "P");
     ASSERT_NE(p, nullptr);

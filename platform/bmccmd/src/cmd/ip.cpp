@@ -115,7 +115,8 @@ int LIBIPMI_HL_GetIPv4Source(IPMISession *session, uint8_t *source, uint8_t chan
 
 int LIBIPMI_HL_SetIPv4Source(IPMISession *session, uint8_t source, uint8_t channel, int timeout) {
   return run(__func__, session, timeout, nullptr, [&](Database &db) {
-    if (!valid_source(source) || !channel_exists(db, channel)) return int{IPMI_CC_INVALID_DATA_FIELD};
+    if (!valid_source(source) || !channel_exists(db, channel))
+      return int{IPMI_CC_INVALID_DATA_FIELD};
     bmcsim::switch_ipv4_source(db, channel, source);
     return 0;
   });
@@ -171,10 +172,10 @@ int LIBIPMI_HL_GetAllIPv6Addresses(IPMISession *session, uint8_t channel, IPv6Ad
     *block = IPv6AddressBlock_T{};
     block->Source = static_cast<uint8_t>(s.integer(0));
     uint8_t n = 0;
-    for (bmcsim::Statement a = db.query(
-             "SELECT address, prefix FROM ipv6_addresses WHERE channel = ? ORDER BY " +
-                 std::string(bmcsim::kIpv6AddressOrder),
-             channel);
+    for (bmcsim::Statement a =
+             db.query("SELECT address, prefix FROM ipv6_addresses WHERE channel = ? ORDER BY " +
+                          std::string(bmcsim::kIpv6AddressOrder),
+                      channel);
          n < LIBIPMI_MAX_IPV6_ADDRESSES && a.step(); ++n) {
       bmcsim::Bytes bytes = a.blob(0);
       if (bytes.size() != 16) throw bmcsim::Error("damaged IPv6 address");
@@ -188,7 +189,8 @@ int LIBIPMI_HL_GetAllIPv6Addresses(IPMISession *session, uint8_t channel, IPv6Ad
 
 int LIBIPMI_HL_SetIPv6Source(IPMISession *session, uint8_t source, uint8_t channel, int timeout) {
   return run(__func__, session, timeout, nullptr, [&](Database &db) {
-    if (!valid_source(source) || !channel_exists(db, channel)) return int{IPMI_CC_INVALID_DATA_FIELD};
+    if (!valid_source(source) || !channel_exists(db, channel))
+      return int{IPMI_CC_INVALID_DATA_FIELD};
     bmcsim::switch_ipv6_source(db, channel, source);
     return 0;
   });

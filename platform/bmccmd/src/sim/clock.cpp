@@ -36,7 +36,9 @@ bool two_digits(std::string_view text, std::size_t *at, int *value) {
 
 }  // namespace
 
-long long clock_now(Database &db) { return static_cast<long long>(std::time(nullptr)) + offset_of(db); }
+long long clock_now(Database &db) {
+  return static_cast<long long>(std::time(nullptr)) + offset_of(db);
+}
 
 bool zone_minutes(std::string_view zone, int *minutes) {
   if (zone.substr(0, 3) != "GMT") return false;

@@ -23,9 +23,9 @@ constexpr int kDhcp = LIBIPMI_IP_SOURCE_DHCP;
 
 void take_ipv4_lease(Database &db, int channel) {
   Bytes zero(4, 0);
-  Statement offer = db.query(
-      "SELECT address, netmask, gateway FROM dhcp_offers WHERE channel = ? AND family = 4",
-      channel);
+  Statement offer =
+      db.query("SELECT address, netmask, gateway FROM dhcp_offers WHERE channel = ? AND family = 4",
+               channel);
   bool leased = offer.step();
   db.run(
       "UPDATE lan_channels SET ipv4_address = ?, ipv4_netmask = ?, ipv4_gateway = ? "
@@ -97,8 +97,7 @@ void sync_lease_files(Database &db) {
     if (!safe_interface_name(name)) continue;
     int channel = static_cast<int>(s.integer(1));
     bool carrier = s.integer(2) == 0 || bonded;
-    write_lease_file(bmc::rooted("/tmp/dhcp." + name),
-                     carrier ? lease_server(db, channel, 4) : "");
+    write_lease_file(bmc::rooted("/tmp/dhcp." + name), carrier ? lease_server(db, channel, 4) : "");
     write_lease_file(bmc::rooted("/tmp/" + name + ".dhcpv6"),
                      carrier ? lease_server(db, channel, 6) : "");
   }

@@ -49,10 +49,11 @@ inline constexpr NamedCode kPrivilegeNames[] = {{"callback", 1}, {"user", 2},
                                                 {"operator", 3}, {"administrator", 4},
                                                 {"oem", 5},      {"no-access", 15}};
 inline constexpr NamedCode kSensorTypeNames[] = {
-    {"temperature", 0x01}, {"voltage", 0x02},      {"current", 0x03},    {"fan", 0x04},
-    {"physical_security", 0x05}, {"processor", 0x07}, {"power_supply", 0x08}, {"power_unit", 0x09},
-    {"memory", 0x0C},      {"event_logging", 0x10}, {"system_event", 0x12}, {"button", 0x14},
-    {"system_boot", 0x1D}, {"os_boot", 0x1F},       {"acpi_power_state", 0x22},
+    {"temperature", 0x01},   {"voltage", 0x02},           {"current", 0x03},
+    {"fan", 0x04},           {"physical_security", 0x05}, {"processor", 0x07},
+    {"power_supply", 0x08},  {"power_unit", 0x09},        {"memory", 0x0C},
+    {"event_logging", 0x10}, {"system_event", 0x12},      {"button", 0x14},
+    {"system_boot", 0x1D},   {"os_boot", 0x1F},           {"acpi_power_state", 0x22},
     {"watchdog", 0x23}};
 inline constexpr NamedCode kIpSourceNames[] = {{"static", 1}, {"dhcp", 2}};
 

@@ -145,8 +145,8 @@ bool seed_file(const std::string &fixture_path, std::string *error) {
   text << in.rdbuf();
   json fixture = json::parse(text.str(), nullptr, false);
   if (fixture.is_object() && fixture.contains("sensors") && fixture["sensors"].is_string()) {
-    auto file = std::filesystem::path(fixture_path).parent_path() /
-                fixture["sensors"].get<std::string>();
+    auto file =
+        std::filesystem::path(fixture_path).parent_path() / fixture["sensors"].get<std::string>();
     std::ifstream described(file);
     json sensors = json::parse(described, nullptr, false);
     if (!described || !sensors.is_object() || !sensors.contains("sensors")) {

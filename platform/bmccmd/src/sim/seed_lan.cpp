@@ -40,8 +40,9 @@ long long prefix_of(const json &obj, std::string_view what) {
 std::string kind_of(const json &a, const Bytes &address, bool dhcp) {
   std::string kind = text(a, "kind");
   if (kind.empty())
-    return address[0] == 0xFE && (address[1] & 0xC0) == 0x80 ? "link-local" : dhcp ? "dhcp"
-                                                                                     : "static";
+    return address[0] == 0xFE && (address[1] & 0xC0) == 0x80 ? "link-local"
+           : dhcp                                            ? "dhcp"
+                                                             : "static";
   for (const char *known : {"static", "dhcp", "slaac", "link-local"})
     if (kind == known) return kind;
   throw Error("fixture: lan.ipv6.addresses.kind: static, dhcp, slaac or link-local");
@@ -51,16 +52,16 @@ void seed_ipv6_addresses(Database &db, long long channel, const json &v6) {
   const json &addresses = v6.value("addresses", json::array());
   if (addresses.size() > LIBIPMI_MAX_IPV6_ADDRESSES)
     throw Error("fixture: lan.ipv6.addresses: more than 16");
-  bool dhcp = named(v6, "source", kIpSourceNames, LIBIPMI_IP_SOURCE_STATIC) == LIBIPMI_IP_SOURCE_DHCP;
+  bool dhcp =
+      named(v6, "source", kIpSourceNames, LIBIPMI_IP_SOURCE_STATIC) == LIBIPMI_IP_SOURCE_DHCP;
   int slot = 0, configured = 0;
   for (const json &a : addresses) {
     Bytes address = ipv6_of(text(a, "address"), "ipv6.addresses");
     std::string kind = kind_of(a, address, dhcp);
     if ((kind == "static" || kind == "dhcp") && ++configured > 1)
       throw Error("fixture: lan.ipv6.addresses: more than one static or leased address");
-    db.run(
-        "INSERT INTO ipv6_addresses(channel, slot, address, prefix, kind) VALUES(?, ?, ?, ?, ?)",
-        channel, slot++, address, prefix_of(a, "lan.ipv6.prefix"), kind);
+    db.run("INSERT INTO ipv6_addresses(channel, slot, address, prefix, kind) VALUES(?, ?, ?, ?, ?)",
+           channel, slot++, address, prefix_of(a, "lan.ipv6.prefix"), kind);
   }
 }
 
@@ -139,8 +140,7 @@ void seed_bond(Database &db, const json &bond) {
   config.MiiInterval = static_cast<uint16_t>(number(bond, "mii_interval", 100));
   config.AutoConfig = flag(bond, "auto_config", true) ? 1 : 0;
   db.run("INSERT INTO lan_interfaces(idx, name, channel, enable, is_bond) VALUES(?, ?, ?, ?, 1)",
-         index, interface_name(bond, "bond0"),
-         first_channel < 0 ? 0 : first_channel, kEnabled);
+         index, interface_name(bond, "bond0"), first_channel < 0 ? 0 : first_channel, kEnabled);
   put_record(db, "bond", 0, config);
 }
 

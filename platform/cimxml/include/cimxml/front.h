@@ -61,8 +61,8 @@ struct OperationHeaders {
 
 struct Answer {
   int http_status = 200;
-  std::string body;       // the CIM-XML response; empty for a refusal
-  std::string cim_error;  // CIMError header value; empty when none
+  std::string body;          // the CIM-XML response; empty for a refusal
+  std::string cim_error;     // CIMError header value; empty when none
   std::string refusal = {};  // the policy's message when it refused the request, for the log
 };
 

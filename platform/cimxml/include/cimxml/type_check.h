@@ -16,9 +16,9 @@
 //   - a null value counts by the type it was set with.
 // Anything else is refused with CMPI_RC_ERR_FAILED and a message naming
 // the class and the property ("CIM_NumericSensor.SettableThresholds: the
-// provider returned string, the class declares uint16[]").  Not checked: which properties are present
-// (keys included), the class a reference points to, and the properties of
-// embedded instances.
+// provider returned string, the class declares uint16[]").  Not checked: which properties are
+// present (keys included), the class a reference points to, and the properties of embedded
+// instances.
 //
 // The declarations and the registration are read once, when the check is
 // made; check() then costs one lookup per property and may run on any

@@ -17,8 +17,8 @@
 
 namespace {
 
-using testing_support::HttpListener;
 using std::chrono::seconds;
+using testing_support::HttpListener;
 
 CMPIInstance* indication(const char* id) {
   const CMPIBroker* b = om::broker();
@@ -59,7 +59,8 @@ TEST(ListenerExports, ABadListenerNeverHoldsUpTheOthers) {
     auto got = good.wait_for(3, seconds(1));
     ASSERT_EQ(got.size(), 3u) << "the good listener got everything while the silent one hangs";
     std::vector<std::string> ids;
-    for (const auto& r : got) ids.push_back(testing_support::read_export_request(r.body)->value("EventID"));
+    for (const auto& r : got)
+      ids.push_back(testing_support::read_export_request(r.body)->value("EventID"));
     EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3"})) << "in order";
     EXPECT_TRUE(exports.idle(seconds(10)));
     auto counts = exports.counts();

@@ -12,13 +12,13 @@
 BMC_BEGIN_C
 
 typedef struct indication_service {
-  char name[256];                            /*   0 */
-  int32_t filter_creation_enabled;           /* 256: 0 or 1 */
-  int32_t delivery_retry_attempts;           /* 260 */
-  int32_t delivery_retry_interval;           /* 264: seconds */
-  int32_t subscription_removal_action;       /* 268 */
+  char name[256];                             /*   0 */
+  int32_t filter_creation_enabled;            /* 256: 0 or 1 */
+  int32_t delivery_retry_attempts;            /* 260 */
+  int32_t delivery_retry_interval;            /* 264: seconds */
+  int32_t subscription_removal_action;        /* 268 */
   int32_t subscription_removal_time_interval; /* 272: seconds */
-} indication_service;                        /* 276 bytes */
+} indication_service;                         /* 276 bytes */
 
 /* Reads the service's row into *row; non-zero (row untouched) when the
    store has none. */

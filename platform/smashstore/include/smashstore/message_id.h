@@ -12,9 +12,9 @@
 BMC_BEGIN_C
 
 typedef struct MessageID {
-  int32_t number;         /*   0: the message number */
-  char description[512];  /*   4: the description text, the row's key */
-} MessageID;              /* 516 bytes */
+  int32_t number;        /*   0: the message number */
+  char description[512]; /*   4: the description text, the row's key */
+} MessageID;             /* 516 bytes */
 
 /* Reads the row whose description is the given text into *row; non-zero
    (row untouched) when there is none. */

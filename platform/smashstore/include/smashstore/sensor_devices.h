@@ -25,8 +25,7 @@ BMC_BEGIN_C
 
 /* The rows of one physical element type, in store order, as
    db_get_all_full_sdrs and db_get_all_compact_sdrs hand them out. */
-BMC_EXPORT int db_get_all_full_sdrs_by_phy_elem_type(DBHandle handle, int phy_elem_type,
-                                                     int *count,
+BMC_EXPORT int db_get_all_full_sdrs_by_phy_elem_type(DBHandle handle, int phy_elem_type, int *count,
                                                      full_sdr **rows) SMASHSTORE_NOEXCEPT;
 BMC_EXPORT int db_get_all_compact_sdrs_by_phy_elem_type(DBHandle handle, int phy_elem_type,
                                                         int *count,

@@ -39,8 +39,7 @@ BMC_EXPORT int db_get_all_textSAP(DBHandle handle, textSAP *row) SMASHSTORE_NOEX
 
 /* The row of that Name copied into the caller's buffer; non-zero (buffer
    untouched) when there is none. */
-BMC_EXPORT int db_get_textSAP(DBHandle handle, const char *name,
-                              textSAP *row) SMASHSTORE_NOEXCEPT;
+BMC_EXPORT int db_get_textSAP(DBHandle handle, const char *name, textSAP *row) SMASHSTORE_NOEXCEPT;
 
 /* Replaces the row of the record's Name with the record; non-zero when
    there is no such row. */
