@@ -164,7 +164,7 @@ constexpr Key<record_of<M>> key(const char *name) {
 // The keys of a class scoped to a system (a service, an endpoint, an access
 // point, ...), in the key-list order most such classes use.
 template <class R>
-constexpr Key<R> scoped_keys[] = {
+constexpr Key<R> scoped_keys[4] = {
     key<&R::SystemCreationClassName>("SystemCreationClassName"),
     key<&R::CreationClassName>("CreationClassName"),
     key<&R::SystemName>("SystemName"),

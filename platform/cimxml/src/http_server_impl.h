@@ -242,6 +242,31 @@ struct Server::Impl {
     return true;
   }
 
+  // A job's result: `outcome` runs under the exchange's mutex whether or
+  // not the exchange waits, and a waiting one is resumed (unless `outcome`
+  // keeps it waiting, as in finish_wait).  One that does not wait yet (its
+  // body is still coming) takes the outcome when the handler gets to it.
+  // Checking the wait and giving the outcome in one hold of both locks
+  // keeps the handler from suspending the exchange in between, where no
+  // one would resume it.
+  template <class Outcome>
+  void settle(const std::shared_ptr<Exchange>& ex, Outcome&& outcome) {
+    std::lock_guard<std::mutex> lock(waiting_mutex);
+    {
+      std::lock_guard<std::mutex> guard(ex->mutex);
+      const bool waited = ex->waiting;
+      ex->waiting = false;
+      outcome(*ex);
+      if (!waited) {
+        ex->waiting = false;  // nothing is suspended, so nothing waits
+        return;
+      }
+      if (ex->waiting) return;
+    }
+    waiting.erase(ex);
+    MHD_resume_connection(ex->connection);
+  }
+
   // Queues a job for the exchange on `pool`, on behalf of `owners`.  Under
   // the exchange's mutex.
   void submit(Exchange& e, WorkerPool& pool, WorkerPool::Owners owners, std::function<void()> job);

@@ -112,12 +112,9 @@ void Server::Impl::check_login(const std::shared_ptr<Exchange>& ex, const Creden
       e.waiting = true;  // the connection waits on, for the job
     }
   };
-  if (!finish_wait(ex, verdict)) {
-    // The body is still coming (its end takes the verdict), or the
-    // deadline or the stop answered it.
-    std::lock_guard<std::mutex> lock(ex->mutex);
-    verdict(*ex);
-  }
+  // Not waiting: the body is still coming (its end takes the verdict), or
+  // the deadline or the stop answered it.
+  settle(ex, verdict);
 }
 
 void Server::Impl::carry_out(const std::shared_ptr<Exchange>& ex) {
@@ -130,10 +127,7 @@ void Server::Impl::carry_out(const std::shared_ptr<Exchange>& ex) {
     e.reply = Reply::of(std::move(a));
     e.phase = Exchange::Phase::kDone;
   };
-  if (!finish_wait(ex, done)) {
-    std::lock_guard<std::mutex> lock(ex->mutex);
-    done(*ex);
-  }
+  settle(ex, done);
 }
 
 void Server::Impl::watch() {
