@@ -270,6 +270,9 @@ if command -v wbemcli > /dev/null; then
   [ -n "$name" ] && queue=$name
 fi
 
+# The MIB folder as one shell word, to be pasted whatever the root's name.
+mibs="'$(printf '%s' "$root/usr/share/snmp/mibs" | sed "s/'/'\\\\''/g")'"
+
 cat <<INFO
 
 CIM-XML server:  http://127.0.0.1:$port/cimom   (system root $root,
@@ -281,7 +284,7 @@ Try:
   wbemcli gi '$base:$queue'
   wbemcli ein '$base:CIM_ManagedElement'
 SNMP agent:      $snmp
-  snmpwalk -v2c -c public -m ZOQ-SENSOR-MIB -M $root/usr/share/snmp/mibs 127.0.0.1:$snmp_port zoqSensorMIB
+  snmpwalk -v2c -c public -m ZOQ-SENSOR-MIB -M $mibs 127.0.0.1:$snmp_port zoqSensorMIB
   snmpget -v2c -c public -On 127.0.0.1:$snmp_port $objects.1.1.0 $objects.2.1.0
 Mail alerts: a text written into $root/tmp/Alert_fifo is mailed by alertmaild
   with the SMTP settings of LAN channel 1 (e-mail destination 1).

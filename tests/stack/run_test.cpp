@@ -201,6 +201,15 @@ TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
   const fs::path root = folder.path() / "a root's | folder";
   RunSh stack(root);
   ASSERT_TRUE(stack.serving()) << stack.process().output();
+  {
+    // The banner's snmpwalk pastes as it is: its MIB folder is one word.
+    const std::string banner = stack.process().output();
+    const std::size_t from = banner.find(" -M "), to = banner.find(" 127.0.0.1:", from);
+    ASSERT_NE(to, std::string::npos) << banner;
+    cimom_test::Run word =
+        cimom_test::run({"/bin/sh", "-c", "printf %s " + banner.substr(from + 4, to - from - 4)});
+    EXPECT_EQ(word.output, (root / "usr/share/snmp/mibs").string()) << banner;
+  }
   cimom_test::Run mail = cimom_test::run(
       {(root / "usr/local/bin/bmcsim-smtp").string(), "127.0.0.1", std::to_string(sink.port())});
   ASSERT_EQ(mail.status, 0) << mail.output;
