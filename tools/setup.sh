@@ -19,7 +19,7 @@ PACKAGES="
   atftp atftpd
   python3 python3-aiosmtpd
   psmisc procps iproute2
-  clang-format
+  clang-format clang-tidy-16
 "
 
 missing=""
