@@ -3,6 +3,8 @@
 // changes reach the simulated BMC's chassis, and a time set through
 // ManageTime is what the next ManageTime reads.
 
+#include <time.h>
+
 #include "SystemE2E.h"
 
 namespace {
@@ -64,8 +66,27 @@ TEST_F(SystemE2E, PowerChangesReachTheHostAndTheSimulatedBmc) {
   EXPECT_TRUE(powered());
 }
 
+// The seconds from 1970 of a CIM datetime's date and time of day (its
+// zone aside); -1 when it is not one.
+long long seconds_of(const std::string &datetime) {
+  std::tm t{};
+  const std::string fields = datetime.substr(0, 14);
+  const char *end = strptime(fields.c_str(), "%Y%m%d%H%M%S", &t);
+  return end && *end == '\0' ? static_cast<long long>(timegm(&t)) : -1;
+}
+
+// The TimeData of a ManageTime answer, as wbemcli prints it.
+std::string time_data(const std::string &answer) {
+  const std::string label = "TimeData (datetime): ";
+  const std::size_t at = answer.find(label);
+  return at == std::string::npos ? "" : answer.substr(at + label.size(), 25);
+}
+
 TEST_F(SystemE2E, ManageTimeSetsAndThenReadsBackATime) {
   const std::string bmc_ref = "ManagedElement=root/cimv2:" + kBmc;
+  // The BMC's clock runs on from the time set: read back, it is at most
+  // as far past it as the test's own clock has run since.
+  const auto set_at = std::chrono::steady_clock::now();
   expect({"cm", url(kTimeService),
           "ManageTime.GetRequest=false,TimeData=20240214123005.000000+330," + bmc_ref},
          0, {"ManageTime: 0"});
@@ -82,7 +103,12 @@ TEST_F(SystemE2E, ManageTimeSetsAndThenReadsBackATime) {
   expect({"gi", url("CIM_ConcreteJob.InstanceID=\"" + refused + "\"")}, 0,
          {"JobState=10", "JobStatus=\"Exception\""});
   std::string out = expect({"cm", url(kTimeService), "ManageTime.GetRequest=true," + bmc_ref}, 0,
-                           {"ManageTime: 0", "TimeData (datetime): 2024021412300", ".000000+330"});
+                           {"ManageTime: 0", ".000000+330"});
+  const long long ran_on =
+      std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - set_at).count();
+  const long long read_back = seconds_of(time_data(out)) - seconds_of("20240214123005");
+  EXPECT_GE(read_back, 0) << out;
+  EXPECT_LE(read_back, ran_on + 1) << out;
   EXPECT_EQ(out.find("Job"), std::string::npos) << "ManageTime hands out no job";
 
   // What is not a time to set, and an element that is not the BMC.

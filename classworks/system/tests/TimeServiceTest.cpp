@@ -69,12 +69,17 @@ class Time : public systest::SystemRoot {
 };
 
 TEST_F(Time, ReadsTheBmcsTimeWithItsOffset) {
+  const std::time_t before = std::time(nullptr);
   std::string now = read_time();
+  const std::time_t after = std::time(nullptr);
   ASSERT_EQ(now.size(), 25u) << now;
   EXPECT_EQ(now.substr(14), ".000000+000") << "the fixture's zone GMT+0";
   std::tm t{};
-  ASSERT_NE(strptime(now.substr(0, 14).c_str(), "%Y%m%d%H%M%S", &t), nullptr);
-  EXPECT_LE(std::llabs(static_cast<long long>(timegm(&t)) - std::time(nullptr)), 5);
+  const std::string fields = now.substr(0, 14);
+  ASSERT_NE(strptime(fields.c_str(), "%Y%m%d%H%M%S", &t), nullptr);
+  // The fixture's BMC keeps this machine's time.
+  EXPECT_GE(timegm(&t), before - 1) << now;
+  EXPECT_LE(timegm(&t), after + 1) << now;
 
   const std::vector<std::string> jobs = job_ids();
   Call call = set_time("20261215044417.000000-480");
