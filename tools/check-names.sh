@@ -16,17 +16,19 @@ if [ $# -lt 1 ] || [ ! -f "$1/compile_commands.json" ]; then
   echo "usage: check-names.sh BUILD_DIR [FOLDER...] (BUILD_DIR: a configured build)" >&2
   exit 2
 fi
-build=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd -P)
 shift
 cd "$(dirname "$0")/.."
 # The sources the build compiles, under the folders asked for, one a line.
-python3 - "$build/compile_commands.json" "$(pwd)" "$@" >"$build/names-sources.$$" <<'PY'
+python3 - "$build" "$(pwd -P)" "$@" >"$build/names-sources.$$" <<'PY'
 import json, os, sys
-commands, top, folders = sys.argv[1], sys.argv[2], sys.argv[3:]
+build, top, folders = sys.argv[1], sys.argv[2], sys.argv[3:]
 seen = set()
-for entry in json.load(open(commands)):
-    path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), top)
-    if path.startswith("..") or path.startswith("build/") or path in seen:
+for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
+    source = os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+    path = os.path.relpath(source, top)
+    # Sources the build generates are not the repository's.
+    if path.startswith("..") or source.startswith(build + os.sep) or path in seen:
         continue
     if folders and not any(path.startswith(f.rstrip("/") + "/") for f in folders):
         continue
@@ -42,6 +44,7 @@ fi
 # line a source: only the findings are worth reading.
 status=0
 tr '\n' '\0' <"$build/names-sources.$$" |
-  xargs -0 "$tidy" -p "$build" --quiet --extra-arg=-Wno-everything >"$build/names-found.$$" 2>&1 || status=1
+  xargs -0 "$tidy" -p "$build" --quiet --extra-arg=-Wno-everything \
+    >"$build/names-found.$$" 2>&1 || status=1
 grep -Ev '^[0-9]+ warnings? generated\.$' "$build/names-found.$$" || true
 exit $status
