@@ -175,6 +175,39 @@ pid_t kill_outright(const fs::path &root, const std::string &name) {
   return pid;
 }
 
+// Holds the stack's watch (the daemonwatch that run.sh `run_sh` started)
+// still while it lives, so that a daemon killed meanwhile stays down until
+// it is let go, however slow the machine.
+class WatchHeld {
+ public:
+  explicit WatchHeld(pid_t run_sh) {
+    const fs::path program = fs::weakly_canonical(TestRoot::build_dir() / "bin/daemonwatch");
+    for (const fs::directory_entry &e : fs::directory_iterator("/proc")) {
+      const std::string name = e.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code ec;
+      if (fs::read_symlink(e.path() / "exe", ec) != program) continue;
+      // The parent's pid follows the command's name, in brackets that the
+      // name itself may hold: after the last ')'.
+      const std::string stat = slurp(e.path() / "stat");
+      std::istringstream after(stat.substr(stat.rfind(')') + 1));
+      std::string state;
+      pid_t parent = 0;
+      if (after >> state >> parent && parent == run_sh) pid_ = std::stoi(name);
+    }
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+  }
+  ~WatchHeld() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+  }
+  WatchHeld(const WatchHeld &) = delete;
+  WatchHeld &operator=(const WatchHeld &) = delete;
+  bool held() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
 // One alert text record of the mail alert daemon's pipe, written as its
 // writers write it: 1024 bytes in one write, the pipe opened without
 // blocking.  False when the write was refused.
@@ -219,15 +252,20 @@ TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
   ASSERT_GT(alertmaild, 0);
 
   // cimomd dies; an alert posted meanwhile waits for the restarted one.
-  const pid_t cimomd = kill_outright(root, "cimomd");
-  ASSERT_GT(cimomd, 0);
-  cimom_test::Run alert =
-      cimom_test::run({(root / "usr/local/bin/bmcsim-alert").string(), "mail", "1",
-                       R"({"sensor_type": "temperature", "sensor_number": 1, "event_type": "0x01",
+  pid_t cimomd = 0;
+  {
+    WatchHeld watch(stack.process().pid());
+    ASSERT_TRUE(watch.held()) << "no daemonwatch of the stack";
+    cimomd = kill_outright(root, "cimomd");
+    ASSERT_GT(cimomd, 0);
+    cimom_test::Run alert =
+        cimom_test::run({(root / "usr/local/bin/bmcsim-alert").string(), "mail", "1",
+                         R"({"sensor_type": "temperature", "sensor_number": 1, "event_type": "0x01",
            "direction": "assertion", "data": ["0x59", "0x5D", "0x5C"]})"});
-  EXPECT_EQ(alert.status, 0) << "an alert posted while cimomd is down is refused:\n"
-                             << alert.output;
-  EXPECT_EQ(recorded_pid(root, "cimomd"), 0) << "the alert was posted after the restart";
+    EXPECT_EQ(alert.status, 0) << "an alert posted while cimomd is down is refused:\n"
+                               << alert.output;
+    EXPECT_EQ(recorded_pid(root, "cimomd"), 0) << "cimomd was started while the watch was held";
+  }
   const std::string restarted =
       stack.process().wait_for_line("run.sh: cimomd runs again (pid ", seconds(60));
   ASSERT_FALSE(restarted.empty()) << stack.process().output();
@@ -246,12 +284,17 @@ TEST_F(RunTest, ADaemonThatDiesIsRestartedAndNoAlertIsLost) {
 
   // The mail alert daemon dies; every alert written meanwhile is mailed, in
   // order, by the restarted one.
-  ASSERT_EQ(kill_outright(root, "alertmaild"), alertmaild);
   const std::vector<std::string> texts = {"while down: first", "while down: second",
                                           "while down: third"};
-  for (const std::string &text : texts)
-    EXPECT_TRUE(write_alert(root, text)) << text << " was refused while alertmaild is down";
-  EXPECT_EQ(recorded_pid(root, "alertmaild"), 0) << "the alerts were written after the restart";
+  {
+    WatchHeld watch(stack.process().pid());
+    ASSERT_TRUE(watch.held()) << "no daemonwatch of the stack";
+    ASSERT_EQ(kill_outright(root, "alertmaild"), alertmaild);
+    for (const std::string &text : texts)
+      EXPECT_TRUE(write_alert(root, text)) << text << " was refused while alertmaild is down";
+    EXPECT_EQ(recorded_pid(root, "alertmaild"), 0)
+        << "alertmaild was started while the watch was held";
+  }
   ASSERT_FALSE(
       stack.process().wait_for_line("run.sh: alertmaild runs again (pid ", seconds(60)).empty())
       << stack.process().output();
@@ -352,8 +395,9 @@ TEST(StackTarget, MakesWhatTheScriptsRunAndNoTestProgram) {
   // (A versioned library's unversioned name is a link to it.)
   for (const fs::directory_entry &lib : fs::directory_iterator(build / "lib")) {
     const std::string name = lib.path().filename().string();
-    if (name.find(".so") != std::string::npos && !lib.is_symlink())
+    if (name.find(".so") != std::string::npos && !lib.is_symlink()) {
       EXPECT_TRUE(made.count("lib/" + name)) << name << " is staged but not built by the stack";
+    }
   }
 
   std::string scripts = slurp(TestRoot::source_dir() / "run.sh") +
@@ -364,8 +408,9 @@ TEST(StackTarget, MakesWhatTheScriptsRunAndNoTestProgram) {
   for (const fs::directory_entry &program : fs::directory_iterator(build / "bin")) {
     const std::string name = program.path().filename().string();
     const std::regex named("(^|[^A-Za-z0-9_-])" + name + "([^A-Za-z0-9_-]|$)");
-    if (std::regex_search(scripts, named))
+    if (std::regex_search(scripts, named)) {
       EXPECT_TRUE(made.count("bin/" + name)) << name << " is run by the scripts but not built";
+    }
   }
 }
 

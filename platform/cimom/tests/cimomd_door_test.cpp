@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <latch>
@@ -297,8 +298,9 @@ TEST_F(DoorTest, ARequestPastItsDeadlineIsAnsweredAndOthersGoOn) {
   EXPECT_NE(d->process().wait_for_line("passed its deadline of 2 s", scaled(seconds(1))), "");
 }
 
-// One worker, a deadline of 1 s, a silent sensor.  Request A holds the
-// worker; request B (its login done first, its body later) has its job
+// One worker, a deadline of D seconds (1, widened by the test time scale)
+// that is also the long-request time, a silent sensor.  Request A holds
+// the worker; request B (its login done first, its body later) has its job
 // queued behind A's and an earlier deadline; a login L queues behind both.
 // Each is answered by its deadline (A and B with the error that says so,
 // L with its result, which it could only have before its deadline), B's
@@ -306,9 +308,14 @@ TEST_F(DoorTest, ARequestPastItsDeadlineIsAnsweredAndOthersGoOn) {
 // while a request waits on the BMC answers it (503, where its job would
 // have given a result) and ends cleanly.
 TEST_F(DoorTest, AJobWhoseRequestWasAnsweredNeverRunsAndAStopWhileWaitingIsClean) {
-  setenv("BMC_SLEEP_SCALE", "0.05", 1);  // a silent command's 30 s: 1.5 s
-  auto d = daemon({"--workers", "1", "--deadline", "1"});
+  const long long deadline =
+      std::max<long long>(1, std::chrono::ceil<seconds>(scaled(seconds(1))).count());
+  // A silent command's 30 s: one and a half deadlines.
+  setenv("BMC_SLEEP_SCALE", std::to_string(0.05 * static_cast<double>(deadline)).c_str(), 1);
+  auto d = daemon({"--workers", "1", "--deadline", std::to_string(deadline), "--long-request",
+                   std::to_string(deadline)});
   unsetenv("BMC_SLEEP_SCALE");
+  const std::string passed = "deadline of " + std::to_string(deadline) + " s";
   const char* reading = kReading;
   const char* login = "LIBIPMI_Create_IPMI_Local_Session";
   const std::string& sensors = kSensors;
@@ -323,16 +330,16 @@ TEST_F(DoorTest, AJobWhoseRequestWasAnsweredNeverRunsAndAStopWhileWaitingIsClean
   ASSERT_TRUE(a.send(sensors));
   ASSERT_TRUE(ran_times(reading, 1, seconds(5))) << "A holds the worker";
   ASSERT_TRUE(b.send(sensors.substr(body_at)));
-  // L's deadline falls clearly after A's (the watchdog looks every 50 ms).
-  std::this_thread::sleep_for(milliseconds(300));
+  // L's deadline falls clearly after A's (the watchdog looks every 50 ms),
+  // so that A's replacement comes while L still has time.
+  std::this_thread::sleep_for(scaled(milliseconds(500)));
   ASSERT_TRUE(l.send(cim_post(kNamesHeaders, kNames)));
 
   for (auto [client, what] : {std::tuple{&b, "B"}, std::tuple{&a, "A"}}) {
     std::string answer = client->receive(scaled(seconds(5)));
     EXPECT_EQ(http_status(answer), 200) << what << "\n" << answer.substr(0, 300);
     EXPECT_EQ(xpath1(http_body(answer), "//ERROR/@CODE"), "1") << what;
-    EXPECT_NE(xpath1(http_body(answer), "//ERROR/@DESCRIPTION").find("deadline of 1 s"),
-              std::string::npos)
+    EXPECT_NE(xpath1(http_body(answer), "//ERROR/@DESCRIPTION").find(passed), std::string::npos)
         << what;
   }
   std::string answer = l.receive(scaled(seconds(5)));
