@@ -110,6 +110,25 @@ class ServedRoot : public ::testing::Test {
     CMGetProperty(i, name, &rc);
     return rc.rc == CMPI_RC_OK;
   }
+  // A boolean or unsigned integer property's value; -1 when the instance
+  // has no such property or it is of another type.
+  static long long number(const CMPIInstance *i, const char *name) {
+    CMPIStatus rc{CMPI_RC_OK, nullptr};
+    CMPIData d = CMGetProperty(i, name, &rc);
+    if (rc.rc != CMPI_RC_OK) return -1;
+    switch (d.type) {
+      case CMPI_boolean:
+        return d.value.boolean;
+      case CMPI_uint16:
+        return d.value.uint16;
+      case CMPI_uint32:
+        return d.value.uint32;
+      case CMPI_uint64:
+        return static_cast<long long>(d.value.uint64);
+      default:
+        return -1;
+    }
+  }
   static std::vector<long long> ints(const CMPIInstance *i, const char *name) {
     std::vector<long long> v;
     CMPIData d = CMGetProperty(i, name, nullptr);

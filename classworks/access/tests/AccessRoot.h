@@ -192,22 +192,6 @@ class AccessRoot : public testing_support::ServedRoot {
       if (prop(i, "Name") == name || prop(i, "InstanceID") == name) return i;
     return nullptr;
   }
-
-  static long long number(const CMPIInstance *i, const char *name) {
-    CMPIData d = CMGetProperty(i, name, nullptr);
-    switch (d.type) {
-      case CMPI_boolean:
-        return d.value.boolean;
-      case CMPI_uint16:
-        return d.value.uint16;
-      case CMPI_uint32:
-        return d.value.uint32;
-      case CMPI_uint64:
-        return static_cast<long long>(d.value.uint64);
-      default:
-        return -1;
-    }
-  }
 };
 
 }  // namespace accesstest

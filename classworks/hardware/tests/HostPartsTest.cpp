@@ -20,19 +20,6 @@ class HostParts : public HardwareRoot {
     change(t);
     root_.write("/conf/smbios.json", t.dump());
   }
-  static long long number(const CMPIInstance *i, const char *name) {
-    CMPIData d = CMGetProperty(i, name, nullptr);
-    switch (d.type) {
-      case CMPI_uint16:
-        return d.value.uint16;
-      case CMPI_uint32:
-        return d.value.uint32;
-      case CMPI_uint64:
-        return static_cast<long long>(d.value.uint64);
-      default:
-        return -1;
-    }
-  }
 };
 
 TEST_F(HostParts, ProcessorsOfTheTwoSocketServer) {

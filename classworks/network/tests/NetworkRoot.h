@@ -147,23 +147,6 @@ class NetworkRoot : public testing_support::ClassRoot {
   }
 
   // An integer or boolean property as a number, -1 when missing.
-  static long long number(const CMPIInstance *i, const char *name) {
-    CMPIStatus rc{CMPI_RC_OK, nullptr};
-    CMPIData d = CMGetProperty(i, name, &rc);
-    if (rc.rc != CMPI_RC_OK) return -1;
-    switch (d.type) {
-      case CMPI_boolean:
-        return d.value.boolean;
-      case CMPI_uint16:
-        return d.value.uint16;
-      case CMPI_uint32:
-        return d.value.uint32;
-      case CMPI_uint64:
-        return static_cast<long long>(d.value.uint64);
-      default:
-        return -1;
-    }
-  }
   // A file under the root, "<none>" when it does not exist.
   std::string file(const std::string &bmc_path) const {
     std::ifstream in(root_.path() / bmc_path.substr(1));

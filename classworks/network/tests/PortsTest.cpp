@@ -263,8 +263,9 @@ TEST_F(Ports, BondRefusals) {
   bond(true);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.refused)
+    if (c.refused) {
       ASSERT_TRUE(bmcsim::set_fault({c.refused, bmcsim::FaultMode::kCompletionCode, 0xCC, -1}));
+    }
     Answer a = request(bond0, c.state);
     ASSERT_TRUE(bmcsim::clear_faults());
     EXPECT_EQ(a.rc, CMPI_RC_ERR_FAILED);

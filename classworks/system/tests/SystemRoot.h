@@ -207,10 +207,6 @@ class SystemRoot : public testing_support::ServedRoot {
   }
 
   static std::string message(const om::Status &st) { return st.message; }
-  static long long number(const CMPIInstance *i, const char *name) {
-    CMPIData d = CMGetProperty(i, name, nullptr);
-    return d.type == CMPI_boolean ? d.value.boolean : d.value.uint16;
-  }
 };
 
 }  // namespace systest
